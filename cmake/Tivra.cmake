@@ -1,0 +1,19 @@
+# tivra_module(<target> SOURCES ... [DEPS ...])
+# A static library for one module folder; the repository root is the include root.
+function(tivra_module target)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${target} STATIC ${M_SOURCES})
+  target_include_directories(${target} PUBLIC ${TIVRA_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${M_DEPS})
+endfunction()
+
+# tivra_test(<target> SOURCES ... [DEPS ...])
+# A GoogleTest executable using the shared test main (temporary data home, fixed TZ).
+function(tivra_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE tivra_test_support ${T_DEPS})
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${TIVRA_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
+endfunction()

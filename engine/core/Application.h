@@ -1,0 +1,37 @@
+#pragma once
+// The running application's state and events: playing, pause, focus, quit.
+#include <functional>
+
+#include "engine/core/Event.h"
+
+namespace engine {
+
+class Application {
+  public:
+    static bool isPlaying();
+    static void SetPlaying(bool playing);
+
+    static bool isFocused();
+    static bool isPaused();
+    // Raised by the platform driver (window minimised and restored, focus moves).
+    static void SetPaused(bool paused);
+    static void SetFocused(bool focused);
+
+    // Asks to quit: every wantsToQuit handler is asked at the end of the frame; any
+    // false answer vetoes. A quit that goes ahead raises quitting once.
+    static void Quit();
+    static bool QuitRequested();
+    static bool HasQuit();
+    // Runs the deferred quit decision; the frame loop's owner calls it once a frame.
+    static void ProcessQuitRequest();
+
+    static Event<bool>& focusChanged();
+    static Event<bool>& pauseChanged();
+    static Event<>& quitting();
+    static EventToken AddWantsToQuit(std::function<bool()> handler);
+    static void RemoveWantsToQuit(EventToken token);
+
+    static void ResetForTests();
+};
+
+}  // namespace engine

@@ -1,0 +1,192 @@
+#include "engine/core/Console.h"
+
+#include <execinfo.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/TypeName.h"
+
+namespace engine {
+namespace {
+
+struct ConsoleState {
+    std::mutex mutex;
+    std::array<StackTraceMode, 5> modes{StackTraceMode::ScriptOnly, StackTraceMode::ScriptOnly,
+                                        StackTraceMode::ScriptOnly, StackTraceMode::ScriptOnly,
+                                        StackTraceMode::ScriptOnly};
+    std::vector<std::pair<EventToken, Console::Listener>> listeners;
+    EventToken lastToken = 0;
+    Console::StackTraceProvider provider;
+    std::atomic<bool> enabled{true};
+    std::atomic<bool> echo{true};
+};
+
+ConsoleState& State() {
+    static ConsoleState* state = new ConsoleState();  // never destroyed: logging may happen during exit
+    return *state;
+}
+
+// One line per frame from backtrace(), skipping this function and `skipFrames` callers;
+// script-only keeps named frames of our own code.
+std::string DefaultStackTrace(bool scriptOnly, int skipFrames) {
+    void* frames[64];
+    int count = backtrace(frames, 64);
+    char** symbols = backtrace_symbols(frames, count);
+    if (symbols == nullptr) return {};
+    std::string out;
+    for (int i = 1 + skipFrames; i < count; ++i) {
+        std::string line = symbols[i];
+        std::string name;
+        auto open = line.find('(');
+        auto plus = line.find('+', open == std::string::npos ? 0 : open);
+        if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+            name = Demangle(line.substr(open + 1, plus - open - 1).c_str());
+        }
+        if (scriptOnly) {
+            if (name.empty()) continue;
+            if (name.rfind("engine::Console::", 0) == 0) continue;
+            if (name.rfind("std::", 0) == 0 || name.rfind("__libc", 0) == 0 || name == "_start") continue;
+        }
+        out += name.empty() ? line : name;
+        out += '\n';
+    }
+    std::free(symbols);
+    return out;
+}
+
+}  // namespace
+
+const char* LogTypeName(LogType type) {
+    switch (type) {
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Log:
+            return "Log";
+        case LogType::Exception:
+            return "Exception";
+    }
+    return "Log";
+}
+
+void Console::Log(std::string_view message) {
+    Write(LogType::Log, message);
+}
+void Console::LogWarning(std::string_view message) {
+    Write(LogType::Warning, message);
+}
+void Console::LogError(std::string_view message) {
+    Write(LogType::Error, message);
+}
+void Console::LogAssertion(std::string_view message) {
+    Write(LogType::Assert, message);
+}
+void Console::LogException(std::string_view message) {
+    Write(LogType::Exception, message);
+}
+
+void Console::Write(LogType type, std::string_view message) {
+    auto& s = State();
+    if (!s.enabled.load()) return;
+    StackTraceMode mode;
+    StackTraceProvider provider;
+    std::vector<std::pair<EventToken, Listener>> listeners;
+    {
+        std::lock_guard lock(s.mutex);
+        mode = s.modes[static_cast<int>(type)];
+        provider = s.provider;
+        listeners = s.listeners;
+    }
+    std::string trace;
+    if (mode != StackTraceMode::None) {
+        bool scriptOnly = mode == StackTraceMode::ScriptOnly;
+        try {
+            trace = provider ? provider(scriptOnly, 1) : DefaultStackTrace(scriptOnly, 1);
+        } catch (...) {
+            trace.clear();
+        }
+    }
+    std::string text(message);
+    if (s.echo.load()) {
+        std::string line = text;
+        if (type != LogType::Log) line = std::string(LogTypeName(type)) + ": " + line;
+        if (!trace.empty() && type != LogType::Log && type != LogType::Warning) line += "\n" + trace;
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    for (auto& entry : listeners) {
+        // A listener's failure must not take the logging thread down.
+        try {
+            entry.second(text, trace, type);
+        } catch (...) {
+        }
+    }
+}
+
+void Console::SetStackTraceMode(LogType type, StackTraceMode mode) {
+    std::lock_guard lock(State().mutex);
+    State().modes[static_cast<int>(type)] = mode;
+}
+
+StackTraceMode Console::GetStackTraceMode(LogType type) {
+    std::lock_guard lock(State().mutex);
+    return State().modes[static_cast<int>(type)];
+}
+
+void Console::SetEnabled(bool enabled) {
+    State().enabled = enabled;
+}
+bool Console::IsEnabled() {
+    return State().enabled.load();
+}
+void Console::SetEchoToStderr(bool echo) {
+    State().echo = echo;
+}
+
+EventToken Console::AddListener(Listener listener) {
+    std::lock_guard lock(State().mutex);
+    EventToken token = ++State().lastToken;
+    State().listeners.push_back({token, std::move(listener)});
+    return token;
+}
+
+void Console::RemoveListener(EventToken token) {
+    std::lock_guard lock(State().mutex);
+    auto& list = State().listeners;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->first == token) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+std::string Console::StackTrace(bool scriptOnly, int skipFrames) {
+    StackTraceProvider provider;
+    {
+        std::lock_guard lock(State().mutex);
+        provider = State().provider;
+    }
+    return provider ? provider(scriptOnly, skipFrames + 1) : DefaultStackTrace(scriptOnly, skipFrames + 1);
+}
+
+void Console::SetStackTraceProvider(StackTraceProvider provider) {
+    std::lock_guard lock(State().mutex);
+    State().provider = std::move(provider);
+}
+
+void Console::Reset() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.modes.fill(StackTraceMode::ScriptOnly);
+    s.provider = nullptr;
+    s.enabled = true;
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#include "engine/core/Random.h"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+std::deque<int>& Ints() {
+    static std::deque<int> q;
+    return q;
+}
+std::deque<float>& Floats() {
+    static std::deque<float> q;
+    return q;
+}
+}  // namespace
+
+std::mt19937& Random::Engine() {
+    static std::mt19937 engine(std::random_device{}());
+    return engine;
+}
+
+int Random::Range(int min, int max) {
+    if (max <= min) return min;
+    if (!Ints().empty()) {
+        int v = Ints().front();
+        Ints().pop_front();
+        if (v < min) v = min;
+        if (v >= max) v = max - 1;
+        return v;
+    }
+    std::uniform_int_distribution<int> dist(min, max - 1);
+    return dist(Engine());
+}
+
+float Random::Range(float min, float max) {
+    if (!(max > min)) return min;
+    if (!Floats().empty()) {
+        float v = Floats().front();
+        Floats().pop_front();
+        return v < min ? min : (v > max ? max : v);
+    }
+    std::uniform_real_distribution<float> dist(min, max);
+    return dist(Engine());
+}
+
+float Random::Value() {
+    return Range(0.0f, 1.0f);
+}
+
+Vector3f Random::InsideUnitSphere() {
+    for (int i = 0; i < 64; ++i) {
+        Vector3f v{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+        if (v.x * v.x + v.y * v.y + v.z * v.z <= 1.0f) return v;
+    }
+    return {};
+}
+
+void Random::Seed(std::uint32_t seed) {
+    Engine().seed(seed);
+}
+void Random::ScriptInts(std::vector<int> values) {
+    Ints().assign(values.begin(), values.end());
+}
+void Random::ScriptFloats(std::vector<float> values) {
+    Floats().assign(values.begin(), values.end());
+}
+void Random::ClearScript() {
+    Ints().clear();
+    Floats().clear();
+}
+std::size_t Random::ScriptedIntsLeft() {
+    return Ints().size();
+}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#pragma once
+// Drives the engine: start-up phases, the first scene, the frame loop until quit.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct RuntimeOptions {
+    bool headless = false;
+    int frames = -1;  // stop after this many frames; -1 runs until quit
+    std::filesystem::path assetsRoot;
+    std::vector<std::string> args;
+};
+
+// Parses the game's own command line ("--headless", "--frames N"); the rest stays in args.
+RuntimeOptions ParseRuntimeOptions(int argc, char** argv, std::filesystem::path defaultAssets);
+
+class Runtime {
+  public:
+    // Loads the first scene between BeforeSceneLoad and AfterSceneLoad.
+    static void SetFirstSceneLoader(std::function<void()> loader);
+    // Returns the process exit code.
+    static int Run(const RuntimeOptions& options);
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// The desktop window and its event pump: quit, minimise/restore and focus become
+// the application's events.
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine {
+
+class SdlWindow {
+  public:
+    SdlWindow() = default;
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    bool Open(const std::string& title, int width, int height);
+    // Handles pending window events; true while the window lives.
+    void PumpEvents();
+    void Present();
+    bool IsOpen() const { return window_ != nullptr; }
+
+  private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/core/Console.h"
+#include "tests/support/CapturingConsole.h"
+
+namespace {
+
+using engine::Console;
+using engine::LogType;
+using engine::StackTraceMode;
+
+class ConsoleTest : public ::testing::Test {
+  protected:
+    void TearDown() override { Console::Reset(); }
+};
+
+TEST_F(ConsoleTest, KindsReachListenersWithTracesByMode) {
+    testing_support::CapturingConsole capture;
+    Console::SetStackTraceProvider([](bool scriptOnly, int) { return scriptOnly ? "script" : "full"; });
+    Console::SetStackTraceMode(LogType::Log, StackTraceMode::None);
+    Console::SetStackTraceMode(LogType::Error, StackTraceMode::Full);
+    Console::Log("plain");
+    Console::LogWarning("careful");
+    Console::LogError("broken");
+    Console::LogAssertion("assert");
+    auto lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].type, LogType::Log);
+    EXPECT_EQ(lines[0].stackTrace, "");
+    EXPECT_EQ(lines[1].stackTrace, "script");
+    EXPECT_EQ(lines[2].type, LogType::Error);
+    EXPECT_EQ(lines[2].stackTrace, "full");
+    EXPECT_EQ(lines[3].type, LogType::Assert);
+}
+
+TEST_F(ConsoleTest, SwitchedOffConsoleRaisesNothing) {
+    testing_support::CapturingConsole capture;
+    Console::SetEnabled(false);
+    Console::LogError("hidden");
+    Console::SetEnabled(true);
+    Console::Log("shown");
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{"shown"});
+}
+
+TEST_F(ConsoleTest, ListenerIsRaisedOnTheLoggingThread) {
+    std::thread::id seenOn;
+    auto token = Console::AddListener(
+        [&](const std::string&, const std::string&, LogType) { seenOn = std::this_thread::get_id(); });
+    std::thread::id worker;
+    std::thread t([&] {
+        worker = std::this_thread::get_id();
+        Console::Log("from worker");
+    });
+    t.join();
+    Console::RemoveListener(token);
+    EXPECT_EQ(seenOn, worker);
+}
+
+}  // namespace
+
+// Exported (not in the anonymous namespace) so backtrace() can name it.
+std::string TraceFromNamedCaller() {
+    return Console::StackTrace(true);
+}
+
+TEST(ConsoleTraceTest, DefaultStackTraceStartsAtTheCaller) {
+    std::string trace = TraceFromNamedCaller();
+    EXPECT_EQ(trace.rfind("TraceFromNamedCaller", 0), 0u) << trace;
+}

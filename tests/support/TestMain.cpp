@@ -1,0 +1,44 @@
+// Shared test main: every test process gets its own data home and a fixed zone,
+// so no test reads or writes the real user's files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/Console.h"
+
+namespace {
+
+class TempHomeEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        char pattern[] = "/tmp/tivra-test-XXXXXX";
+        char* dir = mkdtemp(pattern);
+        if (dir != nullptr) {
+            root_ = dir;
+            setenv("XDG_DATA_HOME", dir, 1);
+        }
+        setenv("TZ", "UTC", 1);
+        tzset();
+        engine::Console::SetEchoToStderr(getenv("TIVRA_TEST_ECHO") != nullptr);
+    }
+    void TearDown() override {
+        if (!root_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(root_, ec);
+        }
+    }
+
+  private:
+    std::string root_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new TempHomeEnvironment());
+    return RUN_ALL_TESTS();
+}
