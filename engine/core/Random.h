@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 
-struct Vector3f {
-    float x = 0, y = 0, z = 0;
-};
+using Vector3f = Vector3;  // the scene layer's vector
 
 class Random {
   public:

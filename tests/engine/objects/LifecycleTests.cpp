@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/LayerMask.h"
+#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/CapturingConsole.h"
+#include "tests/support/FramePump.h"
+
+using engine::Behaviour;
+using engine::GameObject;
+using engine::Ref;
+using objects_test::Log;
+using objects_test::Recorder;
+
+namespace {
+
+class LifecycleTest : public ::testing::Test {
+  protected:
+    testing_support::FramePump pump;
+    Log log;
+
+    Recorder* Make(const std::string& id, engine::Transform* parent = nullptr) {
+        return GameObject::Create(id, parent)->AddComponent<Recorder>(&log, id);
+    }
+};
+
+TEST_F(LifecycleTest, StartRunsOnceBeforeTheFirstUpdateAndHooksFollowTheFrameOrder) {
+    Recorder* a = Make("A");
+    a->recordFixed = true;
+    EXPECT_EQ(log, (Log{"A.Awake", "A.OnEnable"}));  // inside AddComponent
+    log.clear();
+    pump.Frame(0.02);  // one fixed step
+    EXPECT_EQ(log, (Log{"A.Start", "A.FixedUpdate", "A.Update", "A.LateUpdate"}));
+    log.clear();
+    pump.Frame(0.01);  // no fixed step this time
+    EXPECT_EQ(log, (Log{"A.Update", "A.LateUpdate"}));
+
+    log.clear();
+    a->recordFixed = false;
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    pump.Frame(0.01);
+    EXPECT_EQ(log, (Log{"A.OnDisable", "A.OnEnable", "A.Update", "A.LateUpdate"}));  // no second Start
+}
+
+TEST_F(LifecycleTest, ObjectMadeEnabledDisabledAndDestroyedInsideOneFrame) {
+    Recorder* driver = Make("Driver");
+    driver->recordFrames = false;
+    Ref<Recorder> made;
+    Ref<GameObject> madeObject;
+    driver->onUpdate = [&] {
+        if (made) return;
+        made = Make("B");
+        madeObject = made->gameObject();
+    };
+    driver->onLateUpdate = [&] {
+        if (!made) return;
+        made->SetEnabled(false);
+        made->SetEnabled(true);
+        engine::Destroy(madeObject);
+        EXPECT_TRUE(madeObject) << "destruction waits for the end of the frame";
+    };
+    pump.Frame(0.01);
+    // Added during Update: no Start, Update or LateUpdate in that frame.
+    EXPECT_EQ(log, (Log{"Driver.Awake", "Driver.OnEnable", "Driver.Start", "B.Awake", "B.OnEnable",
+                        "B.OnDisable", "B.OnEnable", "B.OnDisable", "B.OnDestroy"}));
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(madeObject);
+}
+
+TEST_F(LifecycleTest, InactiveObjectsAndDisabledBehavioursWaitForActivation) {
+    GameObject* go = GameObject::Create("Sleeper");
+    go->SetActive(false);
+    go->AddComponent<Recorder>(&log, "S");
+    EXPECT_TRUE(log.empty()) << "no Awake while inactive";
+
+    auto* off = GameObject::Create("Off")->AddComponent<Recorder>(&log, "Off");
+    off->SetEnabled(false);
+    log.clear();
+    pump.Frame(0.01);
+    EXPECT_TRUE(log.empty()) << "a disabled behaviour gets no Start or Update";
+
+    go->SetActive(true);
+    off->SetEnabled(true);
+    pump.Frame(0.01);
+    EXPECT_EQ(log, (Log{"S.Awake", "S.OnEnable", "Off.OnEnable", "S.Start", "Off.Start", "S.Update",
+                        "Off.Update", "S.LateUpdate", "Off.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, ChangesMidUpdateAreSafeAndNewComponentsStartNextFrame) {
+    Recorder* a = Make("A");
+    Recorder* b = Make("B");
+    Recorder* c = Make("C");
+    Ref<Recorder> bRef = b;
+    Ref<Recorder> d;
+    pump.Frame(0.01);
+    log.clear();
+    a->onUpdate = [&] {
+        if (d) return;
+        engine::DestroyImmediate(b->gameObject());  // later in the same update pass
+        c->SetEnabled(false);
+        d = a->gameObject()->AddComponent<Recorder>(&log, "D");
+    };
+    pump.Frame(0.01);
+    EXPECT_EQ(log, (Log{"A.Update", "B.OnDisable", "B.OnDestroy", "C.OnDisable", "D.Awake", "D.OnEnable",
+                        "A.LateUpdate"}));
+    EXPECT_FALSE(bRef);
+    log.clear();
+    pump.Frame(0.01);
+    EXPECT_EQ(log, (Log{"D.Start", "A.Update", "D.Update", "A.LateUpdate", "D.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyTakesChildrenAndComponentsAtTheEndOfTheFrame) {
+    Recorder* parent = Make("P");
+    Recorder* child = Make("C", parent->transform());
+    Recorder* extra = parent->gameObject()->AddComponent<Recorder>(&log, "P2");
+    Ref<GameObject> childObject = child->gameObject();
+    Ref<engine::Transform> childTransform = child->transform();
+    Ref<Recorder> extraRef = extra;
+    pump.Frame(0.01);
+    log.clear();
+    for (auto* r : {parent, child, extra}) r->recordFrames = false;
+
+    engine::Destroy(parent->gameObject());
+    EXPECT_TRUE(childObject);
+    pump.Frame(0.01);
+    EXPECT_EQ(log, (Log{"P.OnDisable", "P2.OnDisable", "C.OnDisable", "P.OnDestroy", "P2.OnDestroy",
+                        "C.OnDestroy"}));
+    EXPECT_FALSE(childObject);
+    EXPECT_FALSE(childTransform);
+    EXPECT_FALSE(extraRef);
+    EXPECT_EQ(engine::FindObjectOfType<Recorder>(true), nullptr);
+}
+
+TEST_F(LifecycleTest, DestroyingOneComponentAndDelayedDestroy) {
+    Recorder* keep = Make("Keep");
+    Recorder* drop = keep->gameObject()->AddComponent<Recorder>(&log, "Drop");
+    keep->recordFrames = drop->recordFrames = false;
+    Ref<Recorder> dropRef = drop;
+    engine::Destroy(drop);
+    pump.Frame(0.01);
+    EXPECT_FALSE(dropRef);
+    EXPECT_EQ(keep->gameObject()->GetComponents<Recorder>().size(), 1u);
+
+    testing_support::CapturingConsole console;
+    engine::Destroy(keep->transform());
+    EXPECT_TRUE(console.Contains(engine::LogType::Error, "Transform"));
+
+    Ref<GameObject> later = keep->gameObject();
+    engine::Destroy(later, 0.5);
+    pump.Seconds(0.4, 0.1);
+    EXPECT_TRUE(later);
+    pump.Seconds(0.2, 0.1);
+    EXPECT_FALSE(later);
+}
+
+TEST_F(LifecycleTest, DestroyIsImmediateWhenNotPlaying) {
+    engine::Application::SetPlaying(false);
+    Ref<GameObject> go = GameObject::Create("Tool");
+    engine::Destroy(go);
+    EXPECT_FALSE(go);
+}
+
+TEST_F(LifecycleTest, ActiveStateFollowsTheHierarchyAndHooksRunOnIt) {
+    Recorder* root = Make("R");
+    Recorder* child = Make("C", root->transform());
+    pump.Frame(0.01);
+    log.clear();
+    root->recordFrames = child->recordFrames = false;
+
+    child->gameObject()->SetActive(false);
+    root->gameObject()->SetActive(false);
+    child->gameObject()->SetActive(true);  // still inactive: its parent is
+    EXPECT_TRUE(child->gameObject()->activeSelf());
+    EXPECT_FALSE(child->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(child->isActiveAndEnabled());
+    root->gameObject()->SetActive(true);
+    EXPECT_EQ(log, (Log{"C.OnDisable", "R.OnDisable", "R.OnEnable", "C.OnEnable"}));
+    EXPECT_TRUE(child->IsRoutineHostActive());
+}
+
+TEST_F(LifecycleTest, FindLooksThroughInactiveChildrenButStaticFindOnlyAtActiveObjects) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* body = GameObject::Create("Body", root->transform());
+    GameObject::Create("Icon", body->transform());
+    GameObject* other = GameObject::Create("Body", root->transform());  // a namesake after the first
+    GameObject* label = GameObject::Create("Label", other->transform());
+    body->SetActive(false);
+
+    EXPECT_EQ(root->transform()->Find("Body/Icon")->gameObject()->GetName(), "Icon");
+    EXPECT_EQ(root->transform()->Find("Body/Label")->gameObject(), label) << "tries every child of the name";
+    EXPECT_EQ(root->transform()->Find("Body/Nope"), nullptr);
+    EXPECT_EQ(root->transform()->Find(""), nullptr);
+
+    EXPECT_EQ(GameObject::Find("Icon"), nullptr);
+    EXPECT_EQ(GameObject::Find("Label"), label);
+    EXPECT_EQ(GameObject::Find("Root/Body/Label"), label);
+    EXPECT_EQ(GameObject::Find("/Root/Body/Icon"), nullptr);
+}
+
+TEST_F(LifecycleTest, SiblingOrderComponentOrderAndParentChanges) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* a = GameObject::Create("A", root->transform());
+    GameObject* b = GameObject::Create("B", root->transform());
+    GameObject* c = GameObject::Create("C", root->transform());
+    auto names = [&] {
+        std::string out;
+        for (int i = 0; i < root->transform()->childCount(); ++i)
+            out += root->transform()->GetChild(i)->GetName();
+        return out;
+    };
+    c->transform()->SetAsFirstSibling();
+    EXPECT_EQ(names(), "CAB");
+    c->transform()->SetSiblingIndex(99);
+    EXPECT_EQ(names(), "ABC");
+    a->transform()->SetSiblingIndex(1);
+    EXPECT_EQ(names(), "BAC");
+    EXPECT_EQ(a->transform()->GetSiblingIndex(), 1);
+    EXPECT_EQ(root->transform()->GetChild(3), nullptr);
+
+    testing_support::CapturingConsole console;
+    EXPECT_FALSE(root->transform()->SetParent(a->transform()));  // a cycle
+    EXPECT_TRUE(console.Contains(engine::LogType::Error, "descendant"));
+
+    // Hierarchy order: depth-first, self first; inactive only when asked.
+    Recorder* r0 = root->AddComponent<Recorder>(&log, "r0");
+    Recorder* rb = b->AddComponent<Recorder>(&log, "rb");
+    Recorder* rb2 = b->AddComponent<Recorder>(&log, "rb2");
+    Recorder* rc = GameObject::Create("D", c->transform())->AddComponent<Recorder>(&log, "rd");
+    c->SetActive(false);
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>(), (std::vector<Recorder*>{r0, rb, rb2}));
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true), (std::vector<Recorder*>{r0, rb, rb2, rc}));
+    EXPECT_EQ(b->GetComponents<Behaviour>(), (std::vector<Behaviour*>{rb, rb2}));
+    EXPECT_EQ(rc->GetComponentInParent<Recorder>(true), rc);
+    EXPECT_EQ(b->GetComponentInParent<Recorder>(), rb);
+    EXPECT_EQ(a->GetComponentInParent<Recorder>(), r0);
+
+    b->transform()->SetParent(nullptr);
+    EXPECT_EQ(names(), "AC");
+    EXPECT_EQ(b->transform()->parent(), nullptr);
+    EXPECT_EQ(b->scene(), root->scene());
+}
+
+TEST_F(LifecycleTest, FindObjectsOfTypeLayersAndTags) {
+    Recorder* on = Make("On");
+    Recorder* off = Make("Off");
+    off->gameObject()->SetActive(false);
+    EXPECT_EQ(engine::FindObjectsOfType<Recorder>(), (std::vector<Recorder*>{on}));
+    EXPECT_EQ(engine::FindObjectsOfType<Recorder>(true), (std::vector<Recorder*>{on, off}));
+    EXPECT_EQ(engine::FindObjectsOfType<GameObject>().size(), 1u);
+
+    EXPECT_EQ(engine::LayerMask::NameToLayer("UI"), 5);
+    EXPECT_EQ(engine::LayerMask::NameToLayer("Default"), 0);
+    EXPECT_EQ(engine::LayerMask::NameToLayer("Board"), -1);
+    EXPECT_EQ(engine::LayerMask::LayerToName(31), "");
+    EXPECT_TRUE(engine::LayerMask::SetLayerName(8, "Board"));
+    EXPECT_FALSE(engine::LayerMask::SetLayerName(32, "Nope"));
+    EXPECT_EQ(engine::LayerMask::NameToLayer("Board"), 8);
+    EXPECT_TRUE(engine::LayerMask::GetMask({"UI", "Board", "Nope"}).Contains(8));
+
+    testing_support::CapturingConsole console;
+    on->gameObject()->SetLayer(32);
+    EXPECT_EQ(on->gameObject()->layer(), 0);
+    EXPECT_TRUE(console.Contains(engine::LogType::Error, "layer 32"));
+
+    on->gameObject()->SetTag("Player");
+    EXPECT_EQ(GameObject::FindWithTag("Player"), on->gameObject());
+    EXPECT_TRUE(on->CompareTag("Player"));
+}
+
+TEST_F(LifecycleTest, AHookThatThrowsIsLoggedAndTheOthersStillRun) {
+    testing_support::CapturingConsole console;
+    Recorder* bad = Make("Bad");
+    Make("Good");
+    bad->recordFrames = false;
+    bad->onUpdate = [] { throw std::runtime_error("boom"); };
+    pump.Frame(0.01);
+    EXPECT_TRUE(console.Contains(engine::LogType::Exception, "boom"));
+    EXPECT_NE(std::find(log.begin(), log.end(), "Good.Update"), log.end());
+}
+
+}  // namespace
