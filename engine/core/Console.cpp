@@ -32,7 +32,8 @@ ConsoleState& State() {
 
 // One line per frame from backtrace(), skipping this function and `skipFrames` callers;
 // script-only keeps named frames of our own code.
-std::string DefaultStackTrace(bool scriptOnly, int skipFrames) {
+// Kept out of line so the frames it skips are the same in every build type.
+__attribute__((noipa)) std::string DefaultStackTrace(bool scriptOnly, int skipFrames) {
     void* frames[64];
     int count = backtrace(frames, 64);
     char** symbols = backtrace_symbols(frames, count);
@@ -92,7 +93,7 @@ void Console::LogException(std::string_view message) {
     Write(LogType::Exception, message);
 }
 
-void Console::Write(LogType type, std::string_view message) {
+__attribute__((noipa)) void Console::Write(LogType type, std::string_view message) {
     auto& s = State();
     if (!s.enabled.load()) return;
     StackTraceMode mode;
@@ -167,13 +168,15 @@ void Console::RemoveListener(EventToken token) {
     }
 }
 
-std::string Console::StackTrace(bool scriptOnly, int skipFrames) {
+__attribute__((noipa)) std::string Console::StackTrace(bool scriptOnly, int skipFrames) {
     StackTraceProvider provider;
     {
         std::lock_guard lock(State().mutex);
         provider = State().provider;
     }
-    return provider ? provider(scriptOnly, skipFrames + 1) : DefaultStackTrace(scriptOnly, skipFrames + 1);
+    std::string trace = provider ? provider(scriptOnly, skipFrames + 1) : DefaultStackTrace(scriptOnly, skipFrames + 1);
+    asm volatile("" ::: "memory");  // not a tail call: this frame is one of those skipped
+    return trace;
 }
 
 void Console::SetStackTraceProvider(StackTraceProvider provider) {

@@ -60,9 +60,12 @@ TEST_F(ConsoleTest, ListenerIsRaisedOnTheLoggingThread) {
 
 }  // namespace
 
-// Exported (not in the anonymous namespace) so backtrace() can name it.
-std::string TraceFromNamedCaller() {
-    return Console::StackTrace(true);
+// Exported (not in the anonymous namespace) so backtrace() can name it; never inlined,
+// cloned or tail-called, so its frame exists in optimised builds too.
+__attribute__((noipa)) std::string TraceFromNamedCaller() {
+    std::string trace = Console::StackTrace(true);
+    asm volatile("" ::: "memory");
+    return trace;
 }
 
 TEST(ConsoleTraceTest, DefaultStackTraceStartsAtTheCaller) {
