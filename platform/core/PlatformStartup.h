@@ -1,0 +1,19 @@
+#pragma once
+// The platform's start-up hooks, registered explicitly (the game calls RegisterStartupHooks
+// once before the engine runs, so nothing depends on static registrars being linked).
+namespace TivraPlatform {
+
+class PlatformStartup {
+  public:
+    // Subsystem registration: a DebuggerInitializer gate in each logger, and the profile as
+    // the foundation's platform services.
+    static void SubsystemRegistration();
+    // Before the first scene: the persistent application-event object, the publisher-transfer
+    // check, and the platform context as a module context.
+    static void BeforeSceneLoad();
+};
+
+// Registers both with the engine's start-up phases. Call once.
+void RegisterStartupHooks();
+
+}  // namespace TivraPlatform
