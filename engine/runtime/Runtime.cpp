@@ -15,11 +15,16 @@
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Startup.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/SqlitePrefsStore.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/ScreenCapture.h"
 #include "engine/runtime/SdlWindow.h"
+#include "engine/ui/UiModule.h"
+#include "engine/ui/widgets/WidgetsModule.h"
 
 namespace engine {
 namespace {
@@ -63,6 +68,11 @@ RuntimeOptions ParseRuntimeOptions(int argc, char** argv, std::filesystem::path 
             options.args.push_back(arg);
             options.args.push_back(argv[++i]);
             continue;
+        } else if (arg == "--capture" && i + 1 < argc) {
+            options.capture = argv[i + 1] != nullptr ? argv[i + 1] : "";
+            options.args.push_back(arg);
+            options.args.push_back(argv[++i]);
+            continue;
         }
         options.args.push_back(arg);
     }
@@ -80,6 +90,9 @@ int Runtime::Run(const RuntimeOptions& options) {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
     ApplicationInfo::Initialize(options.assetsRoot, options.args);
+    Resources::SetRoot(options.assetsRoot);
+    UiModule::Install();
+    WidgetsModule::Install();  // input, raycasters and widgets, before templates name them
 
     auto store =
         SqlitePrefsStore::Open(std::filesystem::path(ApplicationInfo::persistentDataPath()) / "prefs.sqlite");
@@ -106,9 +119,6 @@ int Runtime::Run(const RuntimeOptions& options) {
     double last = Clock::MonotonicSeconds();
     double next = last;
     int frames = 0;
-    auto frameHook = FrameLoop::AddHook(FramePhase::Render, [&window] {
-        if (window) window->Present();
-    });
     auto inputHook = FrameLoop::AddHook(FramePhase::Input, [&window] {
         if (window) window->PumpEvents();
     });
@@ -132,10 +142,15 @@ int Runtime::Run(const RuntimeOptions& options) {
             next = now;
     }
     if (!Application::HasQuit()) Application::quitting().Raise();
-    FrameLoop::RemoveHook(frameHook);
     FrameLoop::RemoveHook(inputHook);
     Application::SetPlaying(false);
     PlayerPrefs::Shutdown();
+    if (!options.capture.empty()) {
+        if (ScreenCapture::CaptureScreenshot(options.capture.string()))
+            Console::Log("Saved the last frame to " + options.capture.string());
+        else
+            Console::LogWarning("No frame to save to " + options.capture.string());
+    }
     window.reset();
     SDL_Quit();
     return 0;

@@ -9,12 +9,14 @@ namespace engine {
 
 struct RuntimeOptions {
     bool headless = false;
-    int frames = -1;  // stop after this many frames; -1 runs until quit
+    int frames = -1;                // stop after this many frames; -1 runs until quit
+    std::filesystem::path capture;  // "--capture PNG": the last frame is saved there on exit
     std::filesystem::path assetsRoot;
     std::vector<std::string> args;
 };
 
-// Parses the game's own command line ("--headless", "--frames N"); the rest stays in args.
+// Parses the game's own command line ("--headless", "--frames N", "--capture PNG"); the
+// rest stays in args. Headless runs draw nothing (no renderer is opened).
 RuntimeOptions ParseRuntimeOptions(int argc, char** argv, std::filesystem::path defaultAssets);
 
 class Runtime {

@@ -1,18 +1,22 @@
 #include "engine/runtime/SdlWindow.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <string>
 
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
+#include "engine/input/SdlInput.h"
+#include "engine/render/RenderSystem.h"
 
 namespace engine {
 
 SdlWindow::~SdlWindow() {
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    if (window_ != nullptr || renderer_ != nullptr) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (window_ == nullptr) return;
+    RenderSystem::Close();  // the renderer goes before its window
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SdlWindow::Open(const std::string& title, int width, int height) {
@@ -27,8 +31,13 @@ bool SdlWindow::Open(const std::string& title, int width, int height) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!RenderSystem::OpenWindow(window_)) {
+        Console::LogWarning("The window has no renderer; nothing will be drawn");
+    } else {
+        RenderDevice* device = RenderSystem::device();
+        Console::Log(fmt::format("Window open: {} x {}, renderer {}", device->width(), device->height(),
+                                 device->name()));
+    }
     return true;
 }
 
@@ -55,15 +64,10 @@ void SdlWindow::PumpEvents() {
                 default:
                     break;
             }
+        } else {
+            SdlInput::HandleEvent(event);
         }
     }
-}
-
-void SdlWindow::Present() {
-    if (renderer_ == nullptr) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
 }
 
 }  // namespace engine

@@ -1,10 +1,9 @@
 #pragma once
 // The desktop window and its event pump: quit, minimise/restore and focus become
-// the application's events.
+// the application's events. The render system draws into it (RenderSystem::OpenWindow).
 #include <string>
 
 struct SDL_Window;
-struct SDL_Renderer;
 
 namespace engine {
 
@@ -18,12 +17,10 @@ class SdlWindow {
     bool Open(const std::string& title, int width, int height);
     // Handles pending window events; true while the window lives.
     void PumpEvents();
-    void Present();
     bool IsOpen() const { return window_ != nullptr; }
 
   private:
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
 };
 
 }  // namespace engine

@@ -1,0 +1,251 @@
+#include "engine/render/FontAsset.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/Console.h"
+#include "engine/core/Resources.h"
+#include "engine/render/RenderAssets.h"
+
+namespace engine {
+namespace {
+
+bool EnsureTtf() {
+    if (TTF_WasInit() > 0) return true;
+    if (TTF_Init() != 0) {
+        Console::LogError(std::string("FontAsset: SDL_ttf failed to start: ") + TTF_GetError());
+        return false;
+    }
+    return true;
+}
+
+std::map<std::string, std::shared_ptr<FontAsset>, std::less<>>& Registry() {
+    static auto* registry = new std::map<std::string, std::shared_ptr<FontAsset>, std::less<>>();
+    return *registry;
+}
+
+constexpr int kPadding = 1;
+
+}  // namespace
+
+FontFace::FontFace(TTF_Font* font, int pixelSize) : font_(font), pixelSize_(pixelSize) {
+    ascent_ = static_cast<float>(TTF_FontAscent(font_));
+    descent_ = static_cast<float>(TTF_FontDescent(font_));
+    lineHeight_ = static_cast<float>(TTF_FontLineSkip(font_));
+    coverage_.assign(static_cast<std::size_t>(atlasWidth_) * static_cast<std::size_t>(atlasHeight_), 0);
+}
+
+FontFace::~FontFace() {
+    if (font_ != nullptr) TTF_CloseFont(font_);
+}
+
+bool FontFace::Place(int w, int h, int& x, int& y) {
+    if (w + 2 * kPadding > atlasWidth_) return false;
+    if (shelfX_ + w + kPadding > atlasWidth_) {
+        shelfY_ += shelfHeight_ + kPadding;
+        shelfX_ = kPadding;
+        shelfHeight_ = 0;
+    }
+    while (shelfY_ + h + kPadding > atlasHeight_) {
+        if (atlasHeight_ >= 4096) return false;
+        Grow();
+    }
+    x = shelfX_;
+    y = shelfY_;
+    shelfX_ += w + kPadding;
+    shelfHeight_ = std::max(shelfHeight_, h);
+    return true;
+}
+
+void FontFace::Grow() {
+    // Rows are kept top-down, so new rows go below and placed glyphs keep their spot.
+    atlasHeight_ *= 2;
+    coverage_.resize(static_cast<std::size_t>(atlasWidth_) * static_cast<std::size_t>(atlasHeight_), 0);
+    dirty_ = true;
+}
+
+const Glyph& FontFace::GetGlyph(char32_t cp) {
+    if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
+    Glyph g;
+    g.provided = cp <= 0x10FFFF && TTF_GlyphIsProvided32(font_, static_cast<Uint32>(cp)) != 0;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (cp <= 0x10FFFF &&
+        TTF_GlyphMetrics32(font_, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) == 0)
+        g.advance = static_cast<float>(advance);
+    SDL_Surface* bitmap =
+        cp <= 0x10FFFF && cp != U' ' && cp != U'\t'
+            ? TTF_RenderGlyph32_Blended(font_, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255})
+            : nullptr;
+    if (bitmap != nullptr) {
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(bitmap, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(bitmap);
+        if (argb != nullptr) {
+            int x0 = argb->w, x1 = -1, y0 = argb->h, y1 = -1;
+            auto alphaAt = [argb](int x, int y) {
+                const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                                  static_cast<std::size_t>(y) * argb->pitch);
+                return static_cast<std::uint8_t>(row[x] >> 24);
+            };
+            for (int y = 0; y < argb->h; ++y) {
+                for (int x = 0; x < argb->w; ++x) {
+                    if (alphaAt(x, y) == 0) continue;
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+            }
+            int ax = 0, ay = 0;
+            if (x1 >= x0 && y1 >= y0 && Place(x1 - x0 + 1, y1 - y0 + 1, ax, ay)) {
+                g.width = x1 - x0 + 1;
+                g.height = y1 - y0 + 1;
+                // The rendered surface starts at the pen (or at a glyph's negative left
+                // bearing) and its first row lies on the ascent line.
+                g.left = static_cast<float>(x0 + std::min(0, minx));
+                g.top = ascent_ - static_cast<float>(y0);
+                g.atlasX = ax;
+                g.atlasY = ay;
+                for (int y = 0; y < g.height; ++y) {
+                    for (int x = 0; x < g.width; ++x) {
+                        coverage_[static_cast<std::size_t>(ay + y) * static_cast<std::size_t>(atlasWidth_) +
+                                  static_cast<std::size_t>(ax + x)] = alphaAt(x0 + x, y0 + y);
+                    }
+                }
+                dirty_ = true;
+            }
+            SDL_FreeSurface(argb);
+        }
+    }
+    return glyphs_.emplace(cp, g).first->second;
+}
+
+float FontFace::Kerning(char32_t left, char32_t right) const {
+    if (left > 0x10FFFF || right > 0x10FFFF) return 0;
+    return static_cast<float>(
+        TTF_GetFontKerningSizeGlyphs32(font_, static_cast<Uint32>(left), static_cast<Uint32>(right)));
+}
+
+const std::shared_ptr<Texture2D>& FontFace::atlas() {
+    if (!atlas_ || dirty_) {
+        if (!atlas_ || atlas_->width() != atlasWidth_ || atlas_->height() != atlasHeight_) {
+            atlas_ = std::make_shared<Texture2D>(atlasWidth_, atlasHeight_, TextureFormat::RGBA32, false);
+            atlas_->SetName(fmt::format("Font Atlas {}", pixelSize_));
+        }
+        Color32* out = atlas_->data();
+        for (int y = 0; y < atlasHeight_; ++y) {
+            const std::uint8_t* row =
+                &coverage_[static_cast<std::size_t>(y) * static_cast<std::size_t>(atlasWidth_)];
+            Color32* dst =
+                out + static_cast<std::size_t>(atlasHeight_ - 1 - y) * static_cast<std::size_t>(atlasWidth_);
+            for (int x = 0; x < atlasWidth_; ++x) dst[x] = Color32{255, 255, 255, row[x]};
+        }
+        atlas_->Apply();
+        dirty_ = false;
+    }
+    return atlas_;
+}
+
+void FontFace::GlyphUV(const Glyph& g, float& u0, float& v0, float& u1, float& v1) const {
+    float w = static_cast<float>(atlasWidth_), h = static_cast<float>(atlasHeight_);
+    u0 = static_cast<float>(g.atlasX) / w;
+    u1 = static_cast<float>(g.atlasX + g.width) / w;
+    v1 = 1.0f - static_cast<float>(g.atlasY) / h;
+    v0 = 1.0f - static_cast<float>(g.atlasY + g.height) / h;
+}
+
+std::shared_ptr<FontAsset> FontAsset::FromBytes(std::string name, std::vector<std::uint8_t> bytes) {
+    if (!EnsureTtf()) return nullptr;
+    if (bytes.empty()) {
+        Console::LogError(fmt::format("FontAsset '{}': no bytes", name));
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* probe = rw != nullptr ? TTF_OpenFontRW(rw, 1, 12) : nullptr;
+    if (probe == nullptr) {
+        Console::LogError(fmt::format("FontAsset '{}': not a font: {}", name, TTF_GetError()));
+        return nullptr;
+    }
+    TTF_CloseFont(probe);
+    std::shared_ptr<FontAsset> font(new FontAsset());
+    font->bytes_ = std::move(bytes);
+    font->SetName(std::move(name));
+    return font;
+}
+
+std::shared_ptr<FontAsset> FontAsset::FromFile(const std::string& path, std::string name) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Console::LogError(fmt::format("FontAsset: cannot read '{}'", path));
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (name.empty()) name = std::filesystem::path(path).stem().string();
+    return FromBytes(std::move(name), std::move(bytes));
+}
+
+FontAsset::~FontAsset() {
+    faces_.clear();  // the faces read from bytes_
+}
+
+void FontAsset::Register(std::shared_ptr<FontAsset> font) {
+    if (font) Registry()[font->GetName()] = std::move(font);
+}
+
+std::shared_ptr<FontAsset> FontAsset::Find(std::string_view name) {
+    RenderAssets::EnsureRegistered();
+    if (name.empty()) return nullptr;
+    if (auto it = Registry().find(name); it != Registry().end()) return it->second;
+    std::string inFolder = "Fonts/" + std::string(name);
+    for (const std::string& path : {inFolder, std::string(name)}) {
+        if (Resources::FindFile(typeid(FontAsset), path)) {
+            if (auto font = Resources::Load<FontAsset>(path)) return font;
+        }
+    }
+    std::filesystem::path system = std::filesystem::path(kSystemFolder) / (std::string(name) + ".ttf");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(system, ec)) {
+        if (auto font = FromFile(system.string(), std::string(name))) {
+            Register(font);
+            return font;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<FontAsset> FontAsset::Default() {
+    return Find(kDefaultName);
+}
+
+FontFace* FontAsset::Face(int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    if (auto it = faces_.find(pixelSize); it != faces_.end()) return it->second.get();
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size()));
+    TTF_Font* font = rw != nullptr ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    if (font == nullptr) {
+        Console::LogError(
+            fmt::format("FontAsset '{}': size {} failed: {}", GetName(), pixelSize, TTF_GetError()));
+        return nullptr;
+    }
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    auto face = std::make_unique<FontFace>(font, pixelSize);
+    FontFace* raw = face.get();
+    faces_[pixelSize] = std::move(face);
+    return raw;
+}
+
+const std::shared_ptr<Material>& FontAsset::material() {
+    if (!material_) {
+        material_ = std::make_shared<Material>("GUI/Text Shader");
+        material_->SetName(GetName() + " Material");
+    }
+    return material_;
+}
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+// A TrueType font by name, read through SDL2_ttf, and its faces: one per pixel size, each
+// with the glyphs drawn so far packed into an atlas texture (white glyphs whose alpha is
+// the coverage, so vertex colours tint them). Text is laid out from a face's metrics and
+// drawn as one textured quad per glyph.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture2D.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+struct Glyph {
+    bool provided = false;       // false: the font's "missing" box is drawn
+    float advance = 0;           // pixels
+    int width = 0, height = 0;   // the bitmap, 0 for blank glyphs such as space
+    float left = 0;              // bitmap's left edge from the pen
+    float top = 0;               // bitmap's top edge above the baseline
+    int atlasX = 0, atlasY = 0;  // bitmap's top-left corner in the atlas, rows counted down
+};
+
+class FontFace {
+  public:
+    FontFace(TTF_Font* font, int pixelSize);
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    int pixelSize() const { return pixelSize_; }
+    float ascent() const { return ascent_; }
+    float descent() const { return descent_; }  // below the baseline: negative
+    float lineHeight() const { return lineHeight_; }
+
+    // Drawn into the atlas on first use.
+    const Glyph& GetGlyph(char32_t codePoint);
+    float Kerning(char32_t left, char32_t right) const;
+
+    // The atlas with every glyph drawn so far (applied when it changed).
+    const std::shared_ptr<Texture2D>& atlas();
+    int atlasWidth() const { return atlasWidth_; }
+    int atlasHeight() const { return atlasHeight_; }
+    // Texture coordinates (u0, v0) lower-left and (u1, v1) upper-right of the glyph.
+    void GlyphUV(const Glyph& glyph, float& u0, float& v0, float& u1, float& v1) const;
+
+  private:
+    bool Place(int w, int h, int& x, int& y);
+    void Grow();
+
+    TTF_Font* font_;
+    int pixelSize_;
+    float ascent_ = 0, descent_ = 0, lineHeight_ = 0;
+    std::unordered_map<char32_t, Glyph> glyphs_;
+    int atlasWidth_ = 512, atlasHeight_ = 256;
+    std::vector<std::uint8_t> coverage_;  // rows top-down
+    int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
+    bool dirty_ = true;
+    std::shared_ptr<Texture2D> atlas_;
+};
+
+class FontAsset : public Object {
+  public:
+    // nullptr (and an error) when the bytes are not a font.
+    static std::shared_ptr<FontAsset> FromBytes(std::string name, std::vector<std::uint8_t> bytes);
+    static std::shared_ptr<FontAsset> FromFile(const std::string& path, std::string name = {});
+
+    // A registered font, else "Fonts/<name>" or "<name>" from Resources, else the system's
+    // DejaVu folder; nullptr when none has the name.
+    static std::shared_ptr<FontAsset> Find(std::string_view name);
+    // DejaVuSans: the game's font until its own font assets exist.
+    static std::shared_ptr<FontAsset> Default();
+    static void Register(std::shared_ptr<FontAsset> font);
+    static constexpr const char* kDefaultName = "DejaVuSans";
+    static constexpr const char* kSystemFolder = "/usr/share/fonts/truetype/dejavu";
+
+    ~FontAsset() override;
+    // Sizes are clamped to 1..512 pixels.
+    FontFace* Face(int pixelSize);
+    // The font's shared material ("<name> Material").
+    const std::shared_ptr<Material>& material();
+
+  private:
+    FontAsset() = default;
+    std::vector<std::uint8_t> bytes_;
+    std::map<int, std::unique_ptr<FontFace>> faces_;
+    std::shared_ptr<Material> material_;
+};
+
+}  // namespace engine

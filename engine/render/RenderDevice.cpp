@@ -1,0 +1,288 @@
+#include "engine/render/RenderDevice.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/core/Console.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+namespace {
+
+static_assert(sizeof(DrawVertex) == sizeof(SDL_Vertex));
+static_assert(offsetof(DrawVertex, color) == offsetof(SDL_Vertex, color));
+static_assert(offsetof(DrawVertex, u) == offsetof(SDL_Vertex, tex_coord));
+
+SDL_Rect ToSdl(const PixelRect& r, int targetHeight) {
+    return SDL_Rect{r.x, targetHeight - (r.y + r.height), r.width, r.height};
+}
+
+std::uint8_t Byte(float v) {
+    return Color32::FromColor({v, 0, 0, 0}).r;
+}
+
+}  // namespace
+
+PixelRect PixelRect::Intersect(const PixelRect& o) const {
+    int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    int x1 = std::min(x + width, o.x + o.width), y1 = std::min(y + height, o.y + o.height);
+    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+RenderDevice::~RenderDevice() {
+    for (auto& [key, upload] : textures_) {
+        if (upload.texture != nullptr) SDL_DestroyTexture(upload.texture);
+    }
+    if (target_ != nullptr) SDL_DestroyTexture(target_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (surface_ != nullptr) SDL_FreeSurface(surface_);
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int height) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        Console::LogError(fmt::format("RenderDevice: offscreen size {} x {} refused", width, height));
+        return nullptr;
+    }
+    std::unique_ptr<RenderDevice> device(new RenderDevice());
+    device->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (device->surface_ == nullptr) {
+        Console::LogError(std::string("RenderDevice: no offscreen surface: ") + SDL_GetError());
+        return nullptr;
+    }
+    device->renderer_ = SDL_CreateSoftwareRenderer(device->surface_);
+    if (device->renderer_ == nullptr) {
+        Console::LogError(std::string("RenderDevice: no software renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    device->width_ = width;
+    device->height_ = height;
+    device->name_ = "software";
+    SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
+    return device;
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateForWindow(SDL_Window* window) {
+    if (window == nullptr) return nullptr;
+    std::unique_ptr<RenderDevice> device(new RenderDevice());
+    device->window_ = window;
+    device->renderer_ = SDL_CreateRenderer(window, -1, 0);
+    if (device->renderer_ == nullptr)
+        device->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (device->renderer_ == nullptr) {
+        Console::LogError(std::string("RenderDevice: no renderer for the window: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(device->renderer_, &info) == 0 && info.name != nullptr) device->name_ = info.name;
+    SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
+    if (!device->EnsureTarget()) return nullptr;
+    return device;
+}
+
+bool RenderDevice::EnsureTarget() {
+    if (window_ == nullptr) return true;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
+        Console::LogError(std::string("RenderDevice: no output size: ") + SDL_GetError());
+        return false;
+    }
+    if (w == width_ && h == height_ &&
+        (target_ != nullptr || SDL_RenderTargetSupported(renderer_) == SDL_FALSE))
+        return true;
+    width_ = w;
+    height_ = h;
+    if (target_ != nullptr) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_DestroyTexture(target_);
+        target_ = nullptr;
+    }
+    // Drawing into a texture keeps the last frame readable after it was shown.
+    if (SDL_RenderTargetSupported(renderer_) == SDL_TRUE) {
+        target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (target_ != nullptr) SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+    }
+    return true;
+}
+
+void RenderDevice::BeginFrame() {
+    EvictDeadTextures();
+    EnsureTarget();
+    if (target_ != nullptr) SDL_SetRenderTarget(renderer_, target_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void RenderDevice::Clear(Color color) {
+    Flush();
+    SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
+    SDL_RenderClear(renderer_);
+}
+
+void RenderDevice::Clear(Color color, const PixelRect& area) {
+    Flush();
+    PixelRect r = area.Intersect({0, 0, width_, height_});
+    if (r.empty()) return;
+    SDL_Rect rect = ToSdl(r, height_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
+    SDL_RenderFillRect(renderer_, &rect);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void RenderDevice::SetClip(const PixelRect* clip) {
+    Flush();
+    if (clip == nullptr) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    PixelRect r = clip->Intersect({0, 0, width_, height_});
+    // An empty clip must still clip everything; SDL reads a zero-size rectangle as "none".
+    if (r.empty()) r = {-2, -2, 1, 1};
+    SDL_Rect rect = ToSdl(r, height_);
+    SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+void RenderDevice::Draw(const Texture2D* texture, std::span<const DrawVertex> vertices,
+                        std::span<const int> indices) {
+    if (vertices.empty() || indices.empty()) return;
+    int count = static_cast<int>(vertices.size());
+    // A bad index would make SDL refuse the whole batch: leave this list out instead.
+    for (int i : indices) {
+        if (i < 0 || i >= count) return;
+    }
+    SDL_Texture* sdlTexture = texture != nullptr ? TextureFor(texture) : nullptr;
+    if (texture != nullptr && sdlTexture == nullptr) return;
+    if (sdlTexture != pendingTexture_) Flush();
+    pendingTexture_ = sdlTexture;
+    int base = static_cast<int>(pending_.size());
+    for (const DrawVertex& v : vertices) {
+        pending_.push_back({v.x, static_cast<float>(height_) - v.y, v.color, v.u, 1.0f - v.v});
+    }
+    std::size_t whole = indices.size() - indices.size() % 3;
+    for (std::size_t k = 0; k < whole; ++k) pendingIndices_.push_back(base + indices[k]);
+}
+
+void RenderDevice::Flush() {
+    if (!pending_.empty() && pendingIndices_.size() >= 3) {
+        int indexCount = static_cast<int>(pendingIndices_.size());
+        SDL_RenderGeometry(renderer_, pendingTexture_, reinterpret_cast<const SDL_Vertex*>(pending_.data()),
+                           static_cast<int>(pending_.size()), pendingIndices_.data(), indexCount);
+        ++drawCalls_;
+    }
+    pending_.clear();
+    pendingIndices_.clear();
+    pendingTexture_ = nullptr;
+}
+
+void RenderDevice::Present() {
+    Flush();
+    if (window_ == nullptr) {
+        SDL_RenderFlush(renderer_);
+        return;
+    }
+    if (target_ != nullptr) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+bool RenderDevice::ReadPixels(const PixelRect& area, std::vector<Color32>& out) {
+    if (area.empty() || area.x < 0 || area.y < 0 || area.x + area.width > width_ ||
+        area.y + area.height > height_)
+        return false;
+    Flush();
+    out.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), Color32{});
+    std::vector<Color32> rows(out.size());
+    if (surface_ != nullptr) {
+        SDL_RenderFlush(renderer_);
+        SDL_Rect r = ToSdl(area, height_);
+        for (int row = 0; row < area.height; ++row) {
+            const auto* src =
+                static_cast<const std::uint8_t*>(surface_->pixels) +
+                static_cast<std::size_t>(r.y + row) * static_cast<std::size_t>(surface_->pitch) +
+                static_cast<std::size_t>(r.x) * 4;
+            std::memcpy(&rows[static_cast<std::size_t>(row) * static_cast<std::size_t>(area.width)], src,
+                        static_cast<std::size_t>(area.width) * 4);
+        }
+    } else {
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+        if (target_ != nullptr) SDL_SetRenderTarget(renderer_, target_);
+        SDL_Rect r = ToSdl(area, height_);
+        int rc = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, rows.data(), area.width * 4);
+        SDL_SetRenderTarget(renderer_, previous);
+        if (rc != 0) {
+            Console::LogError(std::string("RenderDevice: reading pixels failed: ") + SDL_GetError());
+            return false;
+        }
+    }
+    // SDL's rows run top-down; ours bottom-up.
+    for (int row = 0; row < area.height; ++row) {
+        std::memcpy(
+            &out[static_cast<std::size_t>(area.height - 1 - row) * static_cast<std::size_t>(area.width)],
+            &rows[static_cast<std::size_t>(row) * static_cast<std::size_t>(area.width)],
+            static_cast<std::size_t>(area.width) * 4);
+    }
+    return true;
+}
+
+SDL_Texture* RenderDevice::TextureFor(const Texture2D* texture) {
+    Upload& upload = textures_[texture];
+    bool sameObject = upload.texture != nullptr && upload.slot == texture->Slot() &&
+                      upload.generation == texture->Generation();
+    if (sameObject && upload.version == texture->appliedVersion() && upload.width == texture->width() &&
+        upload.height == texture->height())
+        return upload.texture;
+    if (upload.texture != nullptr &&
+        (!sameObject || upload.width != texture->width() || upload.height != texture->height())) {
+        Flush();
+        SDL_DestroyTexture(upload.texture);
+        upload.texture = nullptr;
+    }
+    int w = texture->width(), h = texture->height();
+    if (upload.texture == nullptr) {
+        upload.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (upload.texture == nullptr) {
+            Console::LogError(
+                fmt::format("RenderDevice: texture {} x {} not created: {}", w, h, SDL_GetError()));
+            textures_.erase(texture);
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(upload.texture, SDL_BLENDMODE_BLEND);
+    } else {
+        Flush();  // the batch may still sample the old pixels
+    }
+    SDL_SetTextureScaleMode(upload.texture, texture->filterMode() == FilterMode::Point ? SDL_ScaleModeNearest
+                                                                                       : SDL_ScaleModeLinear);
+    std::vector<Color32> flipped(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&flipped[static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w)],
+                    texture->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                    static_cast<std::size_t>(w) * 4);
+    }
+    SDL_UpdateTexture(upload.texture, nullptr, flipped.data(), w * 4);
+    upload.slot = texture->Slot();
+    upload.generation = texture->Generation();
+    upload.version = texture->appliedVersion();
+    upload.width = w;
+    upload.height = h;
+    return upload.texture;
+}
+
+void RenderDevice::EvictDeadTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (!Object::IsAlive(it->second.slot, it->second.generation)) {
+            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine

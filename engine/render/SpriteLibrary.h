@@ -1,0 +1,22 @@
+#pragma once
+// Sprites by name for components that name theirs (templates, the sprite caches): the
+// registered sprites first, then the registered atlases, then Resources at "<name>" and
+// "Sprites/<name>". nullptr when nothing has the name.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteAtlas.h"
+
+namespace engine {
+
+class SpriteLibrary {
+  public:
+    static void Register(std::shared_ptr<Sprite> sprite);
+    static void RegisterAtlas(std::shared_ptr<SpriteAtlas> atlas);
+    static std::shared_ptr<Sprite> Find(std::string_view name);
+    static void Clear();
+};
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "engine/ui/CanvasRendering.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/render/SortingLayer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/VertexHelper.h"
+
+namespace engine {
+namespace {
+
+void DrawNode(GameObject* go, const Matrix4x4& world, float alpha, DrawContext& context, bool isStart) {
+    if (!go->activeSelf()) return;
+    if (!isStart) {
+        if (auto* nested = go->GetComponent<Canvas>()) {
+            if (!nested->enabled() || nested->overrideSorting()) return;
+        }
+    }
+    for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
+        if (!g->enabled()) continue;
+        alpha = g->ignoreParentGroups() ? g->alpha() : alpha * g->alpha();
+    }
+    int pushed = 0;
+    for (int i = 0; i < go->componentCount(); ++i) {
+        Component* c = go->GetComponentAt(i);
+        auto* clipper = dynamic_cast<const ICanvasClipper*>(c);
+        if (clipper == nullptr) continue;
+        if (auto* b = dynamic_cast<Behaviour*>(c); b != nullptr && !b->enabled()) continue;
+        Vector3 corners[4];
+        if (!clipper->GetClipCorners(corners)) continue;
+        context.PushClip(context.WorldBoxToScreen(corners[0], corners[1], corners[2], corners[3]));
+        ++pushed;
+    }
+    for (int i = 0; i < go->componentCount(); ++i) {
+        auto* graphic = dynamic_cast<Graphic*>(go->GetComponentAt(i));
+        if (graphic != nullptr && graphic->enabled()) graphic->Draw(context, world, alpha);
+    }
+    Transform* t = go->transform();
+    for (int i = 0; i < t->childCount(); ++i) {
+        Transform* child = t->GetChild(i);
+        Matrix4x4 childWorld =
+            world * Matrix4x4::TRS(child->localPosition(), child->localRotation(), child->localScale());
+        DrawNode(child->gameObject(), childWorld, alpha, context, false);
+    }
+    for (int i = 0; i < pushed; ++i) context.PopClip();
+}
+
+}  // namespace
+
+bool CanvasRendering::CanvasChainEnabled(const GameObject* object) {
+    for (const GameObject* go = object; go != nullptr;) {
+        if (auto* c = go->GetComponent<Canvas>(); c != nullptr && !c->enabled()) return false;
+        Transform* parent = go->transform()->parent();
+        go = parent != nullptr ? parent->gameObject() : nullptr;
+    }
+    return true;
+}
+
+void CanvasRendering::Collect(std::vector<DrawItem>& items) {
+    for (Canvas* canvas : Canvas::AllCanvases()) {
+        bool root = canvas->isRootCanvas();
+        if (!root && !canvas->overrideSorting()) continue;
+        if (!CanvasChainEnabled(canvas->gameObject())) continue;
+        Canvas* rootCanvas = canvas->rootCanvas();
+        DrawItem item;
+        item.layer = canvas->gameObject()->layer();
+        item.sortingLayerValue = SortingLayer::GetLayerValueFromID(canvas->sortingLayerID());
+        item.sortingOrder = canvas->sortingOrder();
+        item.position = canvas->transform()->position();
+        item.hierarchy = RenderSystem::HierarchyPath(canvas->gameObject());
+        switch (rootCanvas->renderMode()) {
+            case RenderMode::ScreenSpaceOverlay:
+                item.space = DrawSpace::Overlay;
+                break;
+            case RenderMode::ScreenSpaceCamera: {
+                Camera* camera = rootCanvas->worldCamera();
+                if (camera != nullptr && camera->isActiveAndEnabled()) {
+                    item.space = DrawSpace::Camera;
+                    item.camera = camera;
+                } else {
+                    item.space = DrawSpace::Overlay;
+                }
+                break;
+            }
+            case RenderMode::WorldSpace:
+                item.space = DrawSpace::World;
+                break;
+        }
+        Ref<Canvas> keep(canvas);
+        item.draw = [keep](DrawContext& context) {
+            if (Canvas* c = keep.Get()) DrawCanvas(*c, context);
+        };
+        items.push_back(std::move(item));
+    }
+}
+
+void CanvasRendering::DrawCanvas(Canvas& canvas, DrawContext& context) {
+    GameObject* go = canvas.gameObject();
+    if (go == nullptr) return;
+    // Groups above a nested canvas still fade it.
+    float alpha = 1.0f;
+    if (Transform* parent = go->transform()->parent())
+        alpha = CanvasGroup::InheritedAlpha(parent->gameObject());
+    DrawNode(go, go->transform()->localToWorldMatrix(), alpha, context, true);
+}
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+// Render assets by name through Resources: textures and sprites from PNG files, sprite
+// atlases, materials and fonts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Resources.h"
+#include "engine/render/FontAsset.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderAssets.h"
+#include "engine/render/SpriteLibrary.h"
+#include "tests/support/FramePump.h"
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+class RenderAssetTest : public ::testing::Test {
+  protected:
+    RenderAssetTest() {
+        RenderAssets::EnsureRegistered();
+        root = fs::path(std::getenv("XDG_DATA_HOME")) / "render-assets";
+        fs::create_directories(root / "Sprites");
+        Texture2D image(4, 2);
+        image.SetPixel32(0, 0, {255, 0, 0, 255});
+        image.SetPixel32(3, 1, {0, 0, 255, 255});
+        EXPECT_TRUE(image.SavePNG((root / "Sprites" / "sheet.png").string()));
+        Write("Sprites/icons.spriteatlas",
+              R"({"texture": "Sprites/sheet", "pixelsPerUnit": 2,
+                  "sprites": [{"name": "left", "rect": [0, 0, 2, 2]},
+                              {"name": "right", "rect": [2, 0, 2, 2], "pivot": [0, 0], "border": [1, 0, 0, 0]}]})");
+        Write("Glow.mat", R"({"shader": "Particles/Additive", "colors": {"_TintColor": [1, 0, 0, 1]},
+                             "floats": {"_UseClipRect": 1}, "vectors": {"_ClipRect": [-2, -3, 2, 3]},
+                             "textures": {"_MainTex": "Sprites/sheet"}})");
+        Resources::SetRoot(root);
+    }
+    ~RenderAssetTest() override {
+        SpriteLibrary::Clear();
+        fs::remove_all(root);
+    }
+    void Write(const std::string& relative, const std::string& text) {
+        std::ofstream(root / relative) << text;
+    }
+
+    testing_support::FramePump pump;
+    fs::path root;
+};
+
+TEST_F(RenderAssetTest, SpritesComeFromPngFilesAndShareTheirTexture) {
+    auto texture = Resources::Load<Texture2D>("Sprites/sheet");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->GetPixel32(3, 1), (Color32{0, 0, 255, 255}));
+    auto sprite = SpriteLibrary::Find("sheet");  // tries "sheet", then "Sprites/sheet"
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->texture(), texture);
+    EXPECT_EQ(sprite->rect().width, 4);
+    EXPECT_FLOAT_EQ(sprite->pixelsPerUnit(), 100);
+    EXPECT_EQ(sprite->normalizedPivot(), (Vector2{0.5f, 0.5f}));
+    EXPECT_EQ(SpriteLibrary::Find("missing"), nullptr);
+}
+
+TEST_F(RenderAssetTest, AtlasesCutNamedSpritesAndTheLibrarySearchesThem) {
+    auto atlas = Resources::Load<SpriteAtlas>("Sprites/icons");
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->spriteCount(), 2);
+    auto right = atlas->GetSprite("right");
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->rect().x, 2);
+    EXPECT_EQ(right->border().x, 1);
+    EXPECT_EQ(right->bounds().max(), (Vector3{1, 1, 0}));
+    EXPECT_EQ(SpriteLibrary::Find("right"), nullptr) << "not registered yet";
+    SpriteLibrary::RegisterAtlas(atlas);
+    EXPECT_EQ(SpriteLibrary::Find("right"), right);
+}
+
+TEST_F(RenderAssetTest, MaterialsAndFontsLoadByName) {
+    auto glow = Resources::Load<Material>("Glow");
+    ASSERT_TRUE(glow);
+    EXPECT_EQ(glow->shaderName(), "Particles/Additive");
+    EXPECT_EQ(glow->GetColor("_TintColor"), Color::red());
+    Vector4 clip;
+    ASSERT_TRUE(glow->ClipRect(clip));
+    EXPECT_EQ(clip, (Vector4{-2, -3, 2, 3}));
+    EXPECT_TRUE(glow->mainTexture());
+    EXPECT_TRUE(glow->HasProperty("_TintColor"));
+    EXPECT_FALSE(glow->HasProperty("_Nothing"));
+
+    auto font = FontAsset::Default();
+    ASSERT_TRUE(font) << "DejaVuSans from the assets or the system folder";
+    EXPECT_EQ(font->GetName(), "DejaVuSans");
+    EXPECT_EQ(font->material()->GetName(), "DejaVuSans Material");
+    FontFace* face = font->Face(32);
+    ASSERT_NE(face, nullptr);
+    const Glyph& a = face->GetGlyph(U'A');
+    EXPECT_TRUE(a.provided);
+    EXPECT_GT(a.width, 10);
+    EXPECT_GT(a.advance, 10);
+    EXPECT_EQ(face->GetGlyph(U' ').width, 0);
+    EXPECT_EQ(FontAsset::Find("NoSuchFont"), nullptr);
+}
+
+}  // namespace
