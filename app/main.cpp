@@ -4,14 +4,21 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Startup.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
 #include "foundation/network/Encryptor.h"
 #include "foundation/storage/SimpleJsonConverter.h"
 #include "foundation/util/RuntimeGeneratedInitializer.h"
 #include "platform/core/PlatformStartup.h"
+#include "platform/desktop/DesktopAlertDialog.h"
+#include "platform/native/DesktopExt.h"
+#include "platform/native/NativeInterface.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
+#endif
+#ifndef TIVRA_GENERATED_ASSETS_DIR
+#define TIVRA_GENERATED_ASSETS_DIR ""
 #endif
 
 namespace {
@@ -23,17 +30,27 @@ void RegisterModules() {
     engine::Animator::Install();
     engine::ParticleSystem::Install();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
-    engine::Startup::Register(engine::LoadPhase::SubsystemRegistration, "Encryptor.InstallRequestKeyFromAssets",
+    engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
+                              "Encryptor.InstallRequestKeyFromAssets",
                               [] { Korvane::Encryptor::InstallRequestKeyFromAssets(); });
     engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "PackageJsonSerializer.Initialize",
                               [] { TivraModule::SimpleJsonBase::PackageJsonSerializer::Initialize(); });
     TivraPlatform::RegisterStartupHooks();
+    // With a window, device alerts are drawn as an in-game dialog; headless runs keep the
+    // presenter that answers at once, so nothing waits on a dialog nobody can see.
+    engine::Startup::Register(engine::LoadPhase::AfterSceneLoad, "DesktopAlertDialog.Install", [] {
+        auto desktop = std::dynamic_pointer_cast<TivraPlatform::DesktopExt>(
+            TivraPlatform::NativeInterface::Implementation());
+        if (desktop && engine::RenderSystem::IsOpen())
+            desktop->SetAlertPresenter(std::make_shared<TivraPlatform::DesktopAlertDialog>());
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     auto options = engine::ParseRuntimeOptions(argc, argv, TIVRA_ASSETS_DIR);
+    options.builtAssetsRoot = TIVRA_GENERATED_ASSETS_DIR;
     RegisterModules();
     return engine::Runtime::Run(options);
 }

@@ -36,6 +36,7 @@ std::shared_ptr<Object> LoadText(const fs::path& file, const std::string& name) 
 
 struct ResourceState {
     fs::path root;
+    fs::path builtRoot;  // assets made at build time, searched after the packaged ones
     std::unordered_map<std::type_index, LoaderEntry> loaders;
     std::map<std::string, std::shared_ptr<Object>> cache;
     std::vector<std::shared_ptr<ResourceRequest>> pending;
@@ -68,9 +69,9 @@ bool SafeRelative(std::string_view p, bool allowEmpty) {
     return true;
 }
 
-bool Inside(const fs::path& file) {
+bool Inside(const fs::path& file, const fs::path& base) {
     std::error_code ec;
-    fs::path root = fs::weakly_canonical(R().root, ec);
+    fs::path root = fs::weakly_canonical(base, ec);
     if (ec) return false;
     fs::path target = fs::weakly_canonical(file, ec);
     if (ec) return false;
@@ -79,9 +80,9 @@ bool Inside(const fs::path& file) {
     return rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty());
 }
 
-bool IsFile(const fs::path& p) {
+bool IsFile(const fs::path& p, const fs::path& base) {
     std::error_code ec;
-    return fs::is_regular_file(p, ec) && Inside(p);
+    return fs::is_regular_file(p, ec) && Inside(p, base);
 }
 
 std::shared_ptr<Object> LoadFile(const LoaderEntry& entry, const fs::path& file) {
@@ -132,6 +133,12 @@ fs::path Resources::root() {
     return R().root;
 }
 
+void Resources::SetBuiltRoot(fs::path root) {
+    EnsureInstalled();
+    R().builtRoot = std::move(root);
+    R().cache.clear();
+}
+
 void Resources::RegisterLoader(std::type_index type, std::string typeName,
                                std::vector<std::string> extensions, Loader loader) {
     R().loaders[type] = {std::move(typeName), std::move(extensions), std::move(loader)};
@@ -140,13 +147,16 @@ void Resources::RegisterLoader(std::type_index type, std::string typeName,
 std::optional<fs::path> Resources::FindFile(std::type_index type, std::string_view path) {
     const LoaderEntry* entry = Entry(type);
     if (entry == nullptr || R().root.empty() || !SafeRelative(path, false)) return std::nullopt;
-    fs::path base = R().root / fs::path(std::string(path));
-    for (auto& ext : entry->extensions) {
-        fs::path candidate = base;
-        candidate += ext;
-        if (IsFile(candidate)) return candidate;
+    for (const fs::path* root : {&R().root, &R().builtRoot}) {
+        if (root->empty()) continue;
+        fs::path base = *root / fs::path(std::string(path));
+        for (auto& ext : entry->extensions) {
+            fs::path candidate = base;
+            candidate += ext;
+            if (IsFile(candidate, *root)) return candidate;
+        }
+        if (IsFile(base, *root)) return base;
     }
-    if (IsFile(base)) return base;
     return std::nullopt;
 }
 
@@ -198,7 +208,7 @@ std::vector<std::shared_ptr<Object>> Resources::LoadAllUntyped(std::type_index t
     }
     fs::path dir = folder.empty() ? R().root : R().root / fs::path(std::string(folder));
     std::error_code ec;
-    if (!fs::is_directory(dir, ec) || !Inside(dir)) return out;
+    if (!fs::is_directory(dir, ec) || !Inside(dir, R().root)) return out;
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
@@ -206,7 +216,7 @@ std::vector<std::shared_ptr<Object>> Resources::LoadAllUntyped(std::type_index t
         std::string ext = it->path().extension().string();
         if (std::find(entry->extensions.begin(), entry->extensions.end(), ext) == entry->extensions.end())
             continue;
-        if (Inside(it->path())) files.push_back(it->path());
+        if (Inside(it->path(), R().root)) files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
     for (auto& f : files) {

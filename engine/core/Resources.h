@@ -44,6 +44,8 @@ class Resources {
 
     static void SetRoot(std::filesystem::path root);
     static std::filesystem::path root();
+    // A second folder for assets made at build time; the packaged root wins on equal names.
+    static void SetBuiltRoot(std::filesystem::path root);
 
     // Extensions are tried in order (with their dot), then the exact name.
     static void RegisterLoader(std::type_index type, std::string typeName,

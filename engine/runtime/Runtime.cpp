@@ -91,6 +91,7 @@ int Runtime::Run(const RuntimeOptions& options) {
     std::signal(SIGTERM, OnInterrupt);
     ApplicationInfo::Initialize(options.assetsRoot, options.args);
     Resources::SetRoot(options.assetsRoot);
+    if (!options.builtAssetsRoot.empty()) Resources::SetBuiltRoot(options.builtAssetsRoot);
     UiModule::Install();
     WidgetsModule::Install();  // input, raycasters and widgets, before templates name them
 

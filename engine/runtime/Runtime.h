@@ -12,6 +12,7 @@ struct RuntimeOptions {
     int frames = -1;                // stop after this many frames; -1 runs until quit
     std::filesystem::path capture;  // "--capture PNG": the last frame is saved there on exit
     std::filesystem::path assetsRoot;
+    std::filesystem::path builtAssetsRoot;  // assets made at build time (may be empty)
     std::vector<std::string> args;
 };
 

@@ -11,6 +11,9 @@
 #include "platform/core/PlatformContext.h"
 #include "platform/core/PublisherTransfer.h"
 #include "platform/events/ApplicationEventHelper.h"
+#include "platform/native/DesktopExt.h"
+#include "platform/native/NativeInterface.h"
+#include "platform/profile/Profile.h"
 #include "platform/profile/ProfilePlatformServices.h"
 
 namespace TivraPlatform {
@@ -29,6 +32,9 @@ void PlatformStartup::BeforeSceneLoad() {
 }
 
 void RegisterStartupHooks() {
+    // The device of this machine is a Linux desktop; tests install AndroidExt over the fake.
+    NativeInterface::SetImplementation(std::make_shared<DesktopExt>());
+    NativeInterface::SetProfileUUIDProvider([] { return Profile::UUID(); });
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration, "TivraPlatform.SubsystemRegistration",
                               &PlatformStartup::SubsystemRegistration);
     engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "TivraPlatform.BeforeSceneLoad",

@@ -76,6 +76,27 @@ TEST_F(ResourcesTest, MissesAndPathsLeavingTheRootAreWarnedAndNull) {
     EXPECT_TRUE(Resources::LoadAll<TextAsset>("").empty());
 }
 
+TEST_F(ResourcesTest, BuiltAssetsAreFoundAfterThePackagedOnesAndStayInsideTheirRoot) {
+    namespace fs = std::filesystem;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    fs::path base = fs::path(home != nullptr ? home : fs::temp_directory_path().string()) / "resources-built";
+    fs::create_directories(base / "Texts");
+    std::ofstream(base / "made.txt") << "made at build time";
+    std::ofstream(base / "Texts" / "hello.txt") << "shadowed";
+    std::ofstream(base.parent_path() / "outside.txt") << "outside";
+    Resources::SetBuiltRoot(base);
+
+    auto made = Resources::Load<TextAsset>("made");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->text(), "made at build time");
+    auto hello = Resources::Load<TextAsset>("Texts/hello");  // the packaged one wins
+    ASSERT_NE(hello, nullptr);
+    EXPECT_NE(hello->text(), "shadowed");
+    EXPECT_EQ(Resources::Load<TextAsset>("../outside"), nullptr);
+    Resources::SetBuiltRoot({});
+    EXPECT_EQ(Resources::Load<TextAsset>("made"), nullptr);
+}
+
 TEST_F(ResourcesTest, AssetsAreCachedUntilUnusedAndListedByFolder) {
     auto a = Resources::Load<TextAsset>("Data/level");
     auto b = Resources::Load<TextAsset>("Data/level.json");

@@ -1,0 +1,69 @@
+#include "engine/bridge/JavaBridge.h"
+
+#include <atomic>
+
+namespace engine {
+namespace {
+
+std::atomic<std::shared_ptr<IJavaSide>>& Slot() {
+    static auto* slot = new std::atomic<std::shared_ptr<IJavaSide>>();  // outlives static destructors
+    return *slot;
+}
+
+void RequireObject(JavaHandle object, const std::string& what) {
+    if (!object) throw JavaException("java.lang.NullPointerException: " + what + " on a null object");
+}
+
+}  // namespace
+
+void JavaBridge::Install(std::shared_ptr<IJavaSide> side) {
+    Slot().store(std::move(side));
+}
+
+bool JavaBridge::IsAvailable() {
+    return Slot().load() != nullptr;
+}
+
+std::shared_ptr<IJavaSide> JavaBridge::Side() {
+    auto side = Slot().load();
+    if (!side) throw JavaException("JavaBridge: no Java runtime on this platform");
+    return side;
+}
+
+JavaValue JavaBridge::CallStatic(const std::string& className, const std::string& method,
+                                 const JavaArgs& args) {
+    return Side()->CallStatic(className, method, args);
+}
+
+JavaValue JavaBridge::GetStatic(const std::string& className, const std::string& field) {
+    return Side()->GetStatic(className, field);
+}
+
+JavaHandle JavaBridge::New(const std::string& className, const JavaArgs& args) {
+    return Side()->New(className, args);
+}
+
+JavaValue JavaBridge::Call(JavaHandle object, const std::string& method, const JavaArgs& args) {
+    RequireObject(object, method);
+    return Side()->Call(object, method, args);
+}
+
+JavaValue JavaBridge::Get(JavaHandle object, const std::string& field) {
+    RequireObject(object, field);
+    return Side()->Get(object, field);
+}
+
+JavaHandle JavaBridge::CurrentActivity() {
+    return Side()->CurrentActivity();
+}
+
+JavaHandle JavaBridge::NewProxy(const std::string& interfaceName, JavaProxyHandler handler) {
+    return Side()->NewProxy(interfaceName, std::move(handler));
+}
+
+void JavaBridge::Release(JavaHandle object) {
+    if (!object) return;
+    if (auto side = Slot().load()) side->Release(object);
+}
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#include "platform/native/AndroidRuntime.h"
+
+#include <atomic>
+
+namespace TivraPlatform {
+namespace {
+std::atomic<bool> running{false};
+}
+
+bool AndroidRuntime::IsRunningOnAndroid() {
+    return running.load();
+}
+
+void AndroidRuntime::SetRunningOnAndroid(bool value) {
+    running.store(value);
+}
+
+}  // namespace TivraPlatform
