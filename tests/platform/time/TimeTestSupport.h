@@ -29,30 +29,14 @@
 #include "tests/foundation/doubles/FoundationDoubles.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
+#include "tests/support/TempFolder.h"
 
 namespace time_testing {
 
-class TempAssets {
+// An assets folder of the test's own (removed with the fixture).
+class TempAssets : public testing_support::TempFolder {
   public:
-    TempAssets() {
-        static int counter = 0;
-        const char* home = std::getenv("XDG_DATA_HOME");
-        std::filesystem::path base =
-            home != nullptr ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
-        root_ = base / ("time-assets-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::create_directories(root_);
-    }
-    ~TempAssets() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(root_ / name, std::ios::binary) << text;
-    }
-    const std::filesystem::path& root() const { return root_; }
-
-  private:
-    std::filesystem::path root_;
+    TempAssets() : TempFolder("time-assets") {}
 };
 
 class TimeTest : public ::testing::Test {
