@@ -9,6 +9,9 @@
 #include "foundation/network/Encryptor.h"
 #include "foundation/storage/SimpleJsonConverter.h"
 #include "foundation/util/RuntimeGeneratedInitializer.h"
+#include "navigation/core/NavigationModule.h"
+#include "navigation/pages/PagesModule.h"
+#include "navigation/periphery/PeripheryModule.h"
 #include "platform/core/PlatformStartup.h"
 #include "platform/desktop/DesktopAlertDialog.h"
 #include "platform/native/DesktopExt.h"
@@ -29,6 +32,9 @@ void RegisterModules() {
     engine::AudioSystem::Install();
     engine::Animator::Install();
     engine::ParticleSystem::Install();
+    Navlor::NavigationModule::Install();
+    Navlor::PagesModule::Install();
+    Navlor::PeripheryModule::Install();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",
