@@ -17,6 +17,7 @@
 #include "engine/prefs/SqlitePrefsStore.h"
 #include "tests/engine/prefs/PrefsTestFiles.h"
 #include "tests/support/CapturingConsole.h"
+#include "tests/support/SpawnedHelper.h"
 
 extern char** environ;
 
@@ -57,56 +58,11 @@ std::string Garbage(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-// A helper process that is SIGKILLed at the end of the scope whatever happens.
-class SpawnedHelper {
+// The kill helper of this test, started on the given store.
+class SpawnedHelper : public testing_support::SpawnedHelper {
   public:
-    explicit SpawnedHelper(const fs::path& store) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        std::string program = PREFS_KILL_HELPER;
-        std::string path = store.string();
-        char* argv[] = {program.data(), path.data(), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out_ = fds[0];
-    }
-    ~SpawnedHelper() {
-        Kill();
-        if (out_ >= 0) close(out_);
-    }
-
-    // The helper's output up to "ready", or what it wrote before it stopped.
-    std::string WaitForReady() {
-        std::string text;
-        while (pid_ > 0 && text.find("ready") == std::string::npos) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 60000) <= 0) break;  // a hung helper fails the test instead of hanging it
-            char buffer[256];
-            ssize_t n = read(out_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        return text;
-    }
-
-    // The wait status after SIGKILL.
-    int Kill() {
-        if (pid_ <= 0) return 0;
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-    bool Started() const { return pid_ > 0; }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
+    explicit SpawnedHelper(const fs::path& store)
+        : testing_support::SpawnedHelper(PREFS_KILL_HELPER, store.string()) {}
 };
 
 TEST(SqlitePrefsStoreTest, SavedWritesSurviveAKillAndUnsavedOnesDoNot) {
