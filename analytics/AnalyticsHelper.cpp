@@ -1,0 +1,69 @@
+#include "analytics/AnalyticsHelper.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <utility>
+
+#include "foundation/diagnostics/Debugger.h"
+
+namespace Analytics {
+
+namespace {
+
+std::shared_ptr<IAnalyticsPort>& Port() {
+    static std::shared_ptr<IAnalyticsPort> port;
+    return port;
+}
+
+// Analytics must never break the game: a failure of the port is only logged.
+template <typename F>
+void Forward(const char* what, F&& call) {
+    std::shared_ptr<IAnalyticsPort> port = Port();
+    if (!port) return;
+    try {
+        call(*port);
+    } catch (const std::exception& e) {
+        TivraModule::Debugger::Warning(fmt::format("AnalyticsHelper.{} failed: {}", what, e.what()));
+    } catch (...) {
+        TivraModule::Debugger::Warning(fmt::format("AnalyticsHelper.{} failed", what));
+    }
+}
+
+}  // namespace
+
+void AnalyticsHelper::LogEvent(const std::string& eventName, const std::vector<std::string>& values) {
+    Forward("LogEvent", [&](IAnalyticsPort& p) { p.LogEvent(eventName, values); });
+}
+
+void AnalyticsHelper::StartStageEvent(const std::string& stage, std::int32_t level) {
+    Forward("StartStageEvent", [&](IAnalyticsPort& p) { p.StartStageEvent(stage, level); });
+}
+
+void AnalyticsHelper::EndStageEvent(bool state, std::int32_t starCount, float narrowness,
+                                    std::int32_t level) {
+    Forward("EndStageEvent",
+            [&](IAnalyticsPort& p) { p.EndStageEvent(state, starCount, narrowness, level); });
+}
+
+void AnalyticsHelper::SetPort(std::shared_ptr<IAnalyticsPort> port) {
+    Port() = std::move(port);
+}
+
+void AnalyticsRecorder::LogEvent(const std::string& eventName, const std::vector<std::string>& values) {
+    events.push_back({eventName, values});
+    std::string line = "LogEvent(" + eventName;
+    for (const std::string& v : values) line += ", " + v;
+    calls.push_back(line + ")");
+}
+
+void AnalyticsRecorder::StartStageEvent(const std::string& stage, std::int32_t level) {
+    calls.push_back(fmt::format("StartStageEvent({}, {})", stage, level));
+}
+
+void AnalyticsRecorder::EndStageEvent(bool state, std::int32_t starCount, float narrowness,
+                                      std::int32_t level) {
+    calls.push_back(fmt::format("EndStageEvent({}, {}, {}, {})", state, starCount, narrowness, level));
+}
+
+}  // namespace Analytics

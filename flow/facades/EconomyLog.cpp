@@ -1,0 +1,47 @@
+#include "flow/facades/EconomyLog.h"
+
+#include <utility>
+
+namespace Flow {
+
+namespace {
+EconomyLog::Port& Current() {
+    static EconomyLog::Port port;
+    return port;
+}
+}  // namespace
+
+std::string ToString(LOG_FROM from) {
+    switch (from) {
+        case LOG_FROM::TUTORIAL:
+            return "TUTORIAL";
+        case LOG_FROM::DAILY_REWARD:
+            return "DAILY_REWARD";
+        case LOG_FROM::USE_WASTE_BASKET:
+            return "USE_WASTE_BASKET";
+        case LOG_FROM::CLEAR_REWARD:
+            return "CLEAR_REWARD";
+        case LOG_FROM::USE_UNDO:
+            return "USE_UNDO";
+        case LOG_FROM::USE_HAMMER:
+            return "USE_HAMMER";
+        case LOG_FROM::UNLOCK_3_BLOCKS_MODE:
+            return "UNLOCK_3_BLOCKS_MODE";
+        case LOG_FROM::UNLOCK_ROTATE_LOCK:
+            return "UNLOCK_ROTATE_LOCK";
+        case LOG_FROM::UX_FREE_ITEM:
+            return "UX_FREE_ITEM";
+    }
+    return std::to_string(static_cast<std::int32_t>(from));
+}
+
+void EconomyLog::SendEconomyLog(LOG_FROM from, const std::string& item, std::int32_t quantity) {
+    Port port = Current();
+    if (port) port(from, item, quantity);
+}
+
+void EconomyLog::SetPort(Port port) {
+    Current() = std::move(port);
+}
+
+}  // namespace Flow

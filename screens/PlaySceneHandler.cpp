@@ -1,0 +1,24 @@
+#include "screens/PlaySceneHandler.h"
+
+#include <utility>
+
+namespace Screens {
+
+namespace {
+PlaySceneHandler::Port& Current() {
+    static PlaySceneHandler::Port port;
+    return port;
+}
+}  // namespace
+
+void PlaySceneHandler::SendLevelQualityLog(bool isWin) {
+    // A copy, so a port that replaces itself is not destroyed while it runs.
+    Port port = Current();
+    if (port) port(isWin);
+}
+
+void PlaySceneHandler::SetPort(Port port) {
+    Current() = std::move(port);
+}
+
+}  // namespace Screens

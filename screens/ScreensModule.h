@@ -1,0 +1,14 @@
+#pragma once
+// Puts the screen stubs into the template registry as pool recyclers ("PopScore",
+// "PopCombo", "BandLucky7", "Fireworks"), with the UI and particle components they build on.
+// Safe to call any number of times; the stubs call it when they are made.
+namespace Screens {
+
+class ScreensModule {
+  public:
+    static void Install();
+    // The page-change and level-quality ports back to their silent defaults.
+    static void ResetForTests();
+};
+
+}  // namespace Screens

@@ -1,0 +1,54 @@
+#pragma once
+// The player's inventory as the puzzle reaches it ("coin", "coin2x"), over a replaceable
+// port. The default is an in-memory wallet starting empty; the store subsystem installs
+// the real one. Counts never go below 0 and saturate instead of overflowing.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/Event.h"
+
+namespace Store {
+
+class IWalletPort {
+  public:
+    virtual ~IWalletPort() = default;
+    virtual std::int64_t GetItemCount(const std::string& id) = 0;
+    // Adds count (negative takes away); false when refused.
+    virtual bool Gain(const std::string& id, std::int64_t count, const std::string& where) = 0;
+    // Takes count away when the balance covers it; false otherwise.
+    virtual bool Use(const std::string& id, std::int64_t count, const std::string& where) = 0;
+};
+
+// Refusals are logged as warnings and change nothing.
+class MemoryWallet : public IWalletPort {
+  public:
+    std::int64_t GetItemCount(const std::string& id) override;
+    bool Gain(const std::string& id, std::int64_t count, const std::string& where) override;
+    bool Use(const std::string& id, std::int64_t count, const std::string& where) override;
+
+  private:
+    std::map<std::string, std::int64_t, std::less<>> counts_;
+};
+
+class Wallet {
+  public:
+    static constexpr const char* Coin = "coin";
+    static constexpr const char* Coin2x = "coin2x";
+
+    static std::int64_t GetItemCount(const std::string& id);
+    static bool Gain(const std::string& inventoryItemId, std::int64_t count, const std::string& where);
+    // True when it paid.
+    static bool Use(const std::string& inventoryItemId, std::int64_t count, const std::string& where);
+
+    // Raised after a change that went through: the item and its new count.
+    static engine::Event<const std::string&, std::int64_t>& OnItemChanged();
+
+    // Null restores a fresh in-memory wallet.
+    static void SetPort(std::shared_ptr<IWalletPort> port);
+    // A fresh in-memory wallet and no listeners.
+    static void ResetForTests();
+};
+
+}  // namespace Store
