@@ -1,0 +1,23 @@
+#pragma once
+// The block's art, drawn once in code and registered by name in the sprite library so the
+// "Block" and "BlockTile" templates can name it: white shapes that the images tint.
+#include <memory>
+#include <string>
+
+#include "engine/render/Sprite.h"
+
+namespace Puzzle::View {
+
+class BlockSprites {
+  public:
+    static constexpr const char* Hex = "Block/Hex";              // pointy-top hexagon, soft edge, light rim
+    static constexpr const char* Indicator = "Block/Indicator";  // a ring of two arrows turning clockwise
+    static constexpr const char* Seven = "Block/Seven";          // the seven's star
+
+    // Draws on the first call and registers every call (a test may have cleared the library).
+    static void Register();
+    // The drawn sprite; nullptr for an unknown name.
+    static std::shared_ptr<engine::Sprite> Get(const std::string& name);
+};
+
+}  // namespace Puzzle::View
