@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Random.h"
 #include "engine/core/TemplateProperties.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/widgets/Button.h"
 #include "flow/messages/MessageManager.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "navigation/core/PopupManager.h"
@@ -14,6 +16,7 @@
 #include "puzzle/data/DataRoot.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/view/ConstData.h"
+#include "screens/Fireworks.h"
 
 namespace Puzzle::View {
 
@@ -227,8 +230,14 @@ void BoardTile::InitBomb() {
     Guarded("InitBomb", [&] {
         Show(bombObj, false);
         Show(bombHelpInfo, false);
-        for (auto& mark : warnings)
-            if (mark) mark->transform()->SetLocalScale({1, 1, 1});
+        // A bomb explosion grows and hides the marks: a cell's next bomb needs them back.
+        std::string blast = ExplosionBombTag();
+        if (!blast.empty()) engine::Tweens::Kill(blast);
+        for (auto& mark : warnings) {
+            if (!mark) continue;
+            mark->transform()->SetLocalScale({1, 1, 1});
+            mark->gameObject()->SetActive(true);
+        }
         StopAnimateBombMark();
         isHaveBomb = false;
         bombCountDown = -1;
@@ -285,6 +294,7 @@ void BoardTile::UseHammer(bool isEffectFor) {
         if (hammerAniImg && ConstData::ColorOf(Number(), color)) {
             hammerAniImg->SetEnabled(true);
             hammerAniImg->SetColor(color);
+            if (hammerAnimator) hammerAnimator->Play("Hammer", -1, 0);
         }
         SetTile(TYPE::EMPTY, isEffectFor);
         Flow::MessageManager::Send(Flow::MessageKey::ResetHammer);
@@ -351,23 +361,237 @@ void BoardTile::OnClickBomb() {
     });
 }
 
+std::string BoardTile::AppearTag() const {
+    return bombObj ? "Appear" + std::to_string(bombObj->transform()->GetInstanceID()) : std::string();
+}
+
+std::string BoardTile::ExplosionBombTag() const {
+    return bombObj ? "explosionbomb" + std::to_string(bombObj->transform()->GetInstanceID()) : std::string();
+}
+
 void BoardTile::AnimateAppearBomb() {
-    // Shown at once; the flip of the face is left to the animation pass.
-    Show(numberText, false);
-    Show(bombObj, true);
-    TivraModule::KVSoundHelper::Play("spark");
+    Guarded("AnimateAppearBomb", [&] {
+        std::string tag = AppearTag();
+        if (!tag.empty()) engine::Tweens::Complete(tag);
+        engine::Ref<BoardTile> self(this);
+        engine::Transform* face = transform();
+        // Half-way, edge-on, the number gives way to the bomb; a content change made during
+        // the first half took the bomb away, so then nothing is shown.
+        engine::Sequence flip = engine::Tweens::CreateSequence();
+        flip.SetId(tag);
+        flip.Append(engine::Tweens::LocalRotate(face, {0, 90, 0}, 0.3f)
+                        .SetEase(engine::Ease::InQuad)
+                        .OnComplete([self] {
+                            if (!self || !self->isHaveBomb) return;
+                            Show(self->numberText, false);
+                            Show(self->bombObj, true);
+                            TivraModule::KVSoundHelper::Play("spark");
+                        }));
+        flip.Append(engine::Tweens::LocalRotate(face, {0, 0, 0}, 0.3f).SetEase(engine::Ease::OutQuad));
+        flip.Play();
+    });
 }
 
 void BoardTile::AnimateBombMark() {
-    bombMarkRunning_ = true;
-    for (auto& mark : warnings)
-        if (mark) mark->SetColor({1, 1, 1, 1});
+    Guarded("AnimateBombMark", [&] {
+        if (!bombObj) return;
+        int id = bombObj->transform()->GetInstanceID();
+        engine::Tweens::Kill(id);
+        // One after the other, then back in reverse: the yoyo plays the same timeline backwards.
+        engine::Sequence marks = engine::Tweens::CreateSequence();
+        marks.SetId(id).SetLoops(-1, engine::LoopType::Yoyo);
+        float at = 0;
+        for (auto& mark : warnings) {
+            if (mark) {
+                mark->SetColor({1, 1, 1, 0});
+                marks.Insert(at, engine::Tweens::ColorTo(mark.Get(), {1, 1, 1, 1}, 0.25f));
+            }
+            at += 0.1f;
+        }
+        marks.Play();
+        bombMarkRunning_ = true;
+    });
 }
 
 void BoardTile::StopAnimateBombMark() {
-    bombMarkRunning_ = false;
-    for (auto& mark : warnings)
-        if (mark) mark->SetColor({1, 1, 1, 0});
+    Guarded("StopAnimateBombMark", [&] {
+        if (bombObj) engine::Tweens::Kill(bombObj->transform()->GetInstanceID());
+        bombMarkRunning_ = false;
+        for (auto& mark : warnings)
+            if (mark) mark->SetColor({1, 1, 1, 0});
+    });
+}
+
+void BoardTile::AnimateExplosionBomb() {
+    Guarded("AnimateExplosionBomb", [&] {
+        if (!bombObj) return;
+        engine::Tweens::Kill(bombObj->transform()->GetInstanceID());
+        bombMarkRunning_ = false;
+        std::string tag = ExplosionBombTag();
+        engine::Tweens::Kill(tag);
+        engine::Sequence blast = engine::Tweens::CreateSequence();
+        blast.SetId(tag);
+        for (auto& mark : warnings) {
+            if (!mark) continue;
+            mark->SetColor({1, 1, 1, 1});
+            engine::Transform* t = mark->transform();
+            engine::Ref<engine::GameObject> go = mark->gameObject();
+            engine::Vector3 scale = t->localScale();
+            blast.Insert(0, engine::Tweens::Scale(t, {scale.x * 30, scale.y * 30, scale.z * 30}, 0.7f)
+                                .SetEase(engine::Ease::InQuart)
+                                .OnComplete([go] {
+                                    if (go) go->SetActive(false);
+                                }));
+        }
+        TivraModule::KVSoundHelper::Play("explode");
+        blast.Play();
+    });
+}
+
+engine::Tween BoardTile::AnimateExplodeMAX() {
+    engine::Tween tween;
+    Guarded("AnimateExplodeMAX", [&] {
+        if (!explodeImg) return;
+        const engine::Object* tag = explodeImg->transform();
+        engine::Tweens::Complete(tag);
+        engine::Ref<engine::Image> flash = explodeImg;
+        engine::Ref<BoardTile> self(this);
+        tween = engine::Tweens::Fade(explodeImg.Get(), 0.0f, 0.5f)
+                    .SetEase(engine::Ease::InQuad)
+                    .SetId(tag)
+                    .OnStart([flash] {
+                        if (flash) flash->gameObject()->SetActive(true);
+                    })
+                    .OnComplete([self] {
+                        if (self) self->ResetExplodeImg();
+                    });
+    });
+    return tween;
+}
+
+namespace {
+
+// The copy image takes the look of the tile it copies, so the thrown piece reads as it.
+void DressCopy(const engine::Ref<engine::Image>& copy, std::int32_t number) {
+    engine::Color color;
+    if (copy && ConstData::ColorOf(number, color)) copy->SetColor(color);
+}
+
+}  // namespace
+
+engine::Tween BoardTile::AnimateAfterExplode5() {
+    engine::Tween tween;
+    Guarded("AnimateAfterExplode5", [&] {
+        if (!animationImg) return;
+        auto* rect = animationImg->rectTransform();
+        if (rect == nullptr) return;
+        engine::Tweens::Complete(static_cast<const engine::Object*>(rect));
+        engine::Ref<BoardTile> self(this);
+        tween = engine::Tweens::AnchorPos(rect, {-400, 300}, 0.3f)
+                    .SetRelative()
+                    .SetEase(engine::Ease::InExpo)
+                    .OnStart([self] {
+                        if (!self) return;
+                        DressCopy(self->animationImg, self->Number());
+                        Show(self->animationImg, true);
+                        if (self->fireWork) {
+                            self->fireWork->Play();
+                            self->fireWork->SetColor({1, 1, 1, 1});
+                        }
+                    })
+                    .OnComplete([self] {
+                        if (self) self->ResetAnimationImg();
+                    });
+    });
+    return tween;
+}
+
+namespace {
+
+template <typename G>
+engine::Tween PushOut(G* graphic, BoardTile::DIR dir) {
+    if (graphic == nullptr) return {};
+    auto* rect = graphic->rectTransform();
+    if (rect == nullptr) return {};
+    engine::Tweens::Complete(static_cast<const engine::Object*>(rect));
+    engine::Vector2 offset{0, 0};
+    BoardTile::CalcExplodeAnimationDistance(dir, offset);
+    return engine::Tweens::AnchorPos(rect, offset, 0.15f).SetRelative().SetEase(engine::Ease::InExpo);
+}
+
+}  // namespace
+
+engine::Tween BoardTile::AnimateAfterExplode6(DIR dir) {
+    engine::Tween tween;
+    Guarded("AnimateAfterExplode6", [&] { tween = PushOut(tileImg.Get(), dir); });
+    return tween;
+}
+
+engine::Tween BoardTile::AnimateAfterExplode7(DIR dir) {
+    engine::Tween tween;
+    Guarded("AnimateAfterExplode7", [&] { tween = PushOut(numberText.Get(), dir); });
+    return tween;
+}
+
+engine::Tween BoardTile::AnimateAfterExplode8(DIR /*dir*/, bool isEffectFor) {
+    engine::Tween tween;
+    Guarded("AnimateAfterExplode8", [&] {
+        if (!animationImg) return;
+        auto* rect = animationImg->rectTransform();
+        if (rect == nullptr) return;
+        engine::Tweens::Complete(static_cast<const engine::Object*>(rect));
+        engine::Ref<BoardTile> self(this);
+        tween =
+            engine::Tweens::AnchorPos(rect, {-720, 1280}, 0.3f)
+                .SetEase(engine::Ease::InExpo)
+                .OnStart([self, isEffectFor] {
+                    if (!self) return;
+                    DressCopy(self->animationImg, self->Number());
+                    Show(self->animationImg, true);
+                    if (self->animationImg) {
+                        float turn = engine::Random::Range(0, 2) == 0 ? 720.0f : -720.0f;
+                        TivraModule::SceneObjectExt2Ui::Rotate(self->animationImg->gameObject(), turn, 2.0f);
+                    }
+                    if (self->fireWork) self->fireWork->SetColor({1, 1, 1, 1});
+                    self->SetTile(TYPE::EMPTY, isEffectFor);
+                })
+                .OnComplete([self] {
+                    if (self) self->ResetBlockImg();
+                });
+    });
+    return tween;
+}
+
+void BoardTile::ResetExplodeImg() {
+    Guarded("ResetExplodeImg", [&] {
+        if (!explodeImg) return;
+        explodeImg->gameObject()->SetActive(false);
+        explodeImg->SetColor({1, 1, 1, 1});
+    });
+}
+
+void BoardTile::ResetAnimationImg() {
+    Guarded("ResetAnimationImg", [&] {
+        if (!animationImg) return;
+        animationImg->gameObject()->SetActive(false);
+        if (auto* rect = animationImg->rectTransform()) rect->SetAnchoredPosition({0, 0});
+    });
+}
+
+void BoardTile::ResetBlockImg() {
+    Guarded("ResetBlockImg", [&] {
+        if (tileImg)
+            if (auto* rect = tileImg->rectTransform()) rect->SetAnchoredPosition({0, 0});
+        if (numberText)
+            if (auto* rect = numberText->rectTransform()) rect->SetAnchoredPosition({0, -10});
+        if (!animationImg) return;
+        engine::GameObject* copy = animationImg->gameObject();
+        // The spin outlives the flight; at rest the copy stands upright, so it ends here.
+        engine::Tweens::Kill(copy->GetInstanceID());
+        copy->SetActive(false);
+        if (auto* rect = animationImg->rectTransform()) rect->SetAnchoredPosition({0, 0});
+        copy->transform()->SetLocalRotation(engine::Quaternion::identity());
+    });
 }
 
 void BoardTile::Animatex3() {
@@ -494,9 +718,30 @@ void BoardTile::ReadProperties(const engine::TemplateProperties& properties) {
     if (auto* p = properties.GetReference<engine::Animator>("mergeAni")) mergeAnimator = p;
     if (auto* p = properties.GetReference<engine::Image>("mergeAni")) mergeAniImg = p;
     if (auto* p = properties.GetReference<engine::Animator>("hammerAni")) {
+        hammerAnimator = p;
         if (auto* image = p->gameObject()->GetComponent<engine::Image>()) hammerAniImg = image;
     }
+    if (properties.Has("warnings")) {
+        warnings.clear();
+        for (auto* mark : properties.GetReferences<engine::Image>("warnings")) warnings.emplace_back(mark);
+    }
+    if (auto* p = properties.GetReference<Screens::Fireworks>("fireWork")) fireWork = p;
+    if (auto* p = properties.GetReference<engine::Button>("sevenButton")) sevenButton = p;
+    if (auto* p = properties.GetReference<engine::Button>("bombButton")) bombButton = p;
+    BindButtons();
     canPlaceBlock = properties.Get<bool>("canPlaceBlock", canPlaceBlock);
+}
+
+void BoardTile::BindButtons() {
+    engine::Ref<BoardTile> self(this);
+    if (sevenButton)
+        sevenButton->onClick.Add([self] {
+            if (self) self->OnClickSeven();
+        });
+    if (bombButton)
+        bombButton->onClick.Add([self] {
+            if (self) self->OnClickBomb();
+        });
 }
 
 }  // namespace Puzzle::View

@@ -10,10 +10,18 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "foundation/tools/Point.h"
 #include "puzzle/view/Tile.h"
+
+namespace engine {
+class Button;
+}
+namespace Screens {
+class Fireworks;
+}
 
 namespace Puzzle::View {
 
@@ -53,12 +61,35 @@ class BoardTile : public Tile {
     void OnClickBomb();
 
     // The bomb's look around its state (the warning marks run while `BombMarkRunning`).
+    // The appear flip turns the cell edge-on in 0.3 s, swaps the number for the bomb, and
+    // turns it back in 0.3 s; tagged AppearTag().
     void AnimateAppearBomb();
     void AnimateBombMark();
     void StopAnimateBombMark();
+    // The warning marks blow up to 30 times their scale in 0.7 s and vanish; tagged
+    // ExplosionBombTag().
+    void AnimateExplosionBomb();
     void Animatex3();
     void Initx3Effect();
     bool BombMarkRunning() const { return bombMarkRunning_; }
+    // "Appear{0}" and "explosionbomb{0}" with the bomb object's transform id; empty without one.
+    std::string AppearTag() const;
+    std::string ExplosionBombTag() const;
+
+    // The seven's explosion, as tweens the caller places in its sequence: the flash fades
+    // (5 on the seven's cell throws its copy up-left with fireworks); on each ring cell the
+    // tile and number are pushed out towards `dir` (6, 7), then the copy flies to the
+    // top-left corner spinning while the cell empties (8).
+    engine::Tween AnimateExplodeMAX();
+    engine::Tween AnimateAfterExplode5();
+    engine::Tween AnimateAfterExplode6(DIR dir);
+    engine::Tween AnimateAfterExplode7(DIR dir);
+    engine::Tween AnimateAfterExplode8(DIR dir, bool isEffectFor);
+    // Back to rest: flash hidden and opaque white; copy hidden at (0, 0); tile at (0, 0),
+    // number at (0, -10), copy hidden, at (0, 0) and upright.
+    void ResetExplodeImg();
+    void ResetAnimationImg();
+    void ResetBlockImg();
 
     // A merging member slides in from the side facing it: the opposite of `dir`.
     void AnimateMergeSource(DIR dir, bool isFinish);
@@ -91,12 +122,14 @@ class BoardTile : public Tile {
     std::array<engine::Ref<engine::Image>, 6> pads;
     engine::Ref<engine::Image> hammerImg;
     engine::Ref<engine::Image> hammerAniImg;
+    engine::Ref<engine::Animator> hammerAnimator;
     engine::Ref<engine::GameObject> mergeAni;
     engine::Ref<engine::Image> mergeAniImg;
     engine::Ref<engine::Animator> mergeAnimator;
     // RU, R, RD, LD, L, LU; each with its image.
     std::array<engine::Ref<engine::Animator>, 6> moveAnis;
     engine::Ref<engine::GameObject> sevenHelpInfo;
+    engine::Ref<Screens::Fireworks> fireWork;
     engine::Ref<engine::GameObject> bombHelpInfo;
     bool canPlaceBlock = true;
     Point PT{0, 0};
@@ -111,8 +144,12 @@ class BoardTile : public Tile {
     engine::Ref<engine::Image> x3Glow;
     std::array<engine::Ref<BoardTile>, 6> neighbours;
     bool useHammer = false;
+    // The template's seven and bomb buttons; clicks run OnClickSeven / OnClickBomb.
+    engine::Ref<engine::Button> sevenButton;
+    engine::Ref<engine::Button> bombButton;
 
   private:
+    void BindButtons();
     void SetWarning(bool warn);
     bool bombMarkRunning_ = false;
 };

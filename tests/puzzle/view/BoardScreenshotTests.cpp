@@ -1,18 +1,17 @@
-// A board of cells drawn offscreen at 1080 x 1920: numbers 1 to 7, a seven and a bomb.
+// A board of packaged cells drawn offscreen at 1080 x 1920: numbers 1 to 7, a seven, bombs,
+// joined pads, a placement shadow and the hammer aim.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/render/Sprite.h"
-#include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/TextInfo.h"
 #include "puzzle/view/BoardTile.h"
 #include "puzzle/view/ConstData.h"
+#include "tests/puzzle/view/PackagedCell.h"
 #include "tests/support/ScreenDriver.h"
 
 namespace {
@@ -20,100 +19,95 @@ namespace {
 using engine::GameObject;
 using engine::RectTransform;
 using Puzzle::View::BoardTile;
+using Puzzle::View::ConstData;
+using DIR = BoardTile::DIR;
 using TYPE = BoardTile::TYPE;
 
-// A white pointy-top hexagon with a soft edge, tinted by the image colour.
-std::shared_ptr<engine::Sprite> HexSprite(int w, int h) {
-    auto texture = std::make_shared<engine::Texture2D>(w, h);
-    const float cx = w / 2.0f, cy = h / 2.0f, r = h / 2.0f - 1;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float px = std::fabs(x + 0.5f - cx), py = std::fabs(y + 0.5f - cy);
-            // Distance inside the vertical sides and the four slanted ones.
-            const float apothem = r * 0.8660254f;
-            float d = std::min(apothem - px, apothem - (px * 0.5f + py * 0.8660254f));
-            float a = std::clamp(d + 0.5f, 0.0f, 1.0f);
-            texture->SetPixel(x, y, {1, 1, 1, a});
-        }
-    }
-    texture->Apply();
-    return engine::Sprite::Create(texture);
+struct Place {
+    int row, col;
+    TYPE type;
+    int bomb = -1;
+};
+
+// Rows of 3, 4, 5, 4 and 3 cells, as the classic board lies.
+engine::Vector2 CellAt(int row, int col) {
+    static const int counts[] = {3, 4, 5, 4, 3};
+    float x = (col - (counts[row] - 1) / 2.0f) * ConstData::TILE_WIDTH;
+    float y = (2 - row) * ConstData::TILE_HEIGHT * 0.75f;
+    return {x, y};
 }
 
-GameObject* Node(const char* name, engine::Transform* parent, engine::Vector2 size, engine::Vector2 at = {}) {
-    GameObject* go = GameObject::Create(name, parent);
-    auto* rect = go->AddComponent<RectTransform>();
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(at);
-    return go;
+// Reference units to screen pixels (y from the bottom) at 1080 x 1920.
+engine::Vector2 ToScreen(engine::Vector2 p) {
+    return {540 + p.x * 1.5f, 960 + p.y * 1.5f};
 }
 
-TEST(BoardScreenshotTest, BoardOfCellsRendersCleanly) {
+void ExpectNear(engine::Color32 got, int r, int g, int b, int tolerance, const char* what) {
+    EXPECT_LE(std::abs(got.r - r), tolerance) << what << " r " << int(got.r);
+    EXPECT_LE(std::abs(got.g - g), tolerance) << what << " g " << int(got.g);
+    EXPECT_LE(std::abs(got.b - b), tolerance) << what << " b " << int(got.b);
+}
+
+TEST(BoardScreenshotTest, BoardOfPackagedCellsRendersCleanly) {
     testing_support::ScreenDriver screen(1080, 1920);
+    puzzle_view_testing::InstallPackagedCell();
     GameObject* canvas = GameObject::Create("Canvas");
     canvas->AddComponent<RectTransform>();
     canvas->AddComponent<engine::Canvas>();
-    GameObject* background = Node("Background", canvas->transform(), {1080, 1920});
-    background->AddComponent<engine::Image>()->SetColor({0.16f, 0.17f, 0.22f, 1});
+    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    scaler->SetUiScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
+    scaler->SetReferenceResolution({ConstData::SCREEN_DEFAULT_WIDTH, ConstData::SCREEN_DEFAULT_HEIGHT});
+    GameObject* background = GameObject::Create("Background", canvas->transform());
+    auto* backRect = background->AddComponent<RectTransform>();
+    backRect->SetAnchors({0, 0}, {1, 1});
+    backRect->SetSizeDelta({0, 0});
+    background->AddComponent<engine::Image>()->SetColor({0.11f, 0.12f, 0.17f, 1});
+    GameObject* board = GameObject::Create("Board", canvas->transform());
+    board->AddComponent<RectTransform>()->SetSizeDelta({720, 720});
 
-    const float k = 1.5f;  // 1080 / 720
-    auto hex = HexSprite(140, 162);
-    const float w = Puzzle::View::ConstData::TILE_WIDTH * k, h = Puzzle::View::ConstData::TILE_HEIGHT * k;
-    struct Place {
-        int col, row;
-        TYPE type;
-        int bomb;
+    const std::vector<Place> places = {
+        {0, 0, TYPE::NO1},    {0, 1, TYPE::NO2},   {0, 2, TYPE::NO3},   {1, 0, TYPE::NO4},
+        {1, 1, TYPE::NO5},    {1, 2, TYPE::NO6},   {1, 3, TYPE::EMPTY}, {2, 0, TYPE::NO2},
+        {2, 1, TYPE::NO2},    {2, 2, TYPE::S},     {2, 3, TYPE::NO4},   {2, 4, TYPE::NO1},
+        {3, 0, TYPE::NO3, 5}, {3, 1, TYPE::NO1},   {3, 2, TYPE::EMPTY}, {3, 3, TYPE::NO6, 2},
+        {4, 0, TYPE::NO5},    {4, 1, TYPE::EMPTY}, {4, 2, TYPE::NO4},
     };
-    const Place places[] = {{0, 0, TYPE::NO1, -1},   {1, 0, TYPE::NO2, -1}, {2, 0, TYPE::NO3, -1},
-                            {0, 1, TYPE::NO4, -1},   {1, 1, TYPE::S, -1},   {2, 1, TYPE::NO5, -1},
-                            {3, 1, TYPE::EMPTY, -1}, {0, 2, TYPE::NO6, -1}, {1, 2, TYPE::NO2, 3},
-                            {2, 2, TYPE::EMPTY, -1}};
     std::vector<BoardTile*> cells;
     for (const Place& p : places) {
-        float x = (p.col - 1.5f + (p.row % 2 == 1 ? 0.0f : 0.5f)) * w;
-        float y = (1 - p.row) * h * 0.75f;
-        GameObject* go = Node("BoardTile", background->transform(), {w, h}, {x, y});
-        auto* cell = go->AddComponent<BoardTile>();
-        auto* bg = Node("bg", go->transform(), {w * 0.98f, h * 0.98f})->AddComponent<engine::Image>();
-        bg->SetSprite(hex);
-        bg->SetColor({0.25f, 0.27f, 0.33f, 1});
-        cell->bg = bg;
-        auto* img = Node("tileImg", go->transform(), {w * 0.9f, h * 0.9f})->AddComponent<engine::Image>();
-        img->SetSprite(hex);
-        cell->tileImg = img;
-        GameObject* seven = Node("tile7", go->transform(), {w * 0.6f, h * 0.6f});
-        auto* sevenText = seven->AddComponent<engine::Text>();
-        sevenText->SetText("7");
-        sevenText->SetFontSize(96);
-        sevenText->SetColor({0.85f, 0.2f, 0.35f, 1});
-        sevenText->SetAlignment(engine::TextAlignmentOptions::Center);
-        cell->tile7 = seven;
-        auto* number = Node("numberText", go->transform(), {w, h}, {0, -10})->AddComponent<engine::Text>();
-        number->SetFontSize(84);
-        number->SetColor({1, 1, 1, 1});
-        number->SetAlignment(engine::TextAlignmentOptions::Center);
-        cell->numberText = number;
-        GameObject* bomb = Node("bombObj", go->transform(), {w * 0.6f, h * 0.6f});
-        bomb->AddComponent<engine::Image>()->SetSprite(hex);
-        bomb->GetComponent<engine::Image>()->SetColor({0.1f, 0.1f, 0.12f, 1});
-        auto* count =
-            Node("bombCountTxT", bomb->transform(), {w * 0.6f, h * 0.6f})->AddComponent<engine::Text>();
-        count->SetFontSize(60);
-        count->SetAlignment(engine::TextAlignmentOptions::Center);
-        cell->bombObj = bomb;
-        cell->bombCountTxT = count;
-        cell->Reset();
+        BoardTile* cell = puzzle_view_testing::TakeCell(board->transform());
+        ASSERT_NE(cell, nullptr);
+        cell->GetComponent<RectTransform>()->SetAnchoredPosition(CellAt(p.row, p.col));
         cell->SetTile(p.type, false);
         if (p.bomb >= 0) cell->SetBombNotAnimate(p.bomb, true);
         cells.push_back(cell);
     }
-    screen.Frames(2);
+    // The two 2s side by side are joined; a 3 is dragged over the empty cell; the hammer
+    // aims at the 4 on the bottom row.
+    cells[7]->SetPadActive(DIR::L, true);
+    cells[8]->SetPadActive(DIR::R, true);
+    cells[6]->ShowShadow(cells[2]);
+    cells[18]->BlinkBlock(true);
+    screen.Seconds(0.5);  // the aim's blink at its brightest
+
     EXPECT_FALSE(screen.CapturePng("puzzle_board_cells.png").empty());
-    // The 4 cell's centre is drawn in the 4's colour; the seven's in white around its mark.
-    engine::Vector2 four{(-1.5f) * w + 540, 960};
-    engine::Color32 p = screen.Pixel(static_cast<int>(four.x + w * 0.3f), 960);
-    EXPECT_NEAR(p.b, 222, 6);  // 0.87 of 255 in the 4's blue
-    EXPECT_EQ(cells[8]->bombCountTxT->text(), "03");
+    auto pixel = [&](engine::Vector2 at) { return screen.Pixel(int(at.x), int(at.y)); };
+    // A numbered cell in its colour under the light shading (0.94 at the middle height),
+    // away from its digit.
+    engine::Vector2 four = ToScreen(CellAt(1, 0));
+    ExpectNear(pixel({four.x - 70, four.y}), 29, 158, 208, 14, "the 4");
+    // The seven is white around its own mark.
+    engine::Vector2 seven = ToScreen(CellAt(2, 2));
+    ExpectNear(pixel({seven.x + 55, seven.y + 50}), 240, 240, 240, 18, "the seven");
+    // The pad between the joined 2s is in the 2's colour, in the gap between the cells.
+    engine::Vector2 gap = ToScreen({(CellAt(2, 0).x + CellAt(2, 1).x) / 2, CellAt(2, 0).y});
+    ExpectNear(pixel(gap), 242, 120, 43, 30, "the pad");
+    // The shadowed empty cell is tinted towards the 3, lighter than a plain empty one.
+    engine::Color32 shadowed = pixel(ToScreen(CellAt(1, 3)));
+    engine::Color32 plain = pixel(ToScreen(CellAt(4, 1)));
+    EXPECT_GT(shadowed.r, plain.r + 30);
+    EXPECT_EQ(cells[15]->bombCountTxT->text(), "02");
+    EXPECT_EQ(cells[15]->bombCountTxT->color().r, 1.0f);
+    puzzle_view_testing::RemovePool();
 }
 
 }  // namespace

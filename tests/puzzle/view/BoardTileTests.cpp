@@ -110,6 +110,7 @@ TEST_F(BoardTileTest, BombCountsDownTurnsRedAndStaysAtZero) {
     EXPECT_EQ(cell_->bombCountTxT->text(), "07");
     EXPECT_FALSE(CountIsRed());
     EXPECT_FALSE(cell_->BombMarkRunning());
+    pump_.Seconds(0.65);  // the appear flip shows the bomb half-way
     EXPECT_TRUE(cell_->bombObj->activeSelf());
     for (int i = 0; i < 3; ++i) cell_->UpdateBombCountDown();
     EXPECT_EQ(cell_->bombCountTxT->text(), "04");

@@ -1,17 +1,24 @@
-// The cell animations: which slide a merge plays, and the merge result's recolouring.
+// The cell animations: which slide a merge plays, the merge result's recolouring, the seven's
+// explosion, the bomb's flip, marks and explosion, and the hammer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <tuple>
+#include <vector>
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/Tweens.h"
 #include "engine/ui/RectTransform.h"
 #include "puzzle/view/BoardTile.h"
+#include "screens/Fireworks.h"
+#include "tests/puzzle/view/PackagedCell.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
 
@@ -118,7 +125,8 @@ TEST(CellClipsTest, PackagedClipsParseAtSixtyFramesAndMergeActsAtSixAndFifteen) 
     ASSERT_EQ(merge->events().size(), 2u);
     EXPECT_EQ(merge->events()[0].frame, 6);
     EXPECT_EQ(merge->events()[1].frame, 15);
-    EXPECT_EQ(merge->events()[0].function, "OnMergeAniTrigger");
+    // The board's relay on the merge object answers to this name.
+    EXPECT_EQ(merge->events()[0].function, "OnMergeAnimationTrigger");
 }
 
 }  // namespace
@@ -150,6 +158,237 @@ TEST_F(CellAnimationTest, X3LabelRisesAndReturnsToItsPlace) {
     pump_.Seconds(1.1, 1.0 / 64.0);
     EXPECT_FALSE(label->activeSelf());
     EXPECT_FLOAT_EQ(label->GetComponent<engine::RectTransform>()->anchoredPosition().y, 20.0f);
+}
+
+}  // namespace
+
+// The seven's explosion, the bomb and the hammer, played on packaged cells.
+namespace {
+
+using puzzle_view_testing::PackagedCellTest;
+using CellSequenceTest = PackagedCellTest;
+
+constexpr DIR kRing[] = {DIR::RU, DIR::R, DIR::RD, DIR::LD, DIR::L, DIR::LU};
+
+engine::Vector2 Anchored(const engine::Component* c) {
+    return c->gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition();
+}
+
+float SpinOf(const BoardTile* cell) {
+    return cell->animationImg->transform()->localEulerAngles().z;
+}
+
+TEST_F(CellSequenceTest, SevenExplosionFlashesThrowsPushesAndEmptiesTheRing) {
+    BoardTile* seven = Cell();
+    ASSERT_NE(seven, nullptr);
+    seven->SetTile(TYPE::S, false);
+    std::vector<BoardTile*> ring;
+    // The explosion's own sequence, laid out at the times the merge rules use.
+    engine::Sequence explosion = engine::Tweens::CreateSequence();
+    explosion.Insert(0.05f, seven->AnimateExplodeMAX());
+    explosion.Insert(0.55f, seven->AnimateAfterExplode5());
+    for (int i = 0; i < 6; ++i) {
+        BoardTile* cell = Cell();
+        ASSERT_NE(cell, nullptr);
+        cell->SetTile(static_cast<TYPE>(i + 1), false);
+        explosion.Insert(0.6f, cell->AnimateAfterExplode6(kRing[i]));
+        explosion.Insert(0.6f, cell->AnimateAfterExplode7(kRing[i]));
+        explosion.Insert(0.85f, cell->AnimateAfterExplode8(kRing[i], false));
+        ring.push_back(cell);
+    }
+    explosion.Play();
+    auto* fireworks = seven->fireWork.Get();
+    ASSERT_NE(fireworks, nullptr);
+
+    pump_.Seconds(0.3);  // the flash is fading
+    EXPECT_TRUE(seven->explodeImg->gameObject()->activeSelf());
+    EXPECT_GT(seven->explodeImg->color().a, 0.05f);
+    EXPECT_LT(seven->explodeImg->color().a, 0.95f);
+    EXPECT_EQ(fireworks->playCount(), 0);
+
+    pump_.Seconds(0.28);  // 0.58: the seven's copy is thrown with white fireworks
+    EXPECT_TRUE(seven->animationImg->gameObject()->activeSelf());
+    EXPECT_EQ(fireworks->playCount(), 1);
+    EXPECT_TRUE(fireworks->hasColor());
+    EXPECT_EQ(fireworks->lastColor().g, 1.0f);
+    EXPECT_FLOAT_EQ(Anchored(ring[1]->tileImg.Get()).x, 0.0f);
+
+    pump_.Seconds(0.2);  // 0.78: the ring is pushed out, each towards its own side
+    for (int i = 0; i < 6; ++i) {
+        engine::Vector2 push{0, 0};
+        BoardTile::CalcExplodeAnimationDistance(kRing[i], push);
+        EXPECT_NEAR(Anchored(ring[i]->tileImg.Get()).x, push.x, 0.01f) << i;
+        EXPECT_NEAR(Anchored(ring[i]->tileImg.Get()).y, push.y, 0.01f) << i;
+        EXPECT_NEAR(Anchored(ring[i]->numberText.Get()).y, push.y - 10, 0.01f) << i;
+        EXPECT_EQ(ring[i]->Type(), static_cast<TYPE>(i + 1));
+    }
+
+    pump_.Seconds(0.12);  // 0.9: the flash and the seven's copy are back at rest; the ring flies
+    EXPECT_FALSE(seven->explodeImg->gameObject()->activeSelf());
+    EXPECT_EQ(seven->explodeImg->color().a, 1.0f);
+    EXPECT_FALSE(seven->animationImg->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(Anchored(seven->animationImg.Get()).x, 0.0f);
+    for (BoardTile* cell : ring) {
+        EXPECT_EQ(cell->Type(), TYPE::EMPTY);
+        EXPECT_TRUE(cell->animationImg->gameObject()->activeSelf());
+        EXPECT_LT(Anchored(cell->animationImg.Get()).x, 0.0f);
+        EXPECT_GT(Anchored(cell->animationImg.Get()).y, 0.0f);
+    }
+
+    pump_.Seconds(0.3);  // 1.2: every ring cell is back at rest, its copy upright
+    for (BoardTile* cell : ring) {
+        EXPECT_FALSE(cell->animationImg->gameObject()->activeSelf());
+        EXPECT_FLOAT_EQ(Anchored(cell->animationImg.Get()).x, 0.0f);
+        EXPECT_FLOAT_EQ(Anchored(cell->tileImg.Get()).x, 0.0f);
+        EXPECT_FLOAT_EQ(Anchored(cell->numberText.Get()).y, -10.0f);
+        EXPECT_NEAR(SpinOf(cell), 0.0f, 1e-3);
+    }
+}
+
+TEST_F(CellSequenceTest, FlyAwaySpinGoesBothWays) {
+    // A drawn 0 spins forwards, any other backwards.
+    engine::Random::ScriptInts({0, 1});
+    BoardTile* forwards = Cell();
+    BoardTile* backwards = Cell();
+    ASSERT_TRUE(forwards && backwards);
+    forwards->SetTile(TYPE::NO2, false);
+    backwards->SetTile(TYPE::NO2, false);
+    forwards->AnimateAfterExplode8(DIR::R, false);
+    backwards->AnimateAfterExplode8(DIR::R, false);
+    pump_.Seconds(0.2);
+    EXPECT_GT(SpinOf(forwards), 20.0f);
+    EXPECT_LT(SpinOf(forwards), 180.0f);
+    EXPECT_GT(SpinOf(backwards), 180.0f);
+    EXPECT_LT(SpinOf(backwards), 340.0f);
+
+    // Unscripted, both ways come up about as often.
+    engine::Random::ClearScript();
+    engine::Random::Seed(20261227);
+    std::vector<BoardTile*> cells;
+    for (int i = 0; i < 40; ++i) {
+        BoardTile* cell = Cell();
+        ASSERT_NE(cell, nullptr);
+        cell->SetTile(TYPE::NO3, false);
+        cell->AnimateAfterExplode8(DIR::L, false);
+        cells.push_back(cell);
+    }
+    pump_.Seconds(0.2);
+    int forward = 0;
+    for (BoardTile* cell : cells) forward += SpinOf(cell) < 180.0f ? 1 : 0;
+    EXPECT_GE(forward, 10);
+    EXPECT_LE(forward, 30);
+}
+
+TEST_F(CellSequenceTest, BombAppearsHalfWayThroughAFlip) {
+    BoardTile* cell = Cell();
+    ASSERT_NE(cell, nullptr);
+    cell->SetTile(TYPE::NO3, false);
+    cell->SetBomb(7, true);
+    EXPECT_FALSE(cell->bombObj->activeSelf());
+    EXPECT_TRUE(cell->numberText->gameObject()->activeSelf());
+    pump_.Seconds(0.15);
+    float edge = cell->transform()->localEulerAngles().y;
+    EXPECT_GT(edge, 5.0f);
+    EXPECT_LT(edge, 85.0f);
+    EXPECT_FALSE(cell->bombObj->activeSelf());
+    pump_.Seconds(0.2);  // 0.35: turned back past edge-on with the bomb's face
+    EXPECT_TRUE(cell->bombObj->activeSelf());
+    EXPECT_FALSE(cell->numberText->gameObject()->activeSelf());
+    pump_.Seconds(0.3);  // 0.65: flat again
+    EXPECT_NEAR(cell->transform()->localRotation().y, 0.0f, 1e-4);
+    EXPECT_EQ(cell->bombCountTxT->text(), "07");
+
+    // A merge that takes the bomb away mid-flip leaves the number showing.
+    BoardTile* merged = Cell();
+    ASSERT_NE(merged, nullptr);
+    merged->SetTile(TYPE::NO3, false);
+    merged->SetBomb(7, true);
+    pump_.Seconds(0.1);
+    merged->SetTile(TYPE::NO4, false);
+    pump_.Seconds(0.6);
+    EXPECT_FALSE(merged->bombObj->activeSelf());
+    EXPECT_TRUE(merged->numberText->gameObject()->activeSelf());
+    EXPECT_NEAR(merged->transform()->localRotation().y, 0.0f, 1e-4);
+}
+
+TEST_F(CellSequenceTest, WarningMarksLightInTurnAndFadeBackInReverse) {
+    BoardTile* cell = Cell();
+    ASSERT_NE(cell, nullptr);
+    cell->SetTile(TYPE::NO2, false);
+    cell->SetBombNotAnimate(3, true);
+    ASSERT_EQ(cell->warnings.size(), 3u);
+    auto alpha = [&](std::size_t i) { return cell->warnings[i]->color().a; };
+    EXPECT_TRUE(cell->BombMarkRunning());
+    pump_.Seconds(0.12);
+    EXPECT_GT(alpha(0), 0.2f);
+    EXPECT_EQ(alpha(2), 0.0f);
+    pump_.Seconds(0.35);  // 0.47: all lit
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_GT(alpha(i), 0.95f) << i;
+    pump_.Seconds(0.2);  // on the way back the last one fades first
+    EXPECT_GT(alpha(0), 0.95f);
+    EXPECT_LT(alpha(2), 0.6f);
+    EXPECT_LT(alpha(2), alpha(1));
+    pump_.Seconds(2.0);  // and it keeps going
+    EXPECT_TRUE(engine::Tweens::IsTweening(cell->bombObj->transform()->GetInstanceID()));
+
+    cell->StopAnimateBombMark();
+    pump_.Seconds(0.3);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(alpha(i), 0.0f) << i;
+}
+
+TEST_F(CellSequenceTest, BombExplosionBlowsEveryMarkUpAndTheCellGetsThemBack) {
+    BoardTile* cell = Cell();
+    ASSERT_NE(cell, nullptr);
+    cell->SetTile(TYPE::NO2, false);
+    cell->SetBombNotAnimate(0, true);
+    ASSERT_TRUE(cell->IsExplosionBomb());
+    cell->AnimateExplosionBomb();
+    EXPECT_FALSE(cell->BombMarkRunning());
+    for (const auto& mark : cell->warnings) EXPECT_EQ(mark->color().a, 1.0f);
+    pump_.Seconds(0.4);  // all grow together from 0 s
+    for (const auto& mark : cell->warnings) {
+        float s = mark->transform()->localScale().x;
+        EXPECT_GT(s, 1.5f);
+        EXPECT_LT(s, 29.0f);
+        EXPECT_TRUE(mark->gameObject()->activeSelf());
+    }
+    pump_.Seconds(0.35);  // 0.75: each hidden when its own growth ended
+    for (const auto& mark : cell->warnings) {
+        EXPECT_FLOAT_EQ(mark->transform()->localScale().x, 30.0f);
+        EXPECT_FALSE(mark->gameObject()->activeSelf());
+    }
+    // The pooled cell's next bomb has its marks again.
+    cell->SetTile(TYPE::NO5, false);
+    for (const auto& mark : cell->warnings) {
+        EXPECT_FLOAT_EQ(mark->transform()->localScale().x, 1.0f);
+        EXPECT_TRUE(mark->gameObject()->activeSelf());
+    }
+}
+
+TEST_F(CellSequenceTest, HammerBlinksThenSmashesInTheNumbersColour) {
+    BoardTile* cell = Cell();
+    BoardTile* empty = Cell();
+    ASSERT_TRUE(cell && empty);
+    cell->SetTile(TYPE::NO4, false);
+    cell->BlinkBlock(true);
+    pump_.Seconds(0.25);
+    EXPECT_TRUE(cell->hammerImg->gameObject()->activeSelf());
+    EXPECT_GT(cell->hammerImg->color().a, 0.1f);
+    EXPECT_LT(cell->hammerImg->color().a, 0.9f);
+
+    cell->UseHammer(false);
+    EXPECT_EQ(cell->Type(), TYPE::EMPTY);
+    EXPECT_FALSE(cell->hammerImg->gameObject()->activeSelf());
+    EXPECT_EQ(cell->hammerImg->color().a, 1.0f);
+    EXPECT_TRUE(cell->hammerAniImg->enabled());
+    EXPECT_NEAR(cell->hammerAniImg->color().b, 0.87f, 1e-6);
+    EXPECT_EQ(cell->hammerAnimator->GetCurrentStateName(), "Hammer");
+    pump_.Seconds(0.5);
+    EXPECT_GE(cell->hammerAnimator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0);
+
+    empty->UseHammer(false);  // nothing to smash: no smash animation
+    EXPECT_EQ(empty->hammerAnimator->GetCurrentStateName(), "Idle");
+    EXPECT_FALSE(empty->hammerAniImg->enabled());
 }
 
 }  // namespace
