@@ -1,0 +1,218 @@
+// Whole games played headless through the game controller, one benchmark per mode: a bot
+// drops a random legal placement each turn, frames are driven with the largest delta the
+// frame loop takes (merges wait scaled time), the result popups answer "RETRY", and the
+// preference store is the in-memory one. Reports turns per second and the peak resident
+// memory of the process.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <any>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "engine/core/Application.h"
+#include "engine/core/Clock.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Template.h"
+#include "engine/input/InputModule.h"
+#include "engine/prefs/MemoryPrefsStore.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "foundation/diagnostics/Debugger.h"
+#include "navigation/core/NavigationModule.h"
+#include "navigation/core/PopupInterfaces.h"
+#include "navigation/core/PopupManager.h"
+#include "platform/configuration/Configuration.h"
+#include "platform/data/JsonFileSystem.h"
+#include "platform/data/ResourceFileSystem.h"
+#include "presentation/pool/PoolManager.h"
+#include "presentation/pool/PoolSetting.h"
+#include "puzzle/block/Block.h"
+#include "puzzle/board/BlockManager.h"
+#include "puzzle/board/Board.h"
+#include "puzzle/board/MergeAnimationEventHandler.h"
+#include "puzzle/data/DataRoot.h"
+#include "puzzle/data/GameData.h"
+#include "puzzle/game/Wastebasket.h"
+#include "puzzle/game/Zentra.h"
+#include "puzzle/view/ViewModule.h"
+#include "screens/ScreensModule.h"
+
+namespace {
+
+using Puzzle::GAME_MODE;
+using Puzzle::View::Zentra;
+
+constexpr double kFrame = 1.0 / 3.0;
+
+std::string AssetsDir() {
+    if (const char* dir = std::getenv("TIVRA_ASSETS")) return dir;
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "assets").string();
+}
+
+long PeakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void InstallOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TivraModule::Debugger::SetCurrentLogLevel(TivraModule::LogLevel::Error);
+    engine::Resources::SetRoot(AssetsDir());
+    engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
+    TivraModule::PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
+    Navlor::NavigationModule::Install();
+    engine::InputModule::Install();
+    Puzzle::View::ViewModule::Install();
+    Puzzle::View::MergeAnimationEventHandler::Install();
+    Puzzle::View::Block::RegisterTemplateTypes();
+    Screens::ScreensModule::Install();
+    for (const char* name : {"ResumePopup", "OutOfMovesPopup", "DailyMissionPopup", "ClearPopup", "RatePopup",
+                             "SendFeedbackPopup"}) {
+        engine::TemplateRegistry::RegisterTemplate(
+            name,
+            std::string(R"({"name": ")") + name +
+                R"(", "transform": {"type": "RectTransform"}, "components": [{"type": "Canvas"}, {"type": "CanvasPopupHandler"}]})");
+    }
+    TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
+    auto root = std::make_shared<Data::Root>();
+    root->gameData = std::make_shared<Data::GameData>();
+    root->gameData->key = "SaveData";
+    Puzzle::Root::SetStaticInstance(root);
+    Puzzle::GameData::ResetForTests();
+}
+
+// Frames by hand with a fake clock that moves with them: no wall clock, no pacing.
+class Frames {
+  public:
+    Frames() {
+        engine::MainThread::Capture();
+        engine::FrameLoop::ResetForTests();
+        engine::Application::ResetForTests();
+        engine::Application::SetPlaying(true);
+    }
+    ~Frames() {
+        engine::FrameLoop::ResetForTests();
+        engine::Application::ResetForTests();
+    }
+    void Frame(double delta) {
+        clock_->Advance(delta);
+        engine::FrameLoop::RunFrame(delta);
+    }
+
+  private:
+    engine::ScopedFakeClock clock_;
+};
+
+// The play page's table: board, tray, baskets and controller under an overlay canvas.
+struct Table {
+    engine::GameObject* canvas = nullptr;
+    Zentra* zentra = nullptr;
+
+    explicit Table(GAME_MODE mode) {
+        canvas = engine::GameObject::Create("PlayCanvas");
+        canvas->AddComponent<engine::RectTransform>();
+        auto* canvasComponent = canvas->AddComponent<engine::Canvas>();
+        auto child = [&](const char* name, engine::Vector2 at) {
+            auto* go = engine::GameObject::Create(name, canvas->transform());
+            auto* rect = go->AddComponent<engine::RectTransform>();
+            rect->SetSizeDelta({150, 150});
+            rect->SetAnchoredPosition(at);
+            return go;
+        };
+        auto* board = child("Board", {0, 150})->AddComponent<Puzzle::View::Board>();
+        auto* blocks = child("Tray", {0, -450})->AddComponent<Puzzle::View::BlockManager>();
+        auto* normal = child("NormalWasteBasket", {250, -450})->AddComponent<Puzzle::View::Wastebasket>();
+        auto* block3 = child("Block3WasteBasket", {280, 540})->AddComponent<Puzzle::View::Wastebasket>();
+        zentra = child("Zentra", {0, 0})->AddComponent<Zentra>();
+        zentra->board = board;
+        zentra->blockManager = blocks;
+        zentra->canvas = canvasComponent;
+        zentra->normalWasteBasket = normal;
+        zentra->block3WasteBasket = block3;
+        zentra->targetPopupScore = board->transform();
+        blocks->board = board;
+        blocks->gameManager = zentra;
+        zentra->InitZentra(mode);
+        std::int32_t size = Puzzle::BoardSizeOf(mode);
+        zentra->BOARD_SIZE = {size, size};
+    }
+    ~Table() { engine::DestroyImmediate(canvas); }
+};
+
+// Answers the open popup, if any, the way a player who always plays again would.
+void AnswerPopups() {
+    if (Navlor::PopupManager::IsChanging()) return;
+    Navlor::IPopupHandler* top = Navlor::PopupManager::CurrentPopup();
+    if (top == nullptr) return;
+    std::string name = top->GetName();
+    std::any answer;
+    if (name == "ClearPopup") answer = std::string("RETRY");
+    if (name == "ResumePopup") answer = std::string("RESUME");
+    if (name == "RatePopup") answer = true;
+    Navlor::PopupManager::CloseByName(name, answer, false);
+}
+
+void Games(benchmark::State& state, GAME_MODE mode) {
+    InstallOnce();
+    Frames pump;
+    Navlor::NavigationModule::ResetForTests();
+    Table table(mode);
+    engine::Random::Seed(1234);
+    std::mt19937 bot(99);
+    int games = 0;
+    Zentra::ClearEvents();
+    Zentra::OnNewGame.Add([&] { ++games; });
+    table.zentra->NewGame(false);
+    std::int64_t turns = 0;
+    for (auto _ : state) {
+        // One whole game: until RETRY has started the next one.
+        const int game = games;
+        for (int frames = 0; games == game && frames < 100000; ++frames) {
+            if (!table.zentra->IsBusy() && !table.zentra->IsGameEnded()) {
+                auto placements = table.zentra->LegalPlacements();
+                if (!placements.empty()) {
+                    const auto& pick =
+                        placements[std::uniform_int_distribution<std::size_t>(0, placements.size() - 1)(bot)];
+                    if (table.zentra->PlaceOfferedBlock(pick.block, pick.cells) == Zentra::Success) ++turns;
+                }
+            }
+            pump.Frame(kFrame);
+            AnswerPopups();
+        }
+    }
+    state.counters["turns_per_s"] =
+        benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
+    state.counters["turns_per_game"] = benchmark::Counter(
+        static_cast<double>(turns) / static_cast<double>(std::max<std::int64_t>(1, state.iterations())));
+    state.counters["peak_rss_kB"] = benchmark::Counter(static_cast<double>(PeakRssKb()));
+    Zentra::ClearEvents();
+}
+
+void BM_ClassicGames(benchmark::State& state) {
+    Games(state, GAME_MODE::NORMAL);
+}
+void BM_ThreeBlockGames(benchmark::State& state) {
+    Games(state, GAME_MODE::BLOCK3);
+}
+void BM_BombGames(benchmark::State& state) {
+    Games(state, GAME_MODE::BOMB);
+}
+
+BENCHMARK(BM_ClassicGames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeBlockGames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BombGames)->Unit(benchmark::kMillisecond);
+
+}  // namespace

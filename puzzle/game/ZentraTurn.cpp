@@ -1,0 +1,363 @@
+// One turn: the drag preview and wastebasket hover, the release, the turn routine from the
+// drop to the unlock, the bomb's camera shake, and the drop by call for tests and solvers.
+#include <algorithm>
+#include <climits>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "flow/facades/AchievementHandler.h"
+#include "flow/facades/EconomyLog.h"
+#include "flow/facades/UIUX.h"
+#include "foundation/diagnostics/Assertion.h"
+#include "foundation/diagnostics/Debugger.h"
+#include "navigation/core/PopupManager.h"
+#include "navigation/core/ScreenLock.h"
+#include "presentation/sound/KVSoundHelper.h"
+#include "puzzle/block/Block.h"
+#include "puzzle/block/BlockTile.h"
+#include "puzzle/board/BlockManager.h"
+#include "puzzle/board/Board.h"
+#include "puzzle/game/Wastebasket.h"
+#include "puzzle/game/Zentra.h"
+#include "puzzle/game/ZentraDetail.h"
+#include "puzzle/game/ZentraServices.h"
+#include "puzzle/rules/TurnScore.h"
+
+namespace Puzzle::View {
+
+namespace {
+
+using Navlor::ScreenLock;
+
+// Holds the plain screen lock for one turn routine and gives it back however the routine
+// ends, also when its host drops it half-way.
+class TurnLock {
+  public:
+    explicit TurnLock(Zentra* owner, bool& running) : running_(&running), owner_(owner) {
+        ScreenLock::Lock();
+        *running_ = true;
+    }
+    ~TurnLock() { Release(); }
+    TurnLock(const TurnLock&) = delete;
+    TurnLock& operator=(const TurnLock&) = delete;
+
+    // A seven's band gives the single-flag lock back while the turn still runs.
+    void Hold() {
+        if (!released_ && !ScreenLock::IsLock()) ScreenLock::Lock();
+    }
+    void Release() {
+        if (released_) return;
+        released_ = true;
+        ScreenLock::Unlock();
+        if (owner_) *running_ = false;
+    }
+
+  private:
+    bool* running_;
+    engine::Ref<Zentra> owner_;
+    bool released_ = false;
+};
+
+bool Rotatable(const OfferedBlock& offer) {
+    return offer.canRotateMultiBlock && offer.TileCount() == 2;
+}
+
+}  // namespace
+
+bool Zentra::HoverOverWastebasket(const Block& block) const {
+    Wastebasket* basket = wastebasket();
+    return basket != nullptr && basket->ContainsScreenPoint(block.PointerPosition());
+}
+
+void Zentra::SetHover(Block& block, bool over) {
+    isBlockOverWastebasket = over;
+    Wastebasket* basket = wastebasket();
+    float factor = over ? block.scale * 0.5f : block.scale;
+    block.SetTilesAlpha(over ? 0.5f : 1.0f);
+    block.transform()->SetLocalScale(engine::Vector3{factor, factor, factor});
+    if (basket == nullptr) return;
+    if (over)
+        basket->AnimateOpen();
+    else
+        basket->AnimateClose(true);
+}
+
+std::int32_t Zentra::HandleBlockMouseDrag(Block& block) {
+    if (selectedBlock.Get() != &block) return Fail;
+    return TivraModule::GuardRun(TivraModule::GuardStyle::Game, "HandleBlockMouseDrag", Fail, [&] {
+        if (!board) throw detail::Missing("HandleBlockMouseDrag: board is missing");
+        board->HideAllShadows();
+        if (auto cells = CheckTargetBoardTile(block)) {
+            const auto& tiles = block.Tiles();
+            for (std::size_t k = 0; k < cells->size() && k < tiles.size(); ++k)
+                if ((*cells)[k] != nullptr) (*cells)[k]->ShowShadow(tiles[k].Get());
+        }
+        bool over = HoverOverWastebasket(block);
+        if (over != isBlockOverWastebasket) SetHover(block, over);
+        if (block.IsUnder(limitPosition_, 0.0f)) block.OnPointerUp();
+        return Success;
+    });
+}
+
+std::int32_t Zentra::HandleBlockMouseUp(Block& block) {
+    if (selectedBlock.Get() != &block) return Fail;
+    selectedBlock = nullptr;
+    return TivraModule::GuardRun(TivraModule::GuardStyle::Game, "HandleBlockMouseUp", Success, [&] {
+        Wastebasket* basket = wastebasket();
+        bool overBasket = HoverOverWastebasket(block);
+        bool aboveLimit = block.transform()->position().y >= limitPosition_.y;
+        if (overBasket && aboveLimit) {
+            if (services::CoinCount() < costOfWastebasket) {
+                // The block flies back: its own look again, the basket shut.
+                SetHover(block, false);
+                return Success;
+            }
+            std::int32_t cost = costOfWastebasket;
+            services::GainCoins(-cost, "wastebasket");
+            Flow::EconomyLog::SendEconomyLog(Flow::LOG_FROM::USE_WASTE_BASKET, "coin", -cost);
+            OnUpdateCoin.Raise(false, false, true);
+            isBlockOverWastebasket = false;
+            DumpTrash(&block, true);
+            if (basket != nullptr) basket->AnimateClose(true);
+            return Fail;
+        }
+        if (auto cells = CheckTargetCells(block)) {
+            if (isBlockOverWastebasket) SetHover(block, false);
+            StartTurn(block, std::move(*cells));
+            return Fail;
+        }
+        if (isBlockOverWastebasket) SetHover(block, false);
+        return Success;
+    });
+}
+
+std::int32_t Zentra::StartTurn(Block& block, std::vector<int> cells) {
+    turnRoutine_ = engine::StartRoutine(engine::Ref<engine::Object>(this),
+                                        coPlaceBlock(engine::Ref<Block>(&block), std::move(cells)));
+    return turnRoutine_.IsValid() ? Success : Fail;
+}
+
+engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
+                                              std::optional<std::vector<int>> targetTiles) {
+    // 1. No cells: nothing to place, and no lock taken that nobody would give back.
+    if (!targetTiles) {
+        TivraModule::Assertion::Check(false, "coPlaceBlock : parameter targetTiles is null");
+        co_return;
+    }
+    // 2.
+    TurnLock lock(this, turnRunning_);
+    Step("Lock");
+    Block* block = blockRef.Get();
+    if (block == nullptr || !board || !blockManager) {
+        TivraModule::Debugger::Error("coPlaceBlock: the block, board or blockManager is gone");
+        Step("Unlock");
+        co_return;
+    }
+    const std::vector<int> cells = *targetTiles;
+    BoardModel& model = board->Model();
+    detail::BlockData* data = detail::Data();
+
+    // 3. to 5.
+    block->ActiveTilesDropShadow(false);
+    board->HideAllShadows();
+    PlaySfx("block_put");
+    OfferedBlock offer = block->ToOfferedBlock();
+    std::int32_t blockId = block->GetId();
+    if (const OfferedBlock* offered = blockManager->OfferOf(*block)) offer.tiles = offered->tiles;
+    TurnRules::PlaceTiles(model, cells, offer);
+    for (int cell : cells) board->SyncCell(cell);
+    Step("PlaceBlock");
+    block->Abandon();
+    Step("Abandon");
+
+    // 6. to 8.
+    board->SavePrevBoard(blockManager->GetOfferedBlocks());
+    Step("SavePrevBoard");
+    blockManager->RemoveUsedBlock(blockId);
+    Step("RemoveUsedBlock");
+    if (data != nullptr) {
+        data->maxUseNumberForUndo = ToInt(blockManager->GetCanUseMaxType());
+        GameData::SaveBlock();
+    }
+    Step("SaveMaxUseNumberForUndo");
+
+    // 9. to 11. The rules run the whole pivot loop on the model; the views replay each merge.
+    TurnResult result;
+    TurnRules::RunMerges(model, cells, &blockManager->Supply(), result);
+    const int lastTarget = result.targets.empty() ? BoardModel::NoCell : result.targets.back();
+    bool isFinal = false;
+    for (const TurnMerge& merge : result.merges) {
+        if (merge.pivot == lastTarget) isFinal = true;
+        if (data != nullptr && merge.runningBombCount != 0) {
+            data->totalRemoveBombCount = TurnScore::AddScore(
+                data->totalRemoveBombCount, static_cast<std::int64_t>(merge.runningBombCount));
+            GameData::SaveBlock();
+            Step("SaveTotalRemoveBombCount");
+        }
+        Flow::AchievementHandler::ReportRemoved7BombinOndeRoundinBombMode();
+        Step("Merge");
+        engine::RoutineGenerator mergeRoutine = coMergeTiles(merge, isFinal);
+        co_yield std::move(mergeRoutine);
+        lock.Hold();
+    }
+
+    // 12.
+    if (!result.mergedInfos.empty()) {
+        UpdateScore(result.turnScore, result.LastMergedType());
+        Step("UpdateScore");
+    }
+
+    // 13.
+    if (gameMode == GAME_MODE::BOMB) {
+        co_yield engine::WaitSeconds{0.1};
+        lock.Hold();
+        if (rotationCount < INT_MAX) ++rotationCount;
+        board->UpdateBomb();
+        if (rotationCount % CREATE_BOMB_TURN == 0) board->CreateBomb(BOMB_COUNTDOWN);
+        Step("UpdateBomb");
+    }
+
+    // 14. to 16.
+    if (currentMoveCount_ < INT_MAX) ++currentMoveCount_;
+    int room = board->GetPlaceableBlockTileCount();
+    if (room == 0) {
+        bool classic = gameMode == GAME_MODE::NORMAL;
+        if (classic &&
+            (Flow::UIUX::isFreeContinueUser() || (services::IsVideoReady() && !haveSeenResumeAd))) {
+            engine::Ref<Zentra> self(this);
+            Navlor::PopupManager::Show("ResumePopup", std::any(), [self](const std::any& answer) {
+                if (self) self->OnCloseResumePopup(answer);
+            });
+            Step("ResumePopup");
+        } else {
+            Step("FullBoard");
+            ProcessEndGame();
+        }
+        Step("Unlock");
+        lock.Release();
+        co_return;
+    }
+
+    // 17.
+    RaiseHammerButton();
+    if (blockManager->GetOfferedBlocks().empty()) {
+        blockManager->UpdateList(room);
+        Step("UpdateList");
+    }
+    SaveBoard();
+    OnUpdateUndoButton.Raise(true);
+
+    // 18.
+    const auto& offers = blockManager->GetOfferedBlocks();
+    bool fits = gameMode == GAME_MODE::BLOCK3 ? board->CanPlaceableBlockTileForBlock3Mode(offers)
+                                              : board->CanPlaceableBlockTileForBombRotationMode(offers);
+    if (!fits) {
+        TivraModule::KVSoundHelper::StopBGM(0, true, 1.5f);
+        engine::Ref<Zentra> self(this);
+        Navlor::PopupManager::Queue("OutOfMovesPopup", std::any(), [self](const std::any&) {
+            if (self) self->ProcessEndGame();
+        });
+        Step("OutOfMovesPopup");
+    }
+
+    // 19.
+    if (gameMode == GAME_MODE::BOMB && board->IsExplosionBomb()) {
+        Step("BombAtZero");
+        if (BoardTile* bomb = board->GetExplosionTile()) bomb->AnimateExplosionBomb();
+        co_yield engine::WaitSeconds{0.5};
+        lock.Hold();
+        engine::RoutineGenerator shake = coAnimateDetonate();
+        co_yield std::move(shake);
+        lock.Hold();
+        ProcessEndGame();
+    }
+
+    // 20.
+    Step("Unlock");
+    lock.Release();
+}
+
+engine::RoutineGenerator Zentra::coAnimateDetonate() {
+    Step("Detonate");
+    engine::Camera* camera = engine::Camera::main();
+    engine::Ref<engine::Camera> cameraRef(camera);
+    engine::Vector3 origin = camera != nullptr ? camera->transform()->position() : engine::Vector3{};
+    engine::Ref<engine::Canvas> canvasRef = canvas;
+    engine::RenderMode before = canvasRef ? canvasRef->renderMode() : engine::RenderMode::ScreenSpaceCamera;
+    if (canvasRef) canvasRef->SetRenderMode(engine::RenderMode::WorldSpace);
+    float amount = 2.0f;
+    float time = 1.0f;
+    while (time > 0.0f) {
+        if (cameraRef) {
+            engine::Vector3 jitter = engine::Random::InsideUnitSphere();
+            cameraRef->transform()->SetPosition(origin + jitter * amount);
+        }
+        co_yield nullptr;
+        float dt = static_cast<float>(engine::Time::deltaTime());
+        time -= dt;
+        amount -= 2.0f * dt;
+    }
+    if (cameraRef) cameraRef->transform()->SetPosition(origin);
+    if (canvasRef)
+        canvasRef->SetRenderMode(
+            before == engine::RenderMode::WorldSpace ? engine::RenderMode::ScreenSpaceCamera : before);
+}
+
+bool Zentra::IsBusy() const {
+    return turnRunning_ || RunningMergeRoutines() > 0 || engine::IsRoutineRunning(resumeRoutine_);
+}
+
+std::vector<Zentra::Placement> Zentra::LegalPlacements() const {
+    std::vector<Placement> out;
+    if (!board || !blockManager) return out;
+    const BoardModel& model = board->Model();
+    const auto& offers = blockManager->GetOfferedBlocks();
+    for (std::size_t k = 0; k < offers.size(); ++k) {
+        const OfferedBlock& offer = offers[k];
+        std::vector<Puzzle::Block::ROTATION> rotations{offer.rotation};
+        if (Rotatable(offer)) {
+            rotations.clear();
+            for (std::int32_t r = 0; r < 6; ++r) rotations.push_back(static_cast<Puzzle::Block::ROTATION>(r));
+        }
+        for (int cell = 0; cell < model.CellCount(); ++cell) {
+            if (!model.CanPlaceBlock(cell)) continue;
+            for (auto rotation : rotations) {
+                std::vector<int> targets = MergeRules::BlockTargets(model, cell, rotation, offer.TileCount());
+                if (!MergeRules::CheckTargetBoardTile(model, targets)) continue;
+                out.push_back({static_cast<std::int32_t>(k), std::move(targets), rotation});
+                if (offer.TileCount() < 2) break;
+            }
+        }
+    }
+    return out;
+}
+
+std::int32_t Zentra::PlaceOfferedBlock(std::int32_t k, const std::vector<int>& cells) {
+    return TivraModule::GuardRun(TivraModule::GuardStyle::Game, "PlaceOfferedBlock", Fail, [&] {
+        if (turnRunning_ || isGameEnded_ || !board || !blockManager) return Fail;
+        const auto& offers = blockManager->GetOfferedBlocks();
+        if (k < 0 || static_cast<std::size_t>(k) >= offers.size()) return Fail;
+        const OfferedBlock offer = offers[static_cast<std::size_t>(k)];
+        Block* block = blockManager->BlockById(offer.Id);
+        if (block == nullptr) return Fail;
+        const BoardModel& model = board->Model();
+        if (cells.empty() || static_cast<std::int32_t>(cells.size()) != offer.TileCount()) return Fail;
+        if (!MergeRules::CheckTargetBoardTile(model, cells)) return Fail;
+        std::optional<Puzzle::Block::ROTATION> rotation;
+        for (std::int32_t r = 0; r < 6 && !rotation; ++r) {
+            auto candidate = static_cast<Puzzle::Block::ROTATION>(r);
+            if (candidate != offer.rotation && !Rotatable(offer)) continue;
+            if (MergeRules::BlockTargets(model, cells.front(), candidate, offer.TileCount()) == cells)
+                rotation = candidate;
+        }
+        if (!rotation) return Fail;
+        if (*rotation != block->Rotation()) block->GetRotateSavedZ60(*rotation);
+        selectedBlock = nullptr;
+        return StartTurn(*block, cells);
+    });
+}
+
+}  // namespace Puzzle::View

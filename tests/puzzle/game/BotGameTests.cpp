@@ -1,0 +1,123 @@
+// Whole games played by a bot that drops a random legal placement, in every mode, checked
+// turn by turn and game by game: the lock is given back after every turn, the cell views show
+// the model, each game ends exactly once, its score is the sum of its turn scores worked out
+// on a copy of the board, and its reward follows the coin table.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/core/Random.h"
+#include "navigation/core/ScreenLock.h"
+#include "puzzle/board/BlockManager.h"
+#include "puzzle/board/Board.h"
+#include "puzzle/rules/PriceRules.h"
+#include "puzzle/rules/TurnRules.h"
+#include "puzzle/rules/TurnScore.h"
+#include "store/Wallet.h"
+#include "tests/puzzle/game/GameTable.h"
+
+namespace game_test {
+namespace {
+
+struct BotRun {
+    GAME_MODE mode;
+    int games;
+    bool videoContinue;
+    bool coin2x;
+    unsigned seed;
+};
+
+class BotGameTest : public GameTable, public ::testing::WithParamInterface<BotRun> {
+  protected:
+    // What the turn should score, played on a copy of the board.
+    static std::int32_t ExpectedTurnScore(const Puzzle::BoardModel& board, const Puzzle::OfferedBlock& offer,
+                                          const std::vector<int>& cells) {
+        Puzzle::BoardModel copy = board;
+        Puzzle::TurnResult result;
+        Puzzle::TurnRules::PlaceTiles(copy, cells, offer);
+        Puzzle::TurnRules::RunMerges(copy, cells, nullptr, result);
+        std::int32_t score = result.mergedInfos.empty() ? 0 : result.turnScore;
+        return Puzzle::TurnScore::AddScore(score, result.explosionScore);
+    }
+
+    void ExpectViewsFollowTheModel(int game) {
+        const auto& model = Model();
+        for (int cell = 0; cell < model.CellCount(); ++cell) {
+            if (model.IsHiddenTile(cell)) continue;
+            auto* view = board->GetTileByIndex(cell);
+            ASSERT_NE(view, nullptr) << "game " << game << " cell " << cell;
+            ASSERT_EQ(view->Type(), model.Type(cell)) << "game " << game << " cell " << cell;
+            ASSERT_EQ(view->IsHaveBomb(), model.IsHaveBomb(cell)) << "game " << game << " cell " << cell;
+        }
+    }
+};
+
+TEST_P(BotGameTest, RandomGamesKeepTheirInvariants) {
+    const BotRun& run = GetParam();
+    Build(run.mode);
+    engine::Random::Seed(run.seed);
+    std::mt19937 bot(run.seed);
+    ads->videoReady = run.videoContinue;
+    if (run.coin2x) Store::Wallet::Gain(Store::Wallet::Coin2x, 1, "test");
+    ScriptedPopup::SetDefault("ClearPopup", std::string("RETRY"));
+    ScriptedPopup::SetDefault("OutOfMovesPopup", std::any());
+    ScriptedPopup::SetDefault("ResumePopup", std::string("RESUME"));
+    ScriptedPopup::SetDefault("RatePopup", std::any(true));
+    int newGames = 0;
+    Zentra::OnNewGame.Add([&] { ++newGames; });
+    zentra->NewGame(false);
+    ASSERT_TRUE(Settle());
+
+    std::int32_t expectedScore = 0;
+    std::int64_t coinsAtStart = Coins();
+    int turns = 0;
+    for (int game = 1; game <= run.games; ++game) {
+        RecordingZentra::Journal().clear();
+        for (int guard = 0; !zentra->IsGameEnded(); ++guard) {
+            ASSERT_LT(guard, 2000) << "game " << game << " never ends";
+            auto placements = zentra->LegalPlacements();
+            ASSERT_FALSE(placements.empty()) << "game " << game << ": no move, and the game has not ended";
+            const auto& pick =
+                placements[std::uniform_int_distribution<std::size_t>(0, placements.size() - 1)(bot)];
+            std::int32_t turnScore =
+                ExpectedTurnScore(Model(), Offers().at(static_cast<std::size_t>(pick.block)), pick.cells);
+            ASSERT_EQ(zentra->PlaceOfferedBlock(pick.block, pick.cells), Zentra::Success) << "game " << game;
+            ASSERT_TRUE(Settle()) << "game " << game << " turn " << guard;
+            ++turns;
+            expectedScore = Puzzle::TurnScore::AddScore(expectedScore, turnScore);
+            ASSERT_FALSE(Navlor::ScreenLock::IsLock()) << "game " << game << " turn " << guard;
+            if (zentra->IsGameEnded() || newGames > game) break;
+            ExpectViewsFollowTheModel(game);
+            ASSERT_EQ(zentra->CurrentScore(), expectedScore) << "game " << game << " turn " << guard;
+        }
+        // The result popup's RETRY has started the next game by now.
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(RecordingZentra::Names("PayReward").size(), 1u) << "game " << game << " ends once";
+        ASSERT_EQ(analytics->events.size(), static_cast<std::size_t>(game));
+        const auto& custom = analytics->events.back();
+        ASSERT_EQ(custom.values.size(), 4u);
+        std::int32_t finalScore = std::stoi(custom.values[2]);
+        EXPECT_EQ(finalScore, expectedScore)
+            << "game " << game << ": the score is the sum of the turn scores";
+        std::int32_t reward = Puzzle::PriceRules::GetClearRewardCoin(finalScore);
+        EXPECT_EQ(Coins() - coinsAtStart, run.coin2x ? 2 * reward : reward) << "game " << game;
+        EXPECT_EQ(newGames, game + 1) << "RETRY after game " << game;
+        EXPECT_FALSE(Navlor::ScreenLock::IsLock());
+        EXPECT_EQ(Saved().playCount, game);
+        coinsAtStart = Coins();
+        expectedScore = 0;
+        if (HasFatalFailure()) return;
+    }
+    RecordProperty("turns", turns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BotGameTest,
+                         ::testing::Values(BotRun{GAME_MODE::NORMAL, 400, true, false, 7u},
+                                           BotRun{GAME_MODE::BLOCK3, 300, false, true, 11u},
+                                           BotRun{GAME_MODE::BOMB, 300, false, false, 13u}),
+                         [](const ::testing::TestParamInfo<BotRun>& info) {
+                             return std::string(ModeName(info.param.mode));
+                         });
+
+}  // namespace
+}  // namespace game_test
