@@ -1,5 +1,8 @@
 #include "navigation/core/DefaultAnimation.h"
 
+#include <functional>
+#include <utility>
+
 #include "engine/core/TemplateProperties.h"
 #include "engine/tween/TweenAwait.h"
 #include "engine/tween/Tweens.h"
@@ -9,9 +12,7 @@
 namespace Navlor {
 
 engine::Task<std::int32_t> DefaultAnimation::AnimationIn() {
-    float start = GuardStart();
-    std::int32_t status = TivraConstants::Fail;
-    try {
+    std::function<engine::Task<void>()> play = [this] {
         if (engine::Image* image = curtain_.Get()) {
             image->SetColor(engine::Color::clear());
             engine::Tweens::ColorTo(image, {0, 0, 0, inCurtainAlpha_}, inCurtainDuration_);
@@ -25,15 +26,9 @@ engine::Task<std::int32_t> DefaultAnimation::AnimationIn() {
         sequence.Append(engine::Tweens::Scale(body, 0.995f, 0.32f * inDuration_));
         sequence.Append(engine::Tweens::Scale(body, 1.0f, 0.2f * inDuration_));
         sequence.Play();
-        engine::Task<void> playing = engine::AwaitTween(sequence);
-        co_await playing;
-        status = TivraConstants::Success;
-    } catch (const std::exception& failure) {
-        ReportFailure(failure);
-        status = TivraConstants::Fail;
-    }
-    GuardEnd("AnimationIn", start);
-    co_return status;
+        return engine::AwaitTween(sequence);
+    };
+    return GuardedPlay("AnimationIn", std::move(play));
 }
 
 engine::Task<std::int32_t> DefaultAnimation::AnimationOut() {

@@ -10,30 +10,30 @@
 
 namespace Navlor {
 
-PopupHandler::SortingObject::SortingObject(engine::Canvas* canvas) : cv_(canvas) {
-    initialValue_ = canvas != nullptr ? canvas->sortingOrder() : 0;
-    engine::Ref<engine::Canvas> target = cv_;
-    std::int32_t initial = initialValue_;
-    GetSortingOrder = [target, initial] { return target ? target->sortingOrder() : initial; };
-    AddSortingOrder = [target, initial](std::int32_t order) {
+namespace {
+
+// A canvas and a sorting group answer the same order calls; the target is held weakly.
+template <typename Target>
+void BindSorting(PopupHandler::SortingObject& sorting, engine::Ref<Target> target, std::int32_t initial) {
+    sorting.GetSortingOrder = [target, initial] { return target ? target->sortingOrder() : initial; };
+    sorting.AddSortingOrder = [target, initial](std::int32_t order) {
         if (target) target->SetSortingOrder(initial + order);
     };
-    ResetSortingOrder = [target, initial] {
+    sorting.ResetSortingOrder = [target, initial] {
         if (target) target->SetSortingOrder(initial);
     };
 }
 
+}  // namespace
+
+PopupHandler::SortingObject::SortingObject(engine::Canvas* canvas) : cv_(canvas) {
+    initialValue_ = canvas != nullptr ? canvas->sortingOrder() : 0;
+    BindSorting(*this, cv_, initialValue_);
+}
+
 PopupHandler::SortingObject::SortingObject(engine::SortingGroup* group) : sg_(group) {
     initialValue_ = group != nullptr ? group->sortingOrder() : 0;
-    engine::Ref<engine::SortingGroup> target = sg_;
-    std::int32_t initial = initialValue_;
-    GetSortingOrder = [target, initial] { return target ? target->sortingOrder() : initial; };
-    AddSortingOrder = [target, initial](std::int32_t order) {
-        if (target) target->SetSortingOrder(initial + order);
-    };
-    ResetSortingOrder = [target, initial] {
-        if (target) target->SetSortingOrder(initial);
-    };
+    BindSorting(*this, sg_, initialValue_);
 }
 
 void PopupHandler::OnWillEnter(const std::any&) {}

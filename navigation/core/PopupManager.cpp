@@ -271,19 +271,26 @@ engine::Task<std::any> AwaitResult(engine::Task<std::any> waiting) {
     }
     co_return result;
 }
-}  // namespace
 
-engine::Task<std::any> PopupManager::ShowAsync(std::string popupName, std::any param) {
-    engine::Task<void> loading = LoadOrCreatePopup(popupName);
-    co_await loading;
+using CloseRequest = void (*)(const std::string&, std::any, CloseCallback);
+
+// Makes the request with a callback that completes the returned task with the close result.
+engine::Task<std::any> RequestResult(CloseRequest request, const std::string& popupName, std::any param) {
     engine::Task<std::any> waiting;
     {
         engine::TaskCompletionSource<std::any> source;
         waiting = source.Task();
         CloseCallback complete = [source](const std::any& value) { source.TrySetResult(value); };
-        Show(popupName, std::move(param), std::move(complete));
+        request(popupName, std::move(param), std::move(complete));
     }
-    engine::Task<std::any> result = AwaitResult(std::move(waiting));
+    return AwaitResult(std::move(waiting));
+}
+}  // namespace
+
+engine::Task<std::any> PopupManager::ShowAsync(std::string popupName, std::any param) {
+    engine::Task<void> loading = LoadOrCreatePopup(popupName);
+    co_await loading;
+    engine::Task<std::any> result = RequestResult(&PopupManager::Show, popupName, std::move(param));
     std::any value = co_await result;
     co_return value;
 }
@@ -291,14 +298,7 @@ engine::Task<std::any> PopupManager::ShowAsync(std::string popupName, std::any p
 engine::Task<std::any> PopupManager::QueueAsync(std::string popupName, std::any param) {
     engine::Task<void> loading = LoadOrCreatePopup(popupName);
     co_await loading;
-    engine::Task<std::any> waiting;
-    {
-        engine::TaskCompletionSource<std::any> source;
-        waiting = source.Task();
-        CloseCallback complete = [source](const std::any& value) { source.TrySetResult(value); };
-        Queue(popupName, std::move(param), std::move(complete));
-    }
-    engine::Task<std::any> result = AwaitResult(std::move(waiting));
+    engine::Task<std::any> result = RequestResult(&PopupManager::Queue, popupName, std::move(param));
     std::any value = co_await result;
     co_return value;
 }

@@ -1,5 +1,8 @@
 #include "navigation/periphery/ScaleAnimation.h"
 
+#include <functional>
+#include <utility>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/TemplateProperties.h"
 #include "engine/tween/TweenAwait.h"
@@ -21,9 +24,7 @@ void ScaleAnimation::Awake() {
 }
 
 engine::Task<std::int32_t> ScaleAnimation::AnimationIn() {
-    float start = GuardStart();
-    std::int32_t status = TivraConstants::Fail;
-    try {
+    std::function<engine::Task<void>()> play = [this] {
         if (engine::Image* image = curtain.Get()) {
             image->SetColor(engine::Color::clear());
             engine::Tweens::ColorTo(image, {0, 0, 0, inCurtainAlpha}, inCurtainDuration);
@@ -37,21 +38,13 @@ engine::Task<std::int32_t> ScaleAnimation::AnimationIn() {
         body->SetLocalScale(inStartScale);
         engine::Tween scaling = engine::Tweens::Scale(body, engine::Vector3{1, 1, 1}, inDuration);
         scaling.SetEase(inEaseType);
-        engine::Task<void> playing = engine::AwaitTween(scaling);
-        co_await playing;
-        status = TivraConstants::Success;
-    } catch (const std::exception& failure) {
-        ReportFailure(failure);
-        status = TivraConstants::Fail;
-    }
-    GuardEnd("AnimationIn", start);
-    co_return status;
+        return engine::AwaitTween(scaling);
+    };
+    return GuardedPlay("AnimationIn", std::move(play));
 }
 
 engine::Task<std::int32_t> ScaleAnimation::AnimationOut() {
-    float start = GuardStart();
-    std::int32_t status = TivraConstants::Fail;
-    try {
+    std::function<engine::Task<void>()> play = [this] {
         if (engine::Image* image = curtain.Get()) {
             engine::Tweens::ColorTo(image, engine::Color::clear(), outDuration);
         }
@@ -62,15 +55,9 @@ engine::Task<std::int32_t> ScaleAnimation::AnimationOut() {
         if (body == nullptr) throw TivraModule::NullReferenceException("ScaleAnimation._root is null");
         engine::Tween scaling = engine::Tweens::Scale(body, outEndScale, outDuration);
         scaling.SetEase(outEaseType);
-        engine::Task<void> playing = engine::AwaitTween(scaling);
-        co_await playing;
-        status = TivraConstants::Success;
-    } catch (const std::exception& failure) {
-        ReportFailure(failure);
-        status = TivraConstants::Fail;
-    }
-    GuardEnd("AnimationOut", start);
-    co_return status;
+        return engine::AwaitTween(scaling);
+    };
+    return GuardedPlay("AnimationOut", std::move(play));
 }
 
 void ScaleAnimation::ReadProperties(const engine::TemplateProperties& properties) {

@@ -1,5 +1,8 @@
 #include "navigation/periphery/SlideAnimation.h"
 
+#include <functional>
+#include <utility>
+
 #include "engine/core/Random.h"
 #include "engine/core/TemplateProperties.h"
 #include "engine/render/Camera.h"
@@ -44,29 +47,19 @@ engine::Vector2 SlideAnimation::GetTargetPosition(DIRECTION direction) {
 }
 
 engine::Task<std::int32_t> SlideAnimation::AnimationIn() {
-    float start = GuardStart();
-    std::int32_t status = TivraConstants::Fail;
-    try {
+    std::function<engine::Task<void>()> play = [this] {
         engine::RectTransform* body = root.Get();
         if (body == nullptr) throw TivraModule::NullReferenceException("SlideAnimation._root is null");
         body->SetAnchoredPosition(GetTargetPosition(inDirection));
         engine::Tween sliding = engine::Tweens::AnchorPos(body, engine::Vector2{0, 0}, inDuration);
         sliding.SetEase(inEaseType);
-        engine::Task<void> playing = engine::AwaitTween(sliding);
-        co_await playing;
-        status = TivraConstants::Success;
-    } catch (const std::exception& failure) {
-        ReportFailure(failure);
-        status = TivraConstants::Fail;
-    }
-    GuardEnd("AnimationIn", start);
-    co_return status;
+        return engine::AwaitTween(sliding);
+    };
+    return GuardedPlay("AnimationIn", std::move(play));
 }
 
 engine::Task<std::int32_t> SlideAnimation::AnimationOut() {
-    float start = GuardStart();
-    std::int32_t status = TivraConstants::Fail;
-    try {
+    std::function<engine::Task<void>()> play = [this] {
         engine::RectTransform* body = root.Get();
         if (body == nullptr) throw TivraModule::NullReferenceException("SlideAnimation._root is null");
         body->SetAnchoredPosition({0, 0});
@@ -77,15 +70,9 @@ engine::Task<std::int32_t> SlideAnimation::AnimationOut() {
         sliding.OnComplete([rested] {
             if (engine::RectTransform* back = rested.Get()) back->SetAnchoredPosition({0, 0});
         });
-        engine::Task<void> playing = engine::AwaitTween(sliding);
-        co_await playing;
-        status = TivraConstants::Success;
-    } catch (const std::exception& failure) {
-        ReportFailure(failure);
-        status = TivraConstants::Fail;
-    }
-    GuardEnd("AnimationOut", start);
-    co_return status;
+        return engine::AwaitTween(sliding);
+    };
+    return GuardedPlay("AnimationOut", std::move(play));
 }
 
 void SlideAnimation::ReadProperties(const engine::TemplateProperties& properties) {

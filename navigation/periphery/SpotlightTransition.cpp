@@ -1,6 +1,8 @@
 #include "navigation/periphery/SpotlightTransition.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -102,9 +104,7 @@ engine::Task<std::int32_t> SpotlightTransition::TransitionIn(IPageHandler*) {
 }
 
 engine::Task<std::int32_t> SpotlightTransition::Run(bool out) {
-    float start = GuardStart();
-    std::int32_t status = TivraConstants::Fail;
-    try {
+    std::function<engine::Task<void>()> play = [this, out] {
         engine::Image* mask = MaskImage();
         engine::Canvas* canvas = _canvas.Get();
         if (mask == nullptr || canvas == nullptr)
@@ -122,15 +122,9 @@ engine::Task<std::int32_t> SpotlightTransition::Run(bool out) {
         sizing.OnComplete([hidden] {
             if (engine::Canvas* done = hidden.Get()) done->gameObject()->SetActive(false);
         });
-        engine::Task<void> playing = engine::AwaitTween(sizing);
-        co_await playing;
-        status = TivraConstants::Success;
-    } catch (const std::exception& failure) {
-        ReportFailure(failure);
-        status = TivraConstants::Fail;
-    }
-    GuardEnd(out ? "TransitionOut" : "TransitionIn", start);
-    co_return status;
+        return engine::AwaitTween(sizing);
+    };
+    return GuardedPlay(out ? "TransitionOut" : "TransitionIn", std::move(play));
 }
 
 }  // namespace Navlor
