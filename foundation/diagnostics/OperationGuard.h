@@ -45,6 +45,24 @@ namespace guard_detail {
 float Now();
 // Step 4: the slow-call warning when more than the threshold passed since `start`.
 void CheckSlow(const GuardReporter& reporter, std::string_view name, float start);
+
+// For a catch-all handler: logs a failure object through the reporter and answers what
+// must still reach the caller (anything that is not a failure object, or a failure of
+// the logging itself); null when the failure was logged.
+inline std::exception_ptr ReportCaught(const GuardReporter& reporter) {
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        try {
+            reporter.failure(failure);
+        } catch (...) {
+            return std::current_exception();
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
 }  // namespace guard_detail
 
 // Full guard with an explicit fallback.
@@ -55,14 +73,8 @@ R GuardRun(const GuardReporter& reporter, std::string_view name, R fallback, F&&
     std::exception_ptr escaping;
     try {
         result.emplace(std::forward<F>(body)());
-    } catch (const std::exception& failure) {
-        try {
-            reporter.failure(failure);
-        } catch (...) {
-            escaping = std::current_exception();  // the logging failed: it goes on to the caller
-        }
     } catch (...) {
-        escaping = std::current_exception();  // not a failure object: not caught
+        escaping = guard_detail::ReportCaught(reporter);
     }
     guard_detail::CheckSlow(reporter, name, start);
     if (escaping) std::rethrow_exception(escaping);
@@ -79,14 +91,8 @@ std::invoke_result_t<F> GuardRun(const GuardReporter& reporter, std::string_view
         std::exception_ptr escaping;
         try {
             std::forward<F>(body)();
-        } catch (const std::exception& failure) {
-            try {
-                reporter.failure(failure);
-            } catch (...) {
-                escaping = std::current_exception();
-            }
         } catch (...) {
-            escaping = std::current_exception();
+            escaping = guard_detail::ReportCaught(reporter);
         }
         guard_detail::CheckSlow(reporter, name, start);
         if (escaping) std::rethrow_exception(escaping);

@@ -31,14 +31,8 @@ engine::Task<R> GuardAsync(GuardStyle style, std::string name, R fallback, F bod
         engine::Task<R> inner = body();
         R value = co_await inner;
         result.emplace(std::move(value));
-    } catch (const std::exception& failure) {
-        try {
-            reporter.failure(failure);
-        } catch (...) {
-            escaping = std::current_exception();
-        }
     } catch (...) {
-        escaping = std::current_exception();
+        escaping = guard_detail::ReportCaught(reporter);
     }
     guard_detail::CheckSlow(reporter, name, start);
     if (escaping) std::rethrow_exception(escaping);
@@ -56,14 +50,8 @@ engine::Task<void> GuardVoid(GuardStyle style, std::string name, F body) {
     try {
         engine::Task<void> inner = body();
         co_await inner;
-    } catch (const std::exception& failure) {
-        try {
-            reporter.failure(failure);
-        } catch (...) {
-            escaping = std::current_exception();
-        }
     } catch (...) {
-        escaping = std::current_exception();
+        escaping = guard_detail::ReportCaught(reporter);
     }
     guard_detail::CheckSlow(reporter, name, start);
     if (escaping) std::rethrow_exception(escaping);

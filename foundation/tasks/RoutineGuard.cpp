@@ -18,15 +18,9 @@ class GuardedRoutine final : public engine::Routine {
         try {
             if (!inner_) throw NullReferenceException("routine is null");
             more = inner_->MoveNext();
-        } catch (const std::exception& failure) {
-            more = false;
-            try {
-                reporter_.failure(failure);
-            } catch (...) {
-                escaping = std::current_exception();
-            }
         } catch (...) {
-            escaping = std::current_exception();
+            // `more` is still false: the throw came before MoveNext answered.
+            escaping = guard_detail::ReportCaught(reporter_);
         }
         if (!more) {
             finished_ = true;

@@ -18,11 +18,7 @@ class LogCaptureTest : public ::testing::Test {
     void TearDown() override { engine::Random::ClearScript(); }
 
     std::vector<std::string> Lines(TivraModule::LogLevel level) const {
-        std::vector<std::string> out;
-        for (auto& line : sandbox_.reporter->Lines()) {
-            if (line.level == level) out.push_back(line.text);
-        }
-        return out;
+        return sandbox_.reporter->Texts(level);
     }
     std::vector<std::string> Warnings() const { return Lines(TivraModule::LogLevel::Warning); }
     std::size_t LineCount() const { return sandbox_.reporter->Lines().size(); }

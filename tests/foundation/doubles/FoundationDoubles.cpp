@@ -31,6 +31,14 @@ std::vector<std::string> RecordingCrashReporter::Texts() const {
     return out;
 }
 
+std::vector<std::string> RecordingCrashReporter::Texts(TivraModule::LogLevel level) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (auto& l : lines_)
+        if (l.level == level) out.push_back(l.text);
+    return out;
+}
+
 void RecordingCrashReporter::Clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();

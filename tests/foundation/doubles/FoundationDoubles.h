@@ -41,6 +41,8 @@ class RecordingCrashReporter : public TivraModule::ICrashReporter {
                                    const std::exception& failure) override;
     std::vector<ForwardedLine> Lines() const;
     std::vector<std::string> Texts() const;
+    // The texts of the lines at one level, in order.
+    std::vector<std::string> Texts(TivraModule::LogLevel level) const;
     void Clear();
 
   private:

@@ -21,10 +21,7 @@ class StorageTest : public ::testing::Test {
     void TearDown() override { engine::PlayerPrefs::Install(nullptr); }
 
     std::vector<std::string> Warnings() const {
-        std::vector<std::string> out;
-        for (const auto& line : sandbox_.reporter->Lines())
-            if (line.level == TivraModule::LogLevel::Warning) out.push_back(line.text);
-        return out;
+        return sandbox_.reporter->Texts(TivraModule::LogLevel::Warning);
     }
 
     foundation_doubles::LoggerSandbox sandbox_;

@@ -31,10 +31,7 @@ class TimerTest : public ::testing::Test {
     }
 
     std::vector<std::string> Warnings() const {
-        std::vector<std::string> out;
-        for (const auto& line : sandbox_.reporter->Lines())
-            if (line.level == TivraModule::LogLevel::Warning) out.push_back(line.text);
-        return out;
+        return sandbox_.reporter->Texts(TivraModule::LogLevel::Warning);
     }
 
     // Local wall time 2026-12-18 21:28:45 (UTC+1).

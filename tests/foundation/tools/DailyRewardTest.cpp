@@ -56,12 +56,7 @@ class DailyTest : public ::testing::Test {
     void MarkDays(const std::vector<int>& days) {
         for (int day : days) engine::PlayerPrefs::SetInt(DailyReward::DayKey(day), 1);
     }
-    std::size_t Asserts() const {
-        std::size_t count = 0;
-        for (const auto& line : sandbox_.reporter->Lines())
-            count += line.level == TivraModule::LogLevel::Assert;
-        return count;
-    }
+    std::size_t Asserts() const { return sandbox_.reporter->Texts(TivraModule::LogLevel::Assert).size(); }
 
     // Local wall time 2026-05-10 10:00:00 (UTC+9).
     engine::ScopedFakeClock clock_{time_test::Utc(2026, 5, 10, 1, 0, 0), std::chrono::hours(9)};

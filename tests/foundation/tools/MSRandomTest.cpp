@@ -44,10 +44,7 @@ class SeededRandomTest : public ::testing::Test {
     }
 
     std::vector<std::string> Lines(TivraModule::LogLevel level) const {
-        std::vector<std::string> out;
-        for (const auto& line : sandbox_.reporter->Lines())
-            if (line.level == level) out.push_back(line.text);
-        return out;
+        return sandbox_.reporter->Texts(level);
     }
 
     foundation_doubles::LoggerSandbox sandbox_;

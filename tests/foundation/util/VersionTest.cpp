@@ -17,10 +17,7 @@ class VersionTest : public ::testing::Test {
   protected:
     void SetUp() override { sandbox_.InstallDoubles(); }
     std::vector<std::string> Warnings() const {
-        std::vector<std::string> out;
-        for (const auto& line : sandbox_.reporter->Lines())
-            if (line.level == TivraModule::LogLevel::Warning) out.push_back(line.text);
-        return out;
+        return sandbox_.reporter->Texts(TivraModule::LogLevel::Warning);
     }
     foundation_doubles::LoggerSandbox sandbox_;
 };
