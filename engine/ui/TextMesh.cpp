@@ -136,13 +136,7 @@ void TextMesh::ReadProperties(const TemplateProperties& p) {
     SetFontSize(p.Get<int>("fontSize", fontSize_));
     SetCharacterSize(p.Get<float>("characterSize", characterSize_));
     if (p.Has("anchor")) {
-        static const char* names[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
-                                      "MiddleLeft", "MiddleCenter", "MiddleRight",
-                                      "LowerLeft",  "LowerCenter",  "LowerRight"};
-        std::string a = p.GetString("anchor");
-        for (int i = 0; i < 9; ++i) {
-            if (a == names[i]) SetAnchor(static_cast<TextAnchor>(i));
-        }
+        if (std::optional<TextAnchor> anchor = ParseTextAnchor(p.GetString("anchor"))) SetAnchor(*anchor);
     }
     if (p.Has("alignment")) {
         std::string a = p.GetString("alignment");

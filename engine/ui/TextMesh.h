@@ -9,21 +9,11 @@
 #include "engine/render/FontAsset.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/TweenTargets.h"
+#include "engine/ui/TextAnchor.h"
 #include "engine/ui/TextInfo.h"
 
 namespace engine {
 
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
 enum class TextAlignment { Left, Center, Right };
 
 class TextMesh : public Component, public IMeshProvider, public IColorTarget {

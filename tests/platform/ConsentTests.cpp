@@ -22,15 +22,7 @@ namespace {
 
 class Receiver final : public engine::Behaviour {};
 
-class ConsentTest : public platform_testing::PlatformTest {
-  protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        native_ = std::make_shared<platform_testing::ScriptedNative>();
-        TivraPlatform::NativeInterface::SetImplementation(native_);
-    }
-    std::shared_ptr<platform_testing::ScriptedNative> native_;
-};
+class ConsentTest : public platform_testing::ScriptedNativeTest {};
 
 TEST_F(ConsentTest, AFreshInstallHasAgreedToNothing) {
     EXPECT_FALSE(Platform::IsTOSAgreed());

@@ -276,15 +276,7 @@ TEST_F(PlatformContextTest, TheFrameRateRecorderSamplesEveryTwoSecondsOfGameTime
     engine::Time::SetTimeScale(1);
 }
 
-class GateTest : public platform_testing::PlatformTest {
-  protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        native_ = std::make_shared<platform_testing::ScriptedNative>();
-        TivraPlatform::NativeInterface::SetImplementation(native_);
-    }
-    std::shared_ptr<platform_testing::ScriptedNative> native_;
-};
+class GateTest : public platform_testing::ScriptedNativeTest {};
 
 TEST_F(GateTest, ForwardingIsHeldBackInConsentCountriesUntilTheTermsAreAgreed) {
     TivraPlatform::DebuggerInitializer gate;

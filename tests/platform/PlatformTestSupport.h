@@ -30,6 +30,8 @@
 #include "platform/native/NativeInterface.h"
 #include "platform/profile/Profile.h"
 #include "tests/foundation/doubles/FoundationDoubles.h"
+#include "tests/platform/LoggedTestWorld.h"
+#include "tests/platform/PlatformDoubles.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
 #include "tests/support/TempFolder.h"
@@ -57,13 +59,7 @@ inline void ResetPlatform() {
 class PlatformTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sandbox_.InstallDoubles();
-        sandbox_.RecordMainThread();
-        TivraModule::TivraLogger::SetEnableLocalLog(true);
-        TivraModule::Debugger::SetEnableLocalLog(true);
-        auto store = std::make_unique<engine::MemoryPrefsStore>();
-        store_ = store.get();
-        engine::PlayerPrefs::Install(std::move(store));
+        store_ = InstallLoggersAndPrefs(sandbox_);
         engine::ApplicationInfo::ResetForTests();
         engine::ApplicationInfo::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
         engine::Resources::SetRoot(assets_.root());
@@ -80,10 +76,7 @@ class PlatformTest : public ::testing::Test {
 
     // Lines written to the console that contain the text, in order.
     std::vector<std::string> LinesWith(const std::string& text) const {
-        std::vector<std::string> out;
-        for (const auto& line : console_->Messages())
-            if (line.find(text) != std::string::npos) out.push_back(line);
-        return out;
+        return platform_testing::LinesWith(*console_, text);
     }
     // Lines forwarded to the crash reporter (warnings and errors).
     std::vector<std::string> Forwarded() const { return sandbox_.reporter->Texts(); }
@@ -98,6 +91,17 @@ class PlatformTest : public ::testing::Test {
     TempAssets assets_;
     engine::MemoryPrefsStore* store_ = nullptr;
     std::unique_ptr<testing_support::CapturingConsole> console_;
+};
+
+// A platform whose device layer is a scripted double.
+class ScriptedNativeTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        native_ = std::make_shared<ScriptedNative>();
+        TivraPlatform::NativeInterface::SetImplementation(native_);
+    }
+    std::shared_ptr<ScriptedNative> native_;
 };
 
 // Runs frames until the task is done (tasks resume from the frame loop's queue).

@@ -36,17 +36,10 @@ class VersionReceiver final : public engine::Behaviour {
     }
 };
 
-class ProfileTest : public platform_testing::PlatformTest {
+class ProfileTest : public platform_testing::ScriptedNativeTest {
   protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        native_ = std::make_shared<platform_testing::ScriptedNative>();
-        TivraPlatform::NativeInterface::SetImplementation(native_);
-    }
     // What a new process sees: the stored preferences, fresh in-memory state.
     static void NextLaunch() { Profile::ResetForTests(); }
-
-    std::shared_ptr<platform_testing::ScriptedNative> native_;
 };
 
 struct LevelCase {

@@ -34,15 +34,13 @@ engine::Task<void> SlowHandler(int frames, ProgressReporter progress,
     log->push_back(name + " end");
 }
 
-class InitAsyncTest : public platform_testing::PlatformTest {
+class InitAsyncTest : public platform_testing::ScriptedNativeTest {
   protected:
     void SetUp() override {
-        PlatformTest::SetUp();
+        ScriptedNativeTest::SetUp();
         // Profile.Init applies the stored user level: keep local logging on through it.
         engine::PlayerPrefs::SetInt(
             "Profile.userLv", TivraPlatform::Profile::DEFAULT_USER_LV | TivraPlatform::Profile::LOG_LOCAL);
-        native_ = std::make_shared<platform_testing::ScriptedNative>();
-        TivraPlatform::NativeInterface::SetImplementation(native_);
     }
 
     std::vector<float> RunInit() {
@@ -59,8 +57,6 @@ class InitAsyncTest : public platform_testing::PlatformTest {
         for (std::size_t i = 0; i < sixths.size(); ++i)
             EXPECT_NEAR(actual[i], sixths[i] / 6.0f, 1e-5f) << "at " << i;
     }
-
-    std::shared_ptr<platform_testing::ScriptedNative> native_;
 };
 
 TEST_F(InitAsyncTest, WithNothingRegisteredRunsTheSixStepsInOrder) {

@@ -45,15 +45,6 @@ void SetLayouts(Transform* t, int axis) {
     for (int i = 0; i < t->childCount(); ++i) SetLayouts(t->GetChild(i), axis);
 }
 
-TextAnchor ParseAnchor(const std::string& name, TextAnchor fallback) {
-    static const char* names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
-                                  "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
-    for (int i = 0; i < 9; ++i) {
-        if (name == names[i]) return static_cast<TextAnchor>(i);
-    }
-    return fallback;
-}
-
 }  // namespace
 
 LayoutGroup::LayoutGroup() {
@@ -116,7 +107,8 @@ void LayoutGroup::ReadProperties(const TemplateProperties& p) {
             p.ReportError("padding", "is not [left, right, top, bottom]");
         }
     }
-    if (p.Has("childAlignment")) childAlignment = ParseAnchor(p.GetString("childAlignment"), childAlignment);
+    if (p.Has("childAlignment"))
+        childAlignment = ParseTextAnchor(p.GetString("childAlignment")).value_or(childAlignment);
 }
 
 // --- rows and columns ---

@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/TextAnchor.h"
 
 namespace engine {
 
@@ -18,18 +19,6 @@ struct RectOffset {
     int left = 0, right = 0, top = 0, bottom = 0;
     int horizontal() const { return left + right; }
     int vertical() const { return top + bottom; }
-};
-
-enum class TextAnchor {
-    UpperLeft = 0,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
 };
 
 // Something that sets rectangles' sizes or places: layout groups, size fitters.

@@ -25,21 +25,19 @@ using TivraPlatform::DeepLinkLevelHelper;
 using TivraPlatform::DeepLinkReceiver;
 using Params = std::map<std::string, std::string>;
 
-class DeepLinkTest : public platform_testing::PlatformTest {
+class DeepLinkTest : public platform_testing::ScriptedNativeTest {
   protected:
     void SetUp() override {
-        PlatformTest::SetUp();
+        ScriptedNativeTest::SetUp();
         assets_.Write("EngineSettings.json", R"({"identifier": "com.korvane.puzzle"})");
         engine::ApplicationInfo::Initialize(assets_.root(), {"game"});
-        native_ = std::make_shared<platform_testing::ScriptedNative>();
-        TivraPlatform::NativeInterface::SetImplementation(native_);
         ResetLinks();
     }
     void TearDown() override {
         ResetLinks();
         engine::ApplicationInfo::SetUrlLauncher({});
         engine::ApplicationInfo::ResetForTests();
-        PlatformTest::TearDown();
+        ScriptedNativeTest::TearDown();
     }
     static void ResetLinks() {
         DeepLinkConstant::ResetForTests();
@@ -59,7 +57,6 @@ class DeepLinkTest : public platform_testing::PlatformTest {
         }
         return true;
     }
-    std::shared_ptr<platform_testing::ScriptedNative> native_;
 };
 
 TEST_F(DeepLinkTest, SchemeIsTheLastIdentifierSegment) {

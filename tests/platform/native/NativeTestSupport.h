@@ -21,6 +21,7 @@
 #include "platform/native/MemoryReporter.h"
 #include "platform/native/NativeInterface.h"
 #include "tests/foundation/doubles/FoundationDoubles.h"
+#include "tests/platform/LoggedTestWorld.h"
 #include "tests/support/CapturingConsole.h"
 
 namespace native_testing {
@@ -30,11 +31,7 @@ using TivraModule::TivraConstants;
 class NativeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sandbox_.InstallDoubles();
-        sandbox_.RecordMainThread();
-        TivraModule::TivraLogger::SetEnableLocalLog(true);
-        TivraModule::Debugger::SetEnableLocalLog(true);
-        engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
+        platform_testing::InstallLoggersAndPrefs(sandbox_);
         engine::ApplicationInfo::ResetForTests();
         engine::Screen::ResetForTests();
         Reset();
@@ -70,9 +67,7 @@ class NativeTest : public ::testing::Test {
 
     bool Logged(const std::string& text) const { return console_->Contains(text); }
     std::size_t CountLogged(const std::string& text) const {
-        std::size_t count = 0;
-        for (const auto& line : console_->Messages()) count += line.find(text) != std::string::npos ? 1 : 0;
-        return count;
+        return platform_testing::LinesWith(*console_, text).size();
     }
 
     foundation_doubles::LoggerSandbox sandbox_;

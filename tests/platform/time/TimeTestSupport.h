@@ -27,6 +27,7 @@
 #include "platform/time/ServerTime.h"
 #include "platform/time/TimerManager.h"
 #include "tests/foundation/doubles/FoundationDoubles.h"
+#include "tests/platform/LoggedTestWorld.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
 #include "tests/support/TempFolder.h"
@@ -42,12 +43,8 @@ class TempAssets : public testing_support::TempFolder {
 class TimeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sandbox_.InstallDoubles();
-        sandbox_.RecordMainThread();
-        TivraModule::TivraLogger::SetEnableLocalLog(true);
-        TivraModule::Debugger::SetEnableLocalLog(true);
+        platform_testing::InstallLoggersAndPrefs(sandbox_);
         TivraModule::Debugger::SetCurrentLogLevel(TivraModule::LogLevel::Verbose);
-        engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
         engine::ApplicationInfo::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
         engine::Resources::SetRoot(assets_.root());
         services_ = std::make_shared<TivraModule::DefaultPlatformServices>();
@@ -103,10 +100,7 @@ class TimeTest : public ::testing::Test {
     }
 
     std::size_t CountLines(const std::string& text) const {
-        std::size_t n = 0;
-        for (const auto& line : console_->Messages())
-            if (line.find(text) != std::string::npos) ++n;
-        return n;
+        return platform_testing::LinesWith(*console_, text).size();
     }
 
     foundation_doubles::LoggerSandbox sandbox_;
