@@ -52,6 +52,18 @@ SavedBlocks SavedOf(const GameData::BlockData& data, bool previous) {
     return saved;
 }
 
+// Classic mode remembers the block an undo must deal again; a deal that changes it is saved.
+template <class Deal>
+std::int32_t DealWithUndoMemory(GAME_MODE mode, Deal&& deal) {
+    UndoNextBlock* memory = nullptr;
+    if (mode == GAME_MODE::NORMAL && GameData::blockNormalMode)
+        memory = &GameData::blockNormalMode->undoNextBlock;
+    UndoNextBlock before = memory ? *memory : UndoNextBlock{};
+    std::int32_t result = deal(memory);
+    if (memory && *memory != before) GameData::SaveBlock();
+    return result;
+}
+
 void EnsureBlockTypes() {
     static bool installed = false;
     if (installed) return;
@@ -169,12 +181,8 @@ std::int32_t BlockManager::TurnOn() {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         const BoardModel* model = Model();
         if (model == nullptr) throw TivraModule::NullReferenceException("the block manager has no board");
-        UndoNextBlock* memory = nullptr;
-        if (supply_.GameMode() == GAME_MODE::NORMAL && GameData::blockNormalMode)
-            memory = &GameData::blockNormalMode->undoNextBlock;
-        UndoNextBlock before = memory ? *memory : UndoNextBlock{};
-        std::int32_t result = supply_.TurnOn(*model, memory);
-        if (memory && *memory != before) GameData::SaveBlock();
+        std::int32_t result = DealWithUndoMemory(
+            supply_.GameMode(), [&](UndoNextBlock* memory) { return supply_.TurnOn(*model, memory); });
         Reconcile(true, true);
         return result;
     };
@@ -184,12 +192,9 @@ std::int32_t BlockManager::GetRandomBlock(std::int32_t tileCount) {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         const BoardModel* model = Model();
         if (model == nullptr) throw TivraModule::NullReferenceException("the block manager has no board");
-        UndoNextBlock* memory = nullptr;
-        if (supply_.GameMode() == GAME_MODE::NORMAL && GameData::blockNormalMode)
-            memory = &GameData::blockNormalMode->undoNextBlock;
-        UndoNextBlock before = memory ? *memory : UndoNextBlock{};
-        std::int32_t result = supply_.GetRandomBlock(*model, tileCount, memory);
-        if (memory && *memory != before) GameData::SaveBlock();
+        std::int32_t result = DealWithUndoMemory(supply_.GameMode(), [&](UndoNextBlock* memory) {
+            return supply_.GetRandomBlock(*model, tileCount, memory);
+        });
         // Blocks still out would stay on screen with nothing behind them.
         Reconcile(true, true);
         return result;
@@ -207,13 +212,10 @@ std::int32_t BlockManager::TurnOnForSave() {
         GameData::BlockData* data = GameData::saveData.get();
         if (data == nullptr) throw TivraModule::NullReferenceException("no saved game of the current mode");
         AbandonAllViews();
-        UndoNextBlock* memory = nullptr;
-        if (supply_.GameMode() == GAME_MODE::NORMAL && GameData::blockNormalMode)
-            memory = &GameData::blockNormalMode->undoNextBlock;
-        UndoNextBlock before = memory ? *memory : UndoNextBlock{};
         bool hasSaved = data->currentBlock.has_value();
-        std::int32_t result = supply_.TurnOnForSave(*model, SavedOf(*data, false), memory);
-        if (memory && *memory != before) GameData::SaveBlock();
+        std::int32_t result = DealWithUndoMemory(supply_.GameMode(), [&](UndoNextBlock* memory) {
+            return supply_.TurnOnForSave(*model, SavedOf(*data, false), memory);
+        });
         // Restored blocks return to their slots; only a fresh deal slides in.
         Reconcile(!hasSaved, true);
         return result;

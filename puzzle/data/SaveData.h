@@ -57,35 +57,28 @@ struct SaveData {
     // Per ticket kind: end time in ticks for TIME, the count for COUNT; absent otherwise.
     std::vector<std::optional<std::int64_t>> ticketPeriod = std::vector<std::optional<std::int64_t>>(3);
 
-    // 41 members: past the mapping macro's 40, so the members go in two runs.
+    // 41 members: past the mapping macro's 40, so the members go in two runs, listed once for
+    // both directions.
+#define PUZZLE_SAVE_DATA_MEMBERS(what)                                                                     \
+    TIVRA_JSON_EXPAND(TIVRA_JSON_FOR_EACH(                                                                 \
+        what, isSawWastebasketHelpPopup, isSawSevenHelpPopup, isSawBombHelpPopup, isSawUndoHelpPopup,      \
+        isSawHammerHelpPopup, isSawTapTutorial, facebookLiked, rated, isReceiveNotification, isFirstSeven, \
+        isFirstBomb, bestScore, currentScore, prevScore, currentUseWastebasketCount, currentUseUndoCount,  \
+        currentUseHammerCount, maxUseNumber, tutorialCount, playCount))                                    \
+    TIVRA_JSON_EXPAND(TIVRA_JSON_FOR_EACH(                                                                 \
+        what, explosion7Count, lowerScoreCount, upwardMediumScoreCount, downwardMediumScoreCount,          \
+        higherScoreCount, currentDifficulty, maxUseNumberForUndo, scoreForUndo, currentBlock, savedBoard,  \
+        makeCount, prevBoard, prevBlock, isUnLock3Block, isUnLockBomb, isDataMigration, BlockNormalMode,   \
+        Block3Mode, BlockBombMode, ticketPeriodKind, ticketPeriod))
     friend void to_json(nlohmann::ordered_json& tivraJson, const SaveData& tivraValue) {
         tivraJson = nlohmann::ordered_json::object();
-        TIVRA_JSON_EXPAND(TIVRA_JSON_FOR_EACH(
-            TIVRA_JSON_WRITE_MEMBER, isSawWastebasketHelpPopup, isSawSevenHelpPopup, isSawBombHelpPopup,
-            isSawUndoHelpPopup, isSawHammerHelpPopup, isSawTapTutorial, facebookLiked, rated,
-            isReceiveNotification, isFirstSeven, isFirstBomb, bestScore, currentScore, prevScore,
-            currentUseWastebasketCount, currentUseUndoCount, currentUseHammerCount, maxUseNumber,
-            tutorialCount, playCount))
-        TIVRA_JSON_EXPAND(TIVRA_JSON_FOR_EACH(
-            TIVRA_JSON_WRITE_MEMBER, explosion7Count, lowerScoreCount, upwardMediumScoreCount,
-            downwardMediumScoreCount, higherScoreCount, currentDifficulty, maxUseNumberForUndo, scoreForUndo,
-            currentBlock, savedBoard, makeCount, prevBoard, prevBlock, isUnLock3Block, isUnLockBomb,
-            isDataMigration, BlockNormalMode, Block3Mode, BlockBombMode, ticketPeriodKind, ticketPeriod))
+        PUZZLE_SAVE_DATA_MEMBERS(TIVRA_JSON_WRITE_MEMBER)
     }
     friend void from_json(const nlohmann::ordered_json& tivraJson, SaveData& tivraValue) {
         TivraModule::JsonMapping::RequireObject(tivraJson);
-        TIVRA_JSON_EXPAND(TIVRA_JSON_FOR_EACH(
-            TIVRA_JSON_READ_MEMBER, isSawWastebasketHelpPopup, isSawSevenHelpPopup, isSawBombHelpPopup,
-            isSawUndoHelpPopup, isSawHammerHelpPopup, isSawTapTutorial, facebookLiked, rated,
-            isReceiveNotification, isFirstSeven, isFirstBomb, bestScore, currentScore, prevScore,
-            currentUseWastebasketCount, currentUseUndoCount, currentUseHammerCount, maxUseNumber,
-            tutorialCount, playCount))
-        TIVRA_JSON_EXPAND(TIVRA_JSON_FOR_EACH(
-            TIVRA_JSON_READ_MEMBER, explosion7Count, lowerScoreCount, upwardMediumScoreCount,
-            downwardMediumScoreCount, higherScoreCount, currentDifficulty, maxUseNumberForUndo, scoreForUndo,
-            currentBlock, savedBoard, makeCount, prevBoard, prevBlock, isUnLock3Block, isUnLockBomb,
-            isDataMigration, BlockNormalMode, Block3Mode, BlockBombMode, ticketPeriodKind, ticketPeriod))
+        PUZZLE_SAVE_DATA_MEMBERS(TIVRA_JSON_READ_MEMBER)
     }
+#undef PUZZLE_SAVE_DATA_MEMBERS
 };
 
 }  // namespace Puzzle

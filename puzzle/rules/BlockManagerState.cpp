@@ -36,6 +36,19 @@ void BlockManagerState::AppendSaved(std::vector<TYPE>& numbers, const std::vecto
     }
 }
 
+std::vector<TYPE> BlockManagerState::TakeOffered(std::int32_t blockId) {
+    std::vector<OfferedBlock>& blocks = supply_.blocks_;
+    std::vector<TYPE> numbers;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        if (it->Id != blockId) continue;
+        for (TYPE t : it->tiles)
+            if (std::find(numbers.begin(), numbers.end(), t) == numbers.end()) numbers.push_back(t);
+        blocks.erase(std::next(it).base());
+        break;
+    }
+    return numbers;
+}
+
 std::vector<TYPE> BlockManagerState::DrawCandidate(std::int32_t tileCount) {
     BlockSupply& s = supply_;
     std::vector<TYPE> candidate = s.DrawNumbers(tileCount);
@@ -181,15 +194,7 @@ std::int32_t NormalBlockManagerState::UpdateCandidateBlocksBySaved(const SavedBl
 
 std::int32_t NormalBlockManagerState::UpdateCandidateBlocksByTrash(std::int32_t blockId,
                                                                    const BoardModel& board) {
-    std::vector<OfferedBlock>& blocks = supply_.blocks_;
-    std::vector<TYPE> thrown;
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-        if (it->Id != blockId) continue;
-        for (TYPE t : it->tiles)
-            if (std::find(thrown.begin(), thrown.end(), t) == thrown.end()) thrown.push_back(t);
-        blocks.erase(std::next(it).base());
-        break;
-    }
+    std::vector<TYPE> thrown = TakeOffered(blockId);
     return CreateBlock(GetTileTypesByTrash(thrown.size() < 2 ? &thrown : nullptr, board));
 }
 
@@ -278,15 +283,7 @@ std::int32_t SlotBlockManagerState::UpdateCandidateBlocksBySaved(const SavedBloc
 std::int32_t SlotBlockManagerState::UpdateCandidateBlocksByTrash(std::int32_t blockId,
                                                                  const BoardModel& board) {
     if (blockId < 0 || blockId >= SLOT_COUNT) throw TivraModule::ArgumentOutOfRangeException("blockId");
-    std::vector<OfferedBlock>& blocks = supply_.blocks_;
-    std::vector<TYPE> thrown;
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-        if (it->Id != blockId) continue;
-        for (TYPE t : it->tiles)
-            if (std::find(thrown.begin(), thrown.end(), t) == thrown.end()) thrown.push_back(t);
-        blocks.erase(std::next(it).base());
-        break;
-    }
+    std::vector<TYPE> thrown = TakeOffered(blockId);
     std::vector<TYPE> numbers = GetTileTypesByTrash(thrown.size() < 2 ? &thrown : nullptr, board);
     RequireNumbers(numbers);
     OfferedBlock block;

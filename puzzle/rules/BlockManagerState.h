@@ -44,6 +44,8 @@ class BlockManagerState {
   protected:
     // Steps 2 to 4 of a draw: the candidate, redrawn under the shared-number or repeat rule.
     std::vector<Tile::TYPE> DrawCandidate(std::int32_t tileCount);
+    // Removes the last offered block with this id; its distinct numbers (none if not offered).
+    std::vector<Tile::TYPE> TakeOffered(std::int32_t blockId);
     // Non-zero numbers of the saved number array at [from, to), in order.
     static void AppendSaved(std::vector<Tile::TYPE>& numbers, const std::vector<std::int32_t>* values,
                             std::size_t from, std::size_t to);
