@@ -17,7 +17,7 @@ namespace engine {
 namespace {
 
 struct ListRegistry {
-    std::map<std::string, std::vector<ListAsset::FieldSpec>, std::less<>> types;
+    std::map<std::string, std::vector<ListAsset::ListField>, std::less<>> types;
     std::unordered_map<std::type_index, ListAsset::Resolver> resolvers;
     bool loaderRegistered = false;
 };
@@ -42,7 +42,7 @@ const std::vector<std::shared_ptr<Object>>& NoEntries() {
 
 }  // namespace
 
-void ListAsset::RegisterType(std::string typeName, std::vector<FieldSpec> fields) {
+void ListAsset::RegisterType(std::string typeName, std::vector<ListField> fields) {
     Registry().types[std::move(typeName)] = std::move(fields);
 }
 
@@ -78,15 +78,15 @@ std::shared_ptr<ListAsset> ListAsset::FromJson(std::string name, std::string_vie
     }
     std::string type = typeIt->get<std::string>();
     auto& types = Registry().types;
-    auto spec = types.find(type);
-    if (spec == types.end()) {
+    auto schema = types.find(type);
+    if (schema == types.end()) {
         Console::LogError(fmt::format("ListAsset '{}': unknown list type '{}'", name, type));
         return nullptr;
     }
     auto list = std::make_shared<ListAsset>();
     list->SetName(std::move(name));
     list->type_ = type;
-    for (const FieldSpec& field : spec->second) {
+    for (const ListField& field : schema->second) {
         std::vector<std::shared_ptr<Object>> entries;
         auto it = json.find(field.name);
         if (it != json.end() && !it->is_array()) {

@@ -19,14 +19,14 @@ namespace engine {
 
 class ListAsset : public Object {
   public:
-    struct FieldSpec {
+    struct ListField {
         std::string name;
         std::type_index elementType;
     };
     using Resolver = std::function<std::shared_ptr<Object>(const std::string& name)>;
 
     // Registers (or replaces) a list type; lists of unregistered types do not load.
-    static void RegisterType(std::string typeName, std::vector<FieldSpec> fields);
+    static void RegisterType(std::string typeName, std::vector<ListField> fields);
     // How names of an element type are found; without one, Resources.Load of the name.
     static void RegisterResolver(std::type_index elementType, Resolver resolver);
     // Makes "<name>.list" loadable (idempotent).

@@ -35,7 +35,7 @@ void CacheListTypes::EnsureRegistered() {
     registered = true;
     engine::RenderAssets::EnsureRegistered();
     engine::ListAsset::EnsureRegistered();
-    using Field = engine::ListAsset::FieldSpec;
+    using Field = engine::ListAsset::ListField;
     engine::ListAsset::RegisterType(
         SpriteCacheScriptable::TypeName,
         {Field{"atlases", typeid(engine::SpriteAtlas)}, Field{"sprites", typeid(engine::Sprite)}});

@@ -79,7 +79,7 @@ void RegisterLocalizationCacheInfos() {
     if (registered) return;
     registered = true;
     CacheListTypes::EnsureRegistered();
-    using Field = engine::ListAsset::FieldSpec;
+    using Field = engine::ListAsset::ListField;
     engine::ListAsset::RegisterType(kFontCacheInfo, {Field{"fonts", typeid(engine::FontAsset)}});
     engine::ListAsset::RegisterType(kMaterialCacheInfo, {Field{"materials", typeid(engine::Material)}});
     engine::ListAsset::RegisterType(kSpriteCacheInfo, {Field{"atlases", typeid(engine::SpriteAtlas)},
