@@ -12,6 +12,7 @@ namespace {
 
 struct AppState {
     bool playing = false;
+    bool editor = false;
     bool focused = true;
     bool paused = false;
     bool quitRequested = false;
@@ -35,6 +36,12 @@ bool Application::isPlaying() {
 }
 void Application::SetPlaying(bool playing) {
     A().playing = playing;
+}
+bool Application::isEditor() {
+    return A().editor;
+}
+void Application::SetEditorForTests(bool editor) {
+    A().editor = editor;
 }
 bool Application::isFocused() {
     return A().focused;

@@ -10,6 +10,9 @@ class Application {
   public:
     static bool isPlaying();
     static void SetPlaying(bool playing);
+    // Running inside a development editor: never in our builds; tests set it.
+    static bool isEditor();
+    static void SetEditorForTests(bool editor);
 
     static bool isFocused();
     static bool isPaused();
