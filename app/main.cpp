@@ -6,6 +6,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
+#include "flow/randombox/RandomBoxTimer.h"
 #include "foundation/network/Encryptor.h"
 #include "foundation/storage/SimpleJsonConverter.h"
 #include "foundation/util/RuntimeGeneratedInitializer.h"
@@ -50,6 +51,9 @@ void RegisterModules() {
         if (desktop && engine::RenderSystem::IsOpen())
             desktop->SetAlertPresenter(std::make_shared<TivraPlatform::DesktopAlertDialog>());
     });
+
+    // The random gift box timer behind the facade the play page and the controller call.
+    Flow::RandomBoxTimer::Install();
 }
 
 }  // namespace

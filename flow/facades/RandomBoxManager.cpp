@@ -5,19 +5,63 @@
 namespace Flow {
 
 namespace {
-RandomBoxManager::Port& Current() {
-    static RandomBoxManager::Port port;
-    return port;
+
+std::shared_ptr<IRandomBoxManager>& Current() {
+    static std::shared_ptr<IRandomBoxManager> manager;
+    return manager;
 }
+
+// Held for the call, so a call that installs another timer cannot destroy this one under it.
+std::shared_ptr<IRandomBoxManager> Held() {
+    return Current();
+}
+
+class ResetRecorder final : public IRandomBoxManager {
+  public:
+    explicit ResetRecorder(RandomBoxManager::Port port) : port_(std::move(port)) {}
+    void ResetTime() override { port_(); }
+
+  private:
+    RandomBoxManager::Port port_;
+};
+
 }  // namespace
 
+void RandomBoxManager::Init(engine::GameObject* randomBox) {
+    if (auto manager = Held()) manager->Init(randomBox);
+}
+
+bool RandomBoxManager::IsTimerActive() {
+    auto manager = Held();
+    return manager && manager->IsTimerActive();
+}
+
 void RandomBoxManager::ResetTime() {
-    Port port = Current();
-    if (port) port();
+    if (auto manager = Held()) manager->ResetTime();
+}
+
+void RandomBoxManager::StopTimer() {
+    if (auto manager = Held()) manager->StopTimer();
+}
+
+void RandomBoxManager::ShowRandomBox() {
+    if (auto manager = Held()) manager->ShowRandomBox();
+}
+
+void RandomBoxManager::ResetRandomBoxRestrictions() {
+    if (auto manager = Held()) manager->ResetRandomBoxRestrictions();
+}
+
+IRandomBoxManager* RandomBoxManager::Instance() {
+    return Current().get();
+}
+
+void RandomBoxManager::Install(std::shared_ptr<IRandomBoxManager> manager) {
+    Current() = std::move(manager);
 }
 
 void RandomBoxManager::SetPort(Port port) {
-    Current() = std::move(port);
+    Install(port ? std::make_shared<ResetRecorder>(std::move(port)) : nullptr);
 }
 
 }  // namespace Flow
