@@ -208,6 +208,12 @@ bool Backend::Start() {
 
     server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_.set_payload_max_length(MaxBodyBytes);
+    // The library's default adds SO_REUSEPORT, which lets a second back-end bind a port
+    // that is taken: a taken port must fail, so only SO_REUSEADDR.
+    server_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // Short keep-alive so a stop never waits long on an idle connection.
     server_.set_keep_alive_timeout(1);
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {

@@ -127,6 +127,19 @@ TEST_F(ExecutableTest, ReadyLineFreePortAndNoControlRoutesWithoutTheFlag) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+TEST_F(ExecutableTest, ATakenPortFailsTheStart) {
+    BackendProcess first(Arguments(false));
+    int port = first.Port();
+    ASSERT_GT(port, 0);
+    auto arguments = Arguments(false);
+    arguments[1] = std::to_string(port);
+    arguments[3] = (folder_.root() / "second.db").string();
+    BackendProcess second(arguments);
+    int status = second.Wait(30000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
 TEST_F(ExecutableTest, SigtermWithAStalledRequestPendingEndsIt) {
     BackendProcess process(Arguments(true));
     int port = process.Port();
