@@ -1,5 +1,6 @@
 // The game executable: a real window when a display is there, else (or with
 // --headless) the same game without one.
+#include "app/BackendOrigin.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Startup.h"
@@ -61,6 +62,7 @@ void RegisterModules() {
 int main(int argc, char** argv) {
     auto options = engine::ParseRuntimeOptions(argc, argv, TIVRA_ASSETS_DIR);
     options.builtAssetsRoot = TIVRA_GENERATED_ASSETS_DIR;
+    TivraApp::BackendOrigin::Install();
     RegisterModules();
     return engine::Runtime::Run(options);
 }

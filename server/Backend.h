@@ -1,0 +1,200 @@
+#pragma once
+// The local back-end: a cpp-httplib server on 127.0.0.1 over a SQLite database, a
+// stand-in for the maker's services so tests and local play run against real HTTP.
+// Services register their routes; every route takes the scriptable faults and every
+// request is recorded before anything is decoded. The same test API is served over
+// "/_control/..." when the control routes are enabled.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "server/Faults.h"
+#include "server/Store.h"
+#include "server/Wire.h"
+
+namespace TivraBackend {
+
+struct BackendSettings {
+    std::string requestKey;  // 16 bytes: the request cipher's key and IV
+    std::string country = "ZZ";
+    nlohmann::json all = nlohmann::json::object();  // every member read, for later services
+
+    // Members of the file added over the ones held; throws std::runtime_error.
+    void Read(const std::filesystem::path& file);
+};
+
+struct BackendOptions {
+    int port = 0;  // 0: a free port
+    std::filesystem::path dataFile;
+    std::optional<std::filesystem::path> seedFile;
+    BackendSettings settings;
+    bool control = false;
+    // One line per request and per event; stderr when empty.
+    std::function<void(const std::string&)> log;
+};
+
+// The server clock: the host's UTC unless fixed or offset.
+class BackendClock {
+  public:
+    using TimePoint = std::chrono::system_clock::time_point;
+    TimePoint Now() const;
+    void Fix(TimePoint at);
+    void Offset(std::chrono::milliseconds by);
+    void Reset();
+    // "yyyyMMddHHmmss" in UTC.
+    static std::string Stamp(TimePoint at);
+    // The same text read back; none when it does not read.
+    static std::optional<TimePoint> ParseStamp(std::string_view text);
+
+  private:
+    mutable std::mutex mutex_;
+    std::optional<TimePoint> fixed_;
+    std::chrono::milliseconds offset_{0};
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string target;                // raw, as it arrived
+    std::string path;                  // decoded
+    std::optional<Wire::Pairs> query;  // none when the query does not read
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;          // as it arrived
+    std::string inflatedBody;  // the body inflated when it came compressed, else the body
+    std::chrono::system_clock::time_point arrival;
+
+    nlohmann::json ToJson() const;
+};
+
+// A route's answer. With a record, the body is encode(record) (its JSON text by
+// default), so record faults can change members before the body is made.
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain";
+    std::optional<nlohmann::json> record;
+    std::function<std::string(const nlohmann::json&)> encode;
+
+    static Answer Text(int status, std::string body, std::string contentType = "text/plain");
+    static Answer Json(int status, nlohmann::json record);
+    std::string MakeBody() const;
+};
+
+class Backend;
+
+struct Call {
+    const httplib::Request& request;
+    const RecordedRequest& recorded;
+    Backend& backend;
+    // The decoded query pairs (an unreadable query never reaches a route).
+    const Wire::Pairs& query() const { return *recorded.query; }
+    // What follows the route's prefix in the path.
+    std::string rest;
+};
+
+using RouteHandler = std::function<Answer(const Call&)>;
+
+class Backend {
+  public:
+    static constexpr std::size_t MaxTargetBytes = 64 * 1024;
+    static constexpr std::size_t MaxBodyBytes = 8 * 1024 * 1024;
+
+    explicit Backend(BackendOptions options);
+    ~Backend();
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    // Routes, before Start. A prefix route answers every path that begins with it; an
+    // exact one wins over a prefix, a longer prefix over a shorter one.
+    void Route(std::string method, std::string path, RouteHandler handler, bool prefix = false);
+
+    // Opens the database, applies the seed to a new database, binds 127.0.0.1 and serves.
+    // False (and a logged reason) when any step fails.
+    bool Start();
+    // Releases held handlers, stops serving and joins. Safe to repeat.
+    void Stop();
+    bool Stopping() const { return stopping_.load(); }
+
+    int port() const { return port_; }
+    std::string Url(std::string_view path = "/") const;
+
+    // Test API.
+    void AddFault(Fault fault) { faults_.Add(std::move(fault)); }
+    void ClearFaults() { faults_.Clear(); }
+    std::size_t FaultsFired() const { return faults_.Fired(); }
+    // Stalled requests go on to their normal answer.
+    void ReleaseStalled();
+    std::size_t StalledCount() const;
+    std::vector<RecordedRequest> Requests() const;
+    void ClearRequests();
+    BackendClock& clock() { return clock_; }
+    Store& store() { return store_; }
+    const BackendSettings& settings() const { return options_.settings; }
+    // Adds the seed's records (the seed file's shape) in one transaction; throws on a
+    // bad seed. Services read their own members.
+    void Seed(const nlohmann::json& seed);
+    nlohmann::json DumpState();
+
+    // Services add their seed readers and state dumps here (before Start).
+    using SeedReader = std::function<void(Backend&, const nlohmann::json& seed)>;
+    using StateDumper = std::function<void(Backend&, nlohmann::json& state)>;
+    void AddSeedReader(SeedReader reader) { seedReaders_.push_back(std::move(reader)); }
+    void AddStateDumper(StateDumper dumper) { stateDumpers_.push_back(std::move(dumper)); }
+
+    void Log(const std::string& line) const;
+
+    // Waits up to the time unless the server stops first; false when it stopped.
+    bool Sleep(std::chrono::milliseconds duration);
+
+  private:
+    struct RouteEntry {
+        std::string method;
+        std::string path;
+        bool prefix;
+        RouteHandler handler;
+    };
+
+    void Dispatch(const httplib::Request& request, httplib::Response& response);
+    void Respond(const Fault* fault, Answer answer, const httplib::Request& request,
+                 httplib::Response& response);
+    const RouteEntry* FindRoute(const std::string& method, const std::string& path) const;
+    void RegisterControlRoutes();
+    void ControlDispatch(const httplib::Request& request, httplib::Response& response);
+    bool WaitForRelease();
+    void Reset(const httplib::Request& request);
+
+    BackendOptions options_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = -1;
+    bool started_ = false;
+    std::atomic<bool> stopping_{false};
+
+    std::vector<RouteEntry> routes_;
+    std::vector<SeedReader> seedReaders_;
+    std::vector<StateDumper> stateDumpers_;
+    FaultBook faults_;
+    BackendClock clock_;
+    Store store_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::size_t releases_ = 0;
+    std::size_t stalled_ = 0;
+    std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace TivraBackend

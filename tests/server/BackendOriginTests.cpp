@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "app/BackendOrigin.h"
+#include "engine/core/Resources.h"
+#include "engine/core/TextAsset.h"
+
+namespace {
+
+using TivraApp::BackendOrigin;
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(BackendOriginTest, ReplacesOnlyTheOriginOfAddresses) {
+    struct Case {
+        const char* text;
+        const char* moved;
+    } cases[] = {
+        {"http://127.0.0.1:47315/api/geo", "http://127.0.0.1:5000/api/geo"},
+        {"http://127.0.0.1:47315", "http://127.0.0.1:5000"},
+        {"https://example.org?x=http://a", "http://127.0.0.1:5000?x=http://a"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"time.google.com", "time.google.com"},
+        {"http://", "http://"},
+        {"Addresses of http://a", "Addresses of http://a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BackendOrigin::ReplaceOrigin(c.text, "http://127.0.0.1:5000"), c.moved);
+}
+
+TEST(BackendOriginTest, OriginSettingIsReadAsAnOrigin) {
+    struct Case {
+        const char* value;
+        std::optional<std::string> origin;
+    } cases[] = {{"http://127.0.0.1:5000", "http://127.0.0.1:5000"},
+                 {"http://127.0.0.1:5000/", "http://127.0.0.1:5000"},
+                 {"http://127.0.0.1:5000/api", std::nullopt},
+                 {"127.0.0.1:5000", std::nullopt},
+                 {"", std::nullopt}};
+    for (const auto& c : cases) {
+        setenv(BackendOrigin::EnvironmentName, c.value, 1);
+        EXPECT_EQ(BackendOrigin::FromEnvironment(), c.origin) << c.value;
+    }
+    unsetenv(BackendOrigin::EnvironmentName);
+    EXPECT_EQ(BackendOrigin::FromEnvironment(), std::nullopt);
+}
+
+// The packaged deployment asset as the game loads it: every address moves, nothing else.
+TEST(BackendOriginTest, MovesEveryAddressOfTheLoadedDeploymentAssetsAndNothingElse) {
+    std::filesystem::path assets = TIVRA_ASSETS_DIR;
+    engine::Resources::SetRoot(assets);
+    BackendOrigin::Install();
+    auto load = [](const char* name) {
+        auto asset = engine::Resources::Load<engine::TextAsset>(name);
+        std::string text = asset ? asset->text() : std::string();
+        asset.reset();
+        engine::Resources::UnloadUnusedAssets();
+        return text;
+    };
+
+    unsetenv(BackendOrigin::EnvironmentName);
+    auto packaged = nlohmann::ordered_json::parse(load("tivraplatform.services"));
+    int addresses = 0;
+    for (const auto& [key, value] : packaged.items()) {
+        std::string text = value.get<std::string>();
+        if (text.rfind("http", 0) == 0) {
+            ++addresses;
+            // The packaged origin is the local back-end's, never a production address.
+            EXPECT_EQ(text.rfind("http://127.0.0.1:47315", 0), 0u) << key;
+        }
+    }
+    EXPECT_GE(addresses, 3);
+
+    setenv(BackendOrigin::EnvironmentName, "http://127.0.0.1:6123", 1);
+    auto moved = nlohmann::ordered_json::parse(load("tivraplatform.services"));
+    ASSERT_EQ(moved.size(), packaged.size());
+    auto at = moved.items().begin();
+    for (const auto& [key, value] : packaged.items()) {
+        EXPECT_EQ(at.key(), key);  // same members in the same order
+        std::string before = value.get<std::string>();
+        std::string expected =
+            before.rfind("http://127.0.0.1:47315", 0) == 0
+                ? "http://127.0.0.1:6123" + before.substr(std::strlen("http://127.0.0.1:47315"))
+                : before;
+        EXPECT_EQ(at.value(), expected) << key;
+        ++at;
+    }
+    // Other assets load byte for byte.
+    EXPECT_EQ(load("security.settings"), ReadFile(assets / "security.settings.json"));
+    unsetenv(BackendOrigin::EnvironmentName);
+}
+
+TEST(BackendOriginTest, BackendSettingsAgreeWithTheGamesPackagedOnes) {
+    std::filesystem::path assets = TIVRA_ASSETS_DIR;
+    auto server = nlohmann::json::parse(ReadFile(assets / "backend" / "settings.json"));
+    auto game = nlohmann::json::parse(ReadFile(assets / "security.settings.json"));
+    EXPECT_EQ(server["requestKey"], game["requestKey"]);
+    EXPECT_EQ(server["country"], "ZZ");
+    auto seed = nlohmann::json::parse(ReadFile(assets / "backend" / "seed.json"));
+    EXPECT_FALSE(seed["ecpmCaps"].empty());
+    EXPECT_TRUE(seed["messages"].empty());
+    EXPECT_TRUE(seed["updateLists"].empty());
+    EXPECT_TRUE(seed["levels"].empty());
+}
+
+}  // namespace
