@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,6 +53,18 @@ void Say(const std::string& line) {
 void Complain(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+}
+
+// The likely reason a file cannot be written there, for the one line the user sees.
+std::string WhyNotWritable(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return "a folder has that name";
+    std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (!std::filesystem::is_directory(folder, ec))
+        return "the folder " + folder.string() + " does not exist";
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "the folder " + folder.string() + " is not writable (" + std::strerror(errno) + ")";
+    return "the file could not be written";
 }
 
 }  // namespace
@@ -157,9 +173,7 @@ int Runtime::Run(const RuntimeOptions& options) {
         } else if (ScreenCapture::CaptureScreenshot(path)) {
             Say("Saved the last frame to " + path);
         } else {
-            const char* reason = SDL_GetError();
-            Complain("Could not save the last frame to " + path + ": " +
-                     (reason != nullptr && *reason != 0 ? reason : "the file could not be written"));
+            Complain("Could not save the last frame to " + path + ": " + WhyNotWritable(options.capture));
             status = 1;
         }
     }

@@ -56,6 +56,20 @@ else
   fail "the headless capture failed: $(cat "$out/capture.log")"
 fi
 
+# A capture that cannot be written: status 1 and the reason, after the run.
+mkdir -p "$out/taken.png"
+status=0
+timeout 60 "$game" --headless --frames 2 --capture "$out/taken.png" >"$out/unwritable.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "an unwritable capture exited $status, not 1"
+grep -q "^Could not save the last frame to $out/taken.png: a folder has that name$" "$out/unwritable.log" ||
+  fail "no reason for the unwritable capture: $(cat "$out/unwritable.log")"
+
+# --log-level verbose shows the lines the default level keeps back.
+timeout 60 "$game" --headless --frames 2 >"$out/quiet.log" 2>&1 || fail "the default run failed"
+timeout 60 "$game" --headless --frames 2 --log-level verbose >"$out/verbose.log" 2>&1 || fail "the verbose run failed"
+[ "$(wc -l <"$out/verbose.log")" -gt "$(wc -l <"$out/quiet.log")" ] ||
+  fail "--log-level verbose printed no more than the default"
+
 # No display and no --headless: headless, said in one line, and no window.
 if env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$game" --frames 5 >"$out/nodisplay.log" 2>&1; then
   [ "$(grep -c "No display found: running headless" "$out/nodisplay.log")" -eq 1 ] ||
