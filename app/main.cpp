@@ -66,6 +66,9 @@ void ApplyLogLevel(const std::string& name) {
     const auto& names = engine::LogLevelNames();
     auto at = std::find(names.begin(), names.end(), name);
     if (at == names.end()) return;
+    // The names are listed in the loggers' order, Verbose = 0 to Silent = 8.
+    static_assert(static_cast<int>(TivraModule::LogLevel::Silent) == 8);
+    if (names.size() != 9) return;
     auto level = static_cast<TivraModule::LogLevel>(at - names.begin());
     auto apply = [level] {
         engine::Console::SetEnabled(level != TivraModule::LogLevel::Silent);
@@ -73,8 +76,12 @@ void ApplyLogLevel(const std::string& name) {
         TivraModule::Debugger::SetCurrentLogLevel(level);
     };
     apply();
-    for (auto phase : {engine::LoadPhase::SubsystemRegistration, engine::LoadPhase::BeforeSceneLoad,
-                       engine::LoadPhase::AfterSceneLoad})
+    // The loggers' own start-up line names the device's level; this one says it was replaced.
+    engine::Startup::Register(engine::LoadPhase::SubsystemRegistration, "LogLevel.Apply", [apply, name] {
+        apply();
+        engine::Console::Log("Log level for this run: " + name + " (--log-level)");
+    });
+    for (auto phase : {engine::LoadPhase::BeforeSceneLoad, engine::LoadPhase::AfterSceneLoad})
         engine::Startup::Register(phase, "LogLevel.Apply", apply);
 }
 
