@@ -1,13 +1,20 @@
 // The game executable: a real window when a display is there, else (or with
 // --headless) the same game without one.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "app/BackendOrigin.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Console.h"
 #include "engine/core/Startup.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
 #include "flow/randombox/RandomBoxTimer.h"
+#include "foundation/diagnostics/Debugger.h"
+#include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/network/Encryptor.h"
 #include "foundation/storage/SimpleJsonConverter.h"
 #include "foundation/util/RuntimeGeneratedInitializer.h"
@@ -57,12 +64,48 @@ void RegisterModules() {
     Flow::RandomBoxTimer::Install();
 }
 
+// --log-level: both loggers and the engine console, applied after each phase that sets
+// the level from the device's log switch, so the run keeps the level it was asked for.
+void ApplyLogLevel(const std::string& name) {
+    if (name.empty()) return;
+    const auto& names = engine::LogLevelNames();
+    auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) return;
+    // The names are listed in the loggers' order, Verbose = 0 to Silent = 8.
+    static_assert(static_cast<int>(TivraModule::LogLevel::Silent) == 8);
+    if (names.size() != 9) return;
+    auto level = static_cast<TivraModule::LogLevel>(at - names.begin());
+    auto apply = [level] {
+        engine::Console::SetEnabled(level != TivraModule::LogLevel::Silent);
+        TivraModule::TivraLogger::SetCurrentLogLevel(level);
+        TivraModule::Debugger::SetCurrentLogLevel(level);
+    };
+    apply();
+    // The loggers' own start-up line names the device's level; this one says it was replaced.
+    engine::Startup::Register(engine::LoadPhase::SubsystemRegistration, "LogLevel.Apply", [apply, name] {
+        apply();
+        engine::Console::Log("Log level for this run: " + name + " (--log-level)");
+    });
+    for (auto phase : {engine::LoadPhase::BeforeSceneLoad, engine::LoadPhase::AfterSceneLoad})
+        engine::Startup::Register(phase, "LogLevel.Apply", apply);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     auto options = engine::ParseRuntimeOptions(argc, argv, TIVRA_ASSETS_DIR);
+    // Usage and mistakes are settled before anything starts, so no window opens for them.
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "tivra-game: %s\n", options.error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(engine::RuntimeUsage("tivra-game").c_str(), stdout);
+        return 0;
+    }
     options.builtAssetsRoot = TIVRA_GENERATED_ASSETS_DIR;
     TivraApp::BackendOrigin::Install();
     RegisterModules();
+    ApplyLogLevel(options.logLevel);
     return engine::Runtime::Run(options);
 }

@@ -1,10 +1,16 @@
 #include "engine/runtime/Runtime.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,45 +45,29 @@ extern "C" void OnInterrupt(int) {
     interrupted = true;
 }
 
-bool ParseFrames(const std::string& text, int& out) {
-    if (text.empty() || text.size() > 9) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    out = value;
-    return true;
+// The runtime's own lines for the person at the terminal: written whatever the loggers' level.
+void Say(const std::string& line) {
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+void Complain(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// The likely reason a file cannot be written there, for the one line the user sees.
+std::string WhyNotWritable(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return "a folder has that name";
+    std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (!std::filesystem::is_directory(folder, ec))
+        return "the folder " + folder.string() + " does not exist";
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "the folder " + folder.string() + " is not writable (" + std::strerror(errno) + ")";
+    return "the file could not be written";
 }
 
 }  // namespace
-
-RuntimeOptions ParseRuntimeOptions(int argc, char** argv, std::filesystem::path defaultAssets) {
-    RuntimeOptions options;
-    options.assetsRoot = std::move(defaultAssets);
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i] != nullptr ? argv[i] : "";
-        if (arg == "--headless") {
-            options.headless = true;
-        } else if (arg == "--frames" && i + 1 < argc) {
-            int frames = 0;
-            if (ParseFrames(argv[i + 1] != nullptr ? argv[i + 1] : "", frames))
-                options.frames = frames;
-            else
-                Console::LogWarning("--frames takes a whole number; ignored");
-            options.args.push_back(arg);
-            options.args.push_back(argv[++i]);
-            continue;
-        } else if (arg == "--capture" && i + 1 < argc) {
-            options.capture = argv[i + 1] != nullptr ? argv[i + 1] : "";
-            options.args.push_back(arg);
-            options.args.push_back(argv[++i]);
-            continue;
-        }
-        options.args.push_back(arg);
-    }
-    return options;
-}
 
 void Runtime::SetFirstSceneLoader(std::function<void()> loader) {
     FirstSceneLoader() = std::move(loader);
@@ -100,11 +90,27 @@ int Runtime::Run(const RuntimeOptions& options) {
     if (store) PlayerPrefs::Install(std::move(store));
 
     std::unique_ptr<SdlWindow> window;
-    if (!options.headless) {
+    bool headless = options.headless;
+    if (!headless && !SdlWindow::DisplayAvailable()) {
+        Say("No display found: running headless");
+        headless = true;
+    }
+    if (!headless) {
         window = std::make_unique<SdlWindow>();
-        if (!window->Open(ApplicationInfo::productName(), Screen::width() / 2, Screen::height() / 2)) {
-            Console::Log("Running headless");
+        if (!window->Open(ApplicationInfo::productName(), options.width, options.height)) {
+            Say("The window could not be opened: running headless");
             window.reset();
+            headless = true;
+        }
+    }
+    if (headless) {
+        if (options.width > 0 && options.height > 0) Screen::SetSize(options.width, options.height);
+        // Drawing costs time, so headless runs draw only when a frame is to be saved.
+        if (!options.capture.empty() && !RenderSystem::OpenOffscreen(Screen::width(), Screen::height())) {
+            Complain(std::string("Cannot draw offscreen for the capture: ") + SDL_GetError());
+            PlayerPrefs::Shutdown();
+            SDL_Quit();
+            return 1;
         }
     }
 
@@ -117,6 +123,17 @@ int Runtime::Run(const RuntimeOptions& options) {
     Startup::RunPhase(LoadPhase::AfterSceneLoad);
 
     constexpr double kHeadlessDelta = 1.0 / 60.0;
+    // A headless run with a frame count is a batch job: its frames go as fast as they can.
+    const bool paced = window != nullptr || options.paced || options.frames < 0;
+    if (window) {
+        Say(fmt::format("Showing the game in a {} x {} window; close the window to leave", Screen::width(),
+                        Screen::height()));
+    } else {
+        std::string what = options.frames < 0 ? std::string("until interrupted (Ctrl-C leaves)")
+                                              : fmt::format("for {} frames", options.frames);
+        Say(fmt::format("Running headless at {} x {} {}{}", Screen::width(), Screen::height(), what,
+                        paced ? "" : ", unpaced"));
+    }
     double last = Clock::MonotonicSeconds();
     double next = last;
     int frames = 0;
@@ -134,7 +151,8 @@ int Runtime::Run(const RuntimeOptions& options) {
         FrameLoop::RunFrame(delta);
         ++frames;
         if (options.frames >= 0 && frames >= options.frames) break;
-        // Headless frames are paced to real time; windowed ones are capped at 60 a second too.
+        // Paced headless frames follow real time; windowed ones are capped at 60 a second too.
+        if (!paced) continue;
         next += kHeadlessDelta;
         double now = Clock::MonotonicSeconds();
         if (next > now)
@@ -146,15 +164,23 @@ int Runtime::Run(const RuntimeOptions& options) {
     FrameLoop::RemoveHook(inputHook);
     Application::SetPlaying(false);
     PlayerPrefs::Shutdown();
+    int status = 0;
     if (!options.capture.empty()) {
-        if (ScreenCapture::CaptureScreenshot(options.capture.string()))
-            Console::Log("Saved the last frame to " + options.capture.string());
-        else
-            Console::LogWarning("No frame to save to " + options.capture.string());
+        const std::string path = options.capture.string();
+        if (RenderSystem::device() == nullptr) {
+            Complain("Could not save the last frame to " + path + ": nothing was drawn");
+            status = 1;
+        } else if (ScreenCapture::CaptureScreenshot(path)) {
+            Say("Saved the last frame to " + path);
+        } else {
+            Complain("Could not save the last frame to " + path + ": " + WhyNotWritable(options.capture));
+            status = 1;
+        }
     }
+    if (!window) RenderSystem::Close();
     window.reset();
     SDL_Quit();
-    return 0;
+    return status;
 }
 
 }  // namespace engine

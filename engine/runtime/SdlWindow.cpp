@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/Application.h"
@@ -19,11 +21,54 @@ SdlWindow::~SdlWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+namespace {
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != 0;
+}
+
+bool IsInvisibleDriver(const char* driver) {
+    return driver != nullptr && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+}
+
+// Portrait 9:16 at about 90 % of the usable height, narrowed if the display is narrower.
+void FitToDisplay(int& width, int& height) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        width = 405;
+        height = 720;
+        return;
+    }
+    height = std::max(160, usable.h * 9 / 10);
+    width = height * 9 / 16;
+    if (width > usable.w * 9 / 10) {
+        width = std::max(90, usable.w * 9 / 10);
+        height = width * 16 / 9;
+    }
+}
+
+}  // namespace
+
+bool SdlWindow::DisplayAvailable() {
+    if (IsSet("SDL_VIDEODRIVER")) return !IsInvisibleDriver(std::getenv("SDL_VIDEODRIVER"));
+#if defined(__linux__)
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
 bool SdlWindow::Open(const std::string& title, int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Console::LogWarning(std::string("No display for a window: ") + SDL_GetError());
         return false;
     }
+    if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    if (width <= 0 || height <= 0) FitToDisplay(width, height);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {

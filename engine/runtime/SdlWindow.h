@@ -14,6 +14,10 @@ class SdlWindow {
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
+    // False when there is plainly no display to open a window on (no X or Wayland display
+    // named, or SDL told to use its offscreen or dummy driver): such a window would be invisible.
+    static bool DisplayAvailable();
+    // A width or height of 0 fits a 9:16 window to about 90 % of the display's height.
     bool Open(const std::string& title, int width, int height);
     // Handles pending window events; true while the window lives.
     void PumpEvents();

@@ -1,9 +1,12 @@
 // Whole games played by a bot that drops a random legal placement, in every mode, checked
 // turn by turn and game by game: the lock is given back after every turn, the cell views show
 // the model, each game ends exactly once, its score is the sum of its turn scores worked out
-// on a copy of the board, and its reward follows the coin table.
+// on a copy of the board, and its reward follows the coin table. The tests play a few games per
+// mode; scripts/soak.sh plays thousands (TIVRA_SOAK_GAMES) in an optimised sanitizer build.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "engine/core/Random.h"
@@ -21,10 +24,39 @@ namespace {
 
 struct BotRun {
     GAME_MODE mode;
-    int games;
+    int games;  // in the tests; TIVRA_SOAK_GAMES overrides it
     bool videoContinue;
     bool coin2x;
     unsigned seed;
+};
+
+int GamesToPlay(const BotRun& run) {
+    const char* text = std::getenv("TIVRA_SOAK_GAMES");
+    if (text == nullptr || *text == 0) return run.games;
+    char* end = nullptr;
+    long games = std::strtol(text, &end, 10);
+    if (*end != 0 || games < 1 || games > 1000000) {
+        ADD_FAILURE() << "TIVRA_SOAK_GAMES is not a count of games: " << text;
+        return 0;
+    }
+    return static_cast<int>(games);
+}
+
+// Failed checks so far in the running test.
+int FaultsSoFar() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+// The run's figures, printed however the test ends (the soak script reads them).
+struct SoakFigures {
+    const char* mode;
+    int games = 0;
+    int turns = 0;
+    int faultyGames = 0;
+    ~SoakFigures() {
+        std::printf("soak %s: %d games, %d turns, %d faults\n", mode, games, turns, faultyGames);
+        std::fflush(stdout);
+    }
 };
 
 class BotGameTest : public GameTable, public ::testing::WithParamInterface<BotRun> {
@@ -54,6 +86,8 @@ class BotGameTest : public GameTable, public ::testing::WithParamInterface<BotRu
 
 TEST_P(BotGameTest, RandomGamesKeepTheirInvariants) {
     const BotRun& run = GetParam();
+    const int gamesToPlay = GamesToPlay(run);
+    SoakFigures figures{ModeName(run.mode)};
     Build(run.mode);
     engine::Random::Seed(run.seed);
     std::mt19937 bot(run.seed);
@@ -70,8 +104,12 @@ TEST_P(BotGameTest, RandomGamesKeepTheirInvariants) {
 
     std::int32_t expectedScore = 0;
     std::int64_t coinsAtStart = Coins();
-    int turns = 0;
-    for (int game = 1; game <= run.games; ++game) {
+    int& turns = figures.turns;
+    for (int game = 1; game <= gamesToPlay; ++game) {
+        const int faultsBefore = FaultsSoFar();
+        figures.games = game;
+        // Counted now, so a game stopped by a failed assertion still counts as faulty.
+        ++figures.faultyGames;
         RecordingZentra::Journal().clear();
         for (int guard = 0; !zentra->IsGameEnded(); ++guard) {
             ASSERT_LT(guard, 2000) << "game " << game << " never ends";
@@ -106,15 +144,16 @@ TEST_P(BotGameTest, RandomGamesKeepTheirInvariants) {
         EXPECT_EQ(Saved().playCount, game);
         coinsAtStart = Coins();
         expectedScore = 0;
+        if (FaultsSoFar() == faultsBefore) --figures.faultyGames;
         if (HasFatalFailure()) return;
     }
     RecordProperty("turns", turns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BotGameTest,
-                         ::testing::Values(BotRun{GAME_MODE::NORMAL, 400, true, false, 7u},
-                                           BotRun{GAME_MODE::BLOCK3, 300, false, true, 11u},
-                                           BotRun{GAME_MODE::BOMB, 300, false, false, 13u}),
+                         ::testing::Values(BotRun{GAME_MODE::NORMAL, 4, true, false, 7u},
+                                           BotRun{GAME_MODE::BLOCK3, 4, false, true, 11u},
+                                           BotRun{GAME_MODE::BOMB, 4, false, false, 13u}),
                          [](const ::testing::TestParamInfo<BotRun>& info) {
                              return std::string(ModeName(info.param.mode));
                          });
