@@ -32,6 +32,24 @@ void Forward(const char* what, F&& call) {
 
 }  // namespace
 
+std::string ToText(const AnalyticsValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+    return fmt::format("{}", std::get<float>(value));
+}
+
+void IAnalyticsPort::LogTypedEvent(const std::string& eventName, const std::vector<AnalyticsValue>& values) {
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (const AnalyticsValue& v : values) texts.push_back(ToText(v));
+    LogEvent(eventName, texts);
+}
+
+void AnalyticsHelper::LogEventValues(const std::string& eventName,
+                                     const std::vector<AnalyticsValue>& values) {
+    Forward("LogEvent", [&](IAnalyticsPort& p) { p.LogTypedEvent(eventName, values); });
+}
+
 void AnalyticsHelper::LogEvent(const std::string& eventName, const std::vector<std::string>& values) {
     Forward("LogEvent", [&](IAnalyticsPort& p) { p.LogEvent(eventName, values); });
 }
@@ -55,6 +73,12 @@ void AnalyticsRecorder::LogEvent(const std::string& eventName, const std::vector
     std::string line = "LogEvent(" + eventName;
     for (const std::string& v : values) line += ", " + v;
     calls.push_back(line + ")");
+}
+
+void AnalyticsRecorder::LogTypedEvent(const std::string& eventName,
+                                      const std::vector<AnalyticsValue>& values) {
+    typedEvents.push_back({eventName, values});
+    IAnalyticsPort::LogTypedEvent(eventName, values);
 }
 
 void AnalyticsRecorder::StartStageEvent(const std::string& stage, std::int32_t level) {

@@ -12,6 +12,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
+#include "flow/logging/LoggingModule.h"
 #include "flow/randombox/RandomBoxTimer.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -51,6 +52,8 @@ void RegisterModules() {
     engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "PackageJsonSerializer.Initialize",
                               [] { TivraModule::SimpleJsonBase::PackageJsonSerializer::Initialize(); });
     TivraPlatform::RegisterStartupHooks();
+    // The game's loggers and the free-continue rule behind the flow facades.
+    Flow::LoggingModule::Install();
     // With a window, device alerts are drawn as an in-game dialog; headless runs keep the
     // presenter that answers at once, so nothing waits on a dialog nobody can see.
     engine::Startup::Register(engine::LoadPhase::AfterSceneLoad, "DesktopAlertDialog.Install", [] {

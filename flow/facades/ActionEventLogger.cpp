@@ -11,9 +11,9 @@ ActionEventLogger::Port& Current() {
 }
 }  // namespace
 
-void ActionEventLogger::SendCompleteLevelLog() {
+void ActionEventLogger::SendAEOEventLog(const std::string& eventString) {
     Port port = Current();
-    if (port) port();
+    if (port) port(eventString);
 }
 
 void ActionEventLogger::SetPort(Port port) {

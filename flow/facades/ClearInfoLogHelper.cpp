@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <utility>
+
+#include "foundation/diagnostics/Debugger.h"
 
 namespace Flow {
 
@@ -17,6 +20,23 @@ void ClearInfoLogHelper::OnStartGame(const std::string& level, std::int32_t easy
                                      bool isFirstPlay) {
     if (std::shared_ptr<IClearInfoLogPort> port = Port())
         port->OnStartGame(level, easyStep, totalMove, isFirstPlay);
+}
+
+void ClearInfoLogHelper::OnContinueGame(std::int32_t addMove) {
+    if (std::shared_ptr<IClearInfoLogPort> port = Port()) port->OnContinueGame(addMove);
+}
+
+float ClearInfoLogHelper::CalcNarrowness(std::int32_t moveCount, std::int32_t totalMove) {
+    if (totalMove <= 0) {
+        TivraModule::Debugger::Warning(
+            fmt::format("ClearInfoLogHelper.CalcNarrowness totalMove {} is not positive: 0", totalMove));
+        return 0.0f;
+    }
+    // The difference in 64 bits: moves far outside the game's range must not overflow.
+    const float left = static_cast<float>(static_cast<std::int64_t>(totalMove) - moveCount);
+    const float percent = left / static_cast<float>(totalMove) * 100.0f;
+    const float rounded = std::nearbyint(percent);  // the default mode: to nearest, halves to even
+    return 1.0f - rounded / 100.0f;
 }
 
 void ClearInfoLogHelper::OnPause(std::int32_t moveCount, std::int32_t totalMove, std::int64_t score) {
@@ -36,6 +56,10 @@ void ClearInfoLogHelper::SetPort(std::shared_ptr<IClearInfoLogPort> port) {
 void ClearInfoLogRecorder::OnStartGame(const std::string& level, std::int32_t easyStep,
                                        std::int32_t totalMove, bool isFirstPlay) {
     calls.push_back(fmt::format("OnStartGame({}, {}, {}, {})", level, easyStep, totalMove, isFirstPlay));
+}
+
+void ClearInfoLogRecorder::OnContinueGame(std::int32_t addMove) {
+    calls.push_back(fmt::format("OnContinueGame({})", addMove));
 }
 
 void ClearInfoLogRecorder::OnPause(std::int32_t moveCount, std::int32_t totalMove, std::int64_t score) {

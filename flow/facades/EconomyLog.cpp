@@ -40,6 +40,13 @@ void EconomyLog::SendEconomyLog(LOG_FROM from, const std::string& item, std::int
     if (port) port(from, item, quantity);
 }
 
+LOG_ITEM EconomyLog::GetItem(const std::string& value) {
+    std::string lower = value;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // invariant: ASCII only
+    return lower.find("coin") != std::string::npos ? LOG_ITEM::COIN : LOG_ITEM::NONE;
+}
+
 void EconomyLog::SetPort(Port port) {
     Current() = std::move(port);
 }

@@ -21,7 +21,7 @@ inline void ResetFacadesForTests() {
     EconomyLog::ResetForTests();
     RandomBoxManager::ResetForTests();
     UIUX::ResetForTests();
-    MessageManager::SetPort(nullptr);
+    MessageManager::ResetForTests();
 }
 
 }  // namespace Flow

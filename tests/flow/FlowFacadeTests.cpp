@@ -84,27 +84,30 @@ TEST_F(FlowFacadeTest, LoggersForwardTheirArgumentsInOrder) {
         economy.push_back(ToString(from) + " " + std::to_string(static_cast<int>(from)) + " " + item + " " +
                           std::to_string(quantity));
     });
-    int completed = 0;
-    ActionEventLogger::SetPort([&completed] { ++completed; });
+    std::vector<std::string> counters;
+    ActionEventLogger::SetPort([&counters](const std::string& key) { counters.push_back(key); });
     int resets = 0;
     RandomBoxManager::SetPort([&resets] { ++resets; });
 
     ClearInfoLogHelper::OnStartGame("MODE1", 1, 999, true);
     ClearInfoLogHelper::OnPause(4, 999, 120);
+    ClearInfoLogHelper::OnContinueGame(5);
     EconomyLog::SendEconomyLog(LOG_FROM::USE_WASTE_BASKET, "coin", -30);
     ClearInfoLogHelper::OnEndGame(true, 9, 999, 3000000000LL);
     EconomyLog::SendEconomyLog(LOG_FROM::CLEAR_REWARD, "coin", 45);
     ActionEventLogger::SendCompleteLevelLog();
+    ActionEventLogger::SendContinueCount();
     RandomBoxManager::ResetTime();
     RandomBoxManager::ResetTime();
 
-    const std::vector<std::string> clearExpected = {
-        "OnStartGame(MODE1, 1, 999, true)", "OnPause(4, 999, 120)", "OnEndGame(true, 9, 999, 3000000000)"};
+    const std::vector<std::string> clearExpected = {"OnStartGame(MODE1, 1, 999, true)",
+                                                    "OnPause(4, 999, 120)", "OnContinueGame(5)",
+                                                    "OnEndGame(true, 9, 999, 3000000000)"};
     EXPECT_EQ(clearLog->calls, clearExpected);
     const std::vector<std::string> economyExpected = {"USE_WASTE_BASKET 2 coin -30",
                                                       "CLEAR_REWARD 3 coin 45"};
     EXPECT_EQ(economy, economyExpected);
-    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(counters, (std::vector<std::string>{"AEO_LEVEL", "AEO_CONT"}));
     EXPECT_EQ(resets, 2);
 }
 

@@ -219,12 +219,13 @@ TEST_F(ApplicationInfoTest, SettingsAreReadFromTheAssetsFolder) {
     EXPECT_TRUE(ApplicationInfo::OpenURL("tiles-deeplink://x"));
     EXPECT_FALSE(ApplicationInfo::OpenURL("hexmerge-deeplink://x"));
 
-    // The packaged file itself.
-    const fs::path packaged = fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets";
+    // The packaged file itself (by the build's absolute path: a relative __FILE__ depends on
+    // where the compiler ran).
+    const fs::path packaged = TIVRA_ASSETS_DIR;
     ApplicationInfo::Initialize(packaged, {"game"});
     EXPECT_EQ(console.Count(LogType::Error), 0u);
     EXPECT_EQ(ApplicationInfo::identifier(), "com.korvane.hexmerge");
-    EXPECT_EQ(ApplicationInfo::version(), "1.0.0");
+    EXPECT_EQ(ApplicationInfo::version(), "1.5.0");
     EXPECT_EQ(ApplicationInfo::productName(), "Hex Merge");
     EXPECT_EQ(ApplicationInfo::companyName(), "Korvane");
 }

@@ -147,7 +147,9 @@ GameTable::GameTable(bool withScreen) {
         economy.push_back(fmt::format("{} {} {}", Flow::ToString(from), item, quantity));
     });
     Flow::RandomBoxManager::SetPort([this] { ++randomBoxResets; });
-    Flow::ActionEventLogger::SetPort([this] { ++completeLevelLogs; });
+    Flow::ActionEventLogger::SetPort([this](const std::string& key) {
+        if (key == Flow::ActionEventLogger::CompleteLevelKey) ++completeLevelLogs;
+    });
     Flow::DailyMissionHandler::SetPort([this] { return missionsAllRewarded; });
     Flow::UIUX::ResetForTests();
     Flow::Director::ResetForTests();
