@@ -120,6 +120,7 @@ int Runtime::Run(const RuntimeOptions& options) {
     double last = Clock::MonotonicSeconds();
     double next = last;
     int frames = 0;
+    bool appliedFullScreen = Screen::fullScreen();
     auto inputHook = FrameLoop::AddHook(FramePhase::Input, [&window] {
         if (window) window->PumpEvents();
     });
@@ -134,8 +135,17 @@ int Runtime::Run(const RuntimeOptions& options) {
         FrameLoop::RunFrame(delta);
         ++frames;
         if (options.frames >= 0 && frames >= options.frames) break;
-        // Headless frames are paced to real time; windowed ones are capped at 60 a second too.
-        next += kHeadlessDelta;
+        // Headless frames are paced to real time at 60 a second; windowed ones to the target
+        // frame rate (60 when none is set).
+        if (window) {
+            bool fullScreen = Screen::fullScreen();
+            if (fullScreen != appliedFullScreen) {
+                window->SetFullScreen(fullScreen);
+                appliedFullScreen = fullScreen;
+            }
+        }
+        int target = Application::targetFrameRate();
+        next += window && target > 0 ? 1.0 / target : kHeadlessDelta;
         double now = Clock::MonotonicSeconds();
         if (next > now)
             std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
