@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/core/Console.h"
+#include "engine/core/Screen.h"
 
 namespace engine {
 namespace {
@@ -54,6 +55,11 @@ void QualitySettings::SetResolutionScalingFixedDPIFactor(float factor) {
     }
     std::lock_guard lock(State().mutex);
     State().fixedDPIFactor = factor;
+}
+
+float QualitySettings::RenderScale() {
+    const float scale = kTargetDPI * resolutionScalingFixedDPIFactor() / Screen::dpi();  // dpi is never 0
+    return scale < 1.0f ? scale : 1.0f;
 }
 
 void QualitySettings::ResetForTests() {

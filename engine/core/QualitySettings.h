@@ -9,6 +9,8 @@ namespace engine {
 class QualitySettings {
   public:
     static constexpr float kDefaultFixedDPIFactor = 1.0f;
+    // The fixed DPI the factor scales: a factor of dpi x s / 1000 renders at scale s.
+    static constexpr float kTargetDPI = 1000.0f;
 
     // Index 0 "Medium", 1 "Low".
     static const std::vector<std::string>& names();
@@ -19,6 +21,8 @@ class QualitySettings {
     static float resolutionScalingFixedDPIFactor();
     // A factor that is not finite or not positive is refused with a warning.
     static void SetResolutionScalingFixedDPIFactor(float factor);
+    // The render-scale hint: target DPI x factor over the screen's dpi, at most 1.
+    static float RenderScale();
 
     static void ResetForTests();
 };

@@ -52,6 +52,12 @@ TEST_F(QualityFactsTest, QualityLevelsAreMediumThenLowAndBadValuesAreRefused) {
     for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::nanf("")})
         QualitySettings::SetResolutionScalingFixedDPIFactor(bad);
     EXPECT_FLOAT_EQ(QualitySettings::resolutionScalingFixedDPIFactor(), 0.24f);
+
+    // The hint: full resolution by default, 0.75 for a factor of dpi x 0.75 / 1000.
+    engine::Screen::SetDpi(320.0f);
+    EXPECT_FLOAT_EQ(QualitySettings::RenderScale(), 0.75f);
+    QualitySettings::ResetForTests();
+    EXPECT_FLOAT_EQ(QualitySettings::RenderScale(), 1.0f);
     EXPECT_EQ(console.Count(LogType::Warning), 6u);
 }
 
