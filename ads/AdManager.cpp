@@ -1,6 +1,12 @@
 #include "ads/AdManager.h"
 
+#include <fmt/format.h>
+
 #include <utility>
+
+#include "engine/prefs/PlayerPrefs.h"
+#include "foundation/diagnostics/TivraConstants.h"
+#include "foundation/diagnostics/TivraLogger.h"
 
 namespace Ads {
 
@@ -9,7 +15,59 @@ std::shared_ptr<IAdManager>& Current() {
     static std::shared_ptr<IAdManager> manager;
     return manager;
 }
+std::int32_t& VideoInstances() {
+    static std::int32_t count = AdManager::DefaultVideoInstanceCount;
+    return count;
+}
 }  // namespace
+
+void StandInAdManager::Run(std::int32_t mode) {
+    if (running_) {
+        TivraModule::TivraLogger::Log(fmt::format("AdManager.Run({}) refused: already running", mode));
+        return;
+    }
+    running_ = true;
+    mode_ = mode;
+    runs.push_back(mode);
+}
+
+void StandInAdManager::Stop() {
+    ++stops;
+    running_ = false;
+}
+
+AdManager::AdManager() : manager_(std::make_shared<StandInAdManager>()) {
+    Install(manager_);
+}
+
+AdManager::~AdManager() {
+    if (Current() == manager_) Install(nullptr);
+}
+
+std::int32_t AdManager::Initialize() {
+    return TivraModule::TivraConstants::Success;
+}
+
+std::int32_t AdManager::InterstitialTriggerLevel() {
+    return engine::PlayerPrefs::GetInt(InterstitialTriggerLevelKey, DefaultInterstitialTriggerLevel);
+}
+
+std::int32_t AdManager::VideoInstanceCount() {
+    return VideoInstances();
+}
+
+void AdManager::SetVideoInstanceCount(std::int32_t count) {
+    VideoInstances() = count < 0 ? 0 : count;
+}
+
+void AdManager::SkipInterstitial(float seconds) {
+    TivraModule::TivraLogger::Log(fmt::format("SkipInterstitialForSeconds : {}", seconds));
+}
+
+void AdManager::ResetForTests() {
+    Install(nullptr);
+    VideoInstances() = DefaultVideoInstanceCount;
+}
 
 IAdManager* AdManager::Instance() {
     return Current().get();

@@ -2,8 +2,13 @@
 // The ad manager as the puzzle asks it: whether one exists and shows a banner, whether a
 // rewarded video can be shown, the banner's height. A static facade over the installed
 // manager; with none installed there is no banner, no video and a height of 0.
+// Constructed as a module context, it installs its own stand-in manager, which runs and
+// stops by mode but shows nothing until the ads subsystem lands.
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "platform/core/IModuleContext.h"
 
 namespace Ads {
 
@@ -21,6 +26,35 @@ class IAdManager {
     virtual IBanner* BannerInst() const { return nullptr; }
     virtual bool IsPossibleToShowVideo() { return false; }
     virtual std::int32_t GetBannerHeightInPixel() { return 0; }
+    // Mode bits of AdManagerMode; a manager without ads ignores both.
+    virtual void Run(std::int32_t /*mode*/) {}
+    virtual void Stop() {}
+};
+
+// Bits of the mode Run takes.
+struct AdManagerMode {
+    static constexpr std::int32_t Banner = 1;
+    static constexpr std::int32_t Interstitial = 16;
+    static constexpr std::int32_t Video = 256;
+};
+
+// What AdManager() installs: runs record their mode, a second run while running is refused
+// with a log line; no banner (height 0); video readiness is scriptable, false by default.
+class StandInAdManager : public IAdManager {
+  public:
+    bool videoReady = false;
+    std::vector<std::int32_t> runs;  // accepted modes, in order
+    std::int32_t stops = 0;
+
+    bool Running() const override { return running_; }
+    std::int32_t Mode() const { return mode_; }
+    bool IsPossibleToShowVideo() override { return videoReady; }
+    void Run(std::int32_t mode) override;
+    void Stop() override;
+
+  private:
+    bool running_ = false;
+    std::int32_t mode_ = 0;
 };
 
 // A manager answered by plain fields, for tests and tools.
@@ -53,8 +87,29 @@ class ScriptedAdManager : public IAdManager {
     mutable Banner banner_{*this};
 };
 
-class AdManager {
+class AdManager : public TivraPlatform::IModuleContext {
   public:
+    static constexpr const char* InterstitialTriggerLevelKey = "admanager_interstitial_trigger_level";
+    static constexpr std::int32_t DefaultInterstitialTriggerLevel = 10;
+    static constexpr std::int32_t DefaultVideoInstanceCount = 3;
+
+    // Becomes what Instance answers (its stand-in manager) until another is installed or it
+    // is destroyed.
+    AdManager();
+    ~AdManager() override;
+    AdManager(const AdManager&) = delete;
+    AdManager& operator=(const AdManager&) = delete;
+    std::int32_t Initialize() override;
+    StandInAdManager& Manager() { return *manager_; }
+
+    // The saved trigger level (the maker's own publisher id: default 10).
+    static std::int32_t InterstitialTriggerLevel();
+    // Rewarded-video instances made when videos start; 0 makes none.
+    static std::int32_t VideoInstanceCount();
+    static void SetVideoInstanceCount(std::int32_t count);
+    // Logs "SkipInterstitialForSeconds : " with the value; there are no interstitials yet.
+    static void SkipInterstitial(float seconds);
+
     // The installed manager, or null (so no banner).
     static IAdManager* Instance();
     static bool IsPossibleToShowVideo();
@@ -64,7 +119,11 @@ class AdManager {
 
     // Null removes the manager.
     static void Install(std::shared_ptr<IAdManager> manager);
-    static void ResetForTests() { Install(nullptr); }
+    // No manager and the default video instance count.
+    static void ResetForTests();
+
+  private:
+    std::shared_ptr<StandInAdManager> manager_;
 };
 
 }  // namespace Ads

@@ -10,9 +10,14 @@ class Coffero {
     using Port = std::function<bool()>;
 
     static bool IsRich();
+    // Whether the store connection finished initialising; true until the store subsystem
+    // installs its own answer (tests set it).
+    static bool IsInitialized();
+    static void SetInitialized(bool initialized);
     // Empty restores the default answer.
     static void SetPort(Port port);
-    static void ResetForTests() { SetPort({}); }
+    // The default answers: not rich, initialised.
+    static void ResetForTests();
 };
 
 }  // namespace Store

@@ -17,6 +17,7 @@ struct AppState {
     bool paused = false;
     bool quitRequested = false;
     bool hasQuit = false;
+    int targetFrameRate = -1;
     Event<bool> focusChanged;
     Event<bool> pauseChanged;
     Event<> quitting;
@@ -114,6 +115,14 @@ void Application::RemoveWantsToQuit(EventToken token) {
             return;
         }
     }
+}
+
+int Application::targetFrameRate() {
+    return A().targetFrameRate;
+}
+
+void Application::SetTargetFrameRate(int framesPerSecond) {
+    A().targetFrameRate = framesPerSecond > 0 ? framesPerSecond : -1;
 }
 
 void Application::ResetForTests() {

@@ -28,6 +28,11 @@ class Application {
     // Runs the deferred quit decision; the frame loop's owner calls it once a frame.
     static void ProcessQuitRequest();
 
+    // Frames a second the windowed loop paces to; -1 (or anything not positive) is the
+    // platform's default of 60. Headless runs keep their own pacing.
+    static int targetFrameRate();
+    static void SetTargetFrameRate(int framesPerSecond);
+
     static Event<bool>& focusChanged();
     static Event<bool>& pauseChanged();
     static Event<>& quitting();

@@ -1,11 +1,10 @@
 #include "engine/core/ApplicationInfo.h"
 
-#include <openssl/evp.h>
-
 #include <fmt/format.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/utsname.h>
@@ -19,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "engine/core/Console.h"
+#include "engine/core/SystemInfo.h"
 
 extern char** environ;
 
@@ -210,8 +211,8 @@ std::array<std::uint8_t, 32> HmacSha256(const std::string& key, const std::strin
     std::array<std::uint8_t, 32> out{};
     std::size_t size = 0;
     if (EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), key.size(),
-                  reinterpret_cast<const unsigned char*>(message.data()), message.size(), out.data(), out.size(),
-                  &size) == nullptr ||
+                  reinterpret_cast<const unsigned char*>(message.data()), message.size(), out.data(),
+                  out.size(), &size) == nullptr ||
         size != out.size()) {
         out.fill(0);
     }
@@ -306,6 +307,16 @@ void ApplicationInfo::Initialize(const std::filesystem::path& assetsRoot,
             field("version", versionValue);
             field("productName", productValue);
             field("companyName", companyValue);
+            // Optional: the graphics memory SDL cannot read.
+            if (auto it = settings.find("graphicsMemorySize"); it != settings.end()) {
+                if (it->is_number_integer() && it->get<long long>() >= 0 &&
+                    it->get<long long>() <= std::numeric_limits<int>::max())
+                    SystemInfo::SetGraphicsMemorySize(static_cast<int>(it->get<long long>()));
+                else
+                    Console::LogError(fmt::format(
+                        "ApplicationInfo: \"graphicsMemorySize\" in {} is not a size in MB; using {}",
+                        settingsPath.string(), SystemInfo::graphicsMemorySize()));
+            }
             if (!IsValidIdentifier(identifierValue)) {
                 Console::LogError(
                     fmt::format("ApplicationInfo: identifier \"{}\" is not usable as a folder "

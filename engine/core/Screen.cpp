@@ -17,6 +17,7 @@ struct ScreenState {
     int height = Screen::kDefaultHeight;
     float dpi = Screen::kDefaultDpi;
     std::optional<ScreenRect> safeArea;
+    bool fullScreen = false;
 };
 
 ScreenState& State() {
@@ -77,6 +78,16 @@ void Screen::SetSafeArea(ScreenRect area) {
     State().safeArea = area;
 }
 
+bool Screen::fullScreen() {
+    std::lock_guard lock(State().mutex);
+    return State().fullScreen;
+}
+
+void Screen::SetFullScreen(bool fullScreen) {
+    std::lock_guard lock(State().mutex);
+    State().fullScreen = fullScreen;
+}
+
 void Screen::ClearSafeArea() {
     std::lock_guard lock(State().mutex);
     State().safeArea.reset();
@@ -89,6 +100,7 @@ void Screen::ResetForTests() {
     state.height = kDefaultHeight;
     state.dpi = kDefaultDpi;
     state.safeArea.reset();
+    state.fullScreen = false;
 }
 
 }  // namespace engine

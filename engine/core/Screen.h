@@ -29,6 +29,9 @@ class Screen {
     static void SetSize(int width, int height);
     static void SetDpi(float dpi);
     static void SetSafeArea(ScreenRect area);
+    // Whether the window covers the display; the desktop window applies it at its next frame.
+    static bool fullScreen();
+    static void SetFullScreen(bool fullScreen);
     static void ClearSafeArea();
 
     static void ResetForTests();

@@ -137,6 +137,7 @@ int Runtime::Run(const RuntimeOptions& options) {
     double last = Clock::MonotonicSeconds();
     double next = last;
     int frames = 0;
+    bool appliedFullScreen = Screen::fullScreen();
     auto inputHook = FrameLoop::AddHook(FramePhase::Input, [&window] {
         if (window) window->PumpEvents();
     });
@@ -151,9 +152,18 @@ int Runtime::Run(const RuntimeOptions& options) {
         FrameLoop::RunFrame(delta);
         ++frames;
         if (options.frames >= 0 && frames >= options.frames) break;
-        // Paced headless frames follow real time; windowed ones are capped at 60 a second too.
+        if (window) {
+            bool fullScreen = Screen::fullScreen();
+            if (fullScreen != appliedFullScreen) {
+                window->SetFullScreen(fullScreen);
+                appliedFullScreen = fullScreen;
+            }
+        }
+        // Paced headless frames follow real time at 60 a second; windowed ones the target
+        // frame rate (60 when none is set).
         if (!paced) continue;
-        next += kHeadlessDelta;
+        int target = Application::targetFrameRate();
+        next += window && target > 0 ? 1.0 / target : kHeadlessDelta;
         double now = Clock::MonotonicSeconds();
         if (next > now)
             std::this_thread::sleep_for(std::chrono::duration<double>(next - now));

@@ -86,6 +86,12 @@ bool SdlWindow::Open(const std::string& title, int width, int height) {
     return true;
 }
 
+void SdlWindow::SetFullScreen(bool fullScreen) {
+    if (window_ == nullptr) return;
+    if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Console::LogWarning(std::string("Full screen could not be changed: ") + SDL_GetError());
+}
+
 void SdlWindow::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {

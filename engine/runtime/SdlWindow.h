@@ -21,6 +21,8 @@ class SdlWindow {
     bool Open(const std::string& title, int width, int height);
     // Handles pending window events; true while the window lives.
     void PumpEvents();
+    // Desktop full screen at the display's size, or back to the window.
+    void SetFullScreen(bool fullScreen);
     bool IsOpen() const { return window_ != nullptr; }
 
   private:

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ads/AdManager.h"
+#include "foundation/diagnostics/TivraConstants.h"
+#include "tests/platform/LoggedTestWorld.h"
 
 namespace {
 
@@ -59,6 +63,73 @@ TEST_F(AdManagerTest, ABannerTakesSpaceOnlyWhenRunningAndVisible) {
         EXPECT_EQ(AdManager::HasVisibleBanner(), c.expected)
             << c.running << " " << c.hasBanner << " " << c.visible;
     }
+}
+
+// The module context: constructing it installs its stand-in, which runs by mode once at a
+// time; the trigger level and video instance count are its settings.
+class AdManagerContextTest : public ::testing::Test {
+  protected:
+    void SetUp() override { store_ = platform_testing::InstallLoggersAndPrefs(sandbox_); }
+    void TearDown() override {
+        AdManager::ResetForTests();
+        engine::PlayerPrefs::Install(nullptr);
+    }
+    foundation_doubles::LoggerSandbox sandbox_;
+    engine::MemoryPrefsStore* store_ = nullptr;
+};
+
+TEST_F(AdManagerContextTest, ConstructingItMakesItTheInstanceUntilItIsDestroyed) {
+    {
+        AdManager context;
+        EXPECT_EQ(AdManager::Instance(), &context.Manager());
+        EXPECT_EQ(context.Initialize(), TivraModule::TivraConstants::Success);
+        EXPECT_FALSE(AdManager::IsPossibleToShowVideo());
+        context.Manager().videoReady = true;
+        EXPECT_TRUE(AdManager::IsPossibleToShowVideo());
+        EXPECT_EQ(AdManager::GetBannerHeightInPixel(), 0);
+        EXPECT_FALSE(AdManager::HasVisibleBanner());
+    }
+    EXPECT_EQ(AdManager::Instance(), nullptr);
+
+    // A manager installed later stays when the context goes.
+    auto context = std::make_unique<AdManager>();
+    auto scripted = std::make_shared<Ads::ScriptedAdManager>();
+    AdManager::Install(scripted);
+    context.reset();
+    EXPECT_EQ(AdManager::Instance(), scripted.get());
+}
+
+TEST_F(AdManagerContextTest, ASecondRunWhileRunningIsRefusedWithALogLine) {
+    testing_support::CapturingConsole console;
+    AdManager context;
+    Ads::StandInAdManager& ads = context.Manager();
+    ads.Run(Ads::AdManagerMode::Banner | Ads::AdManagerMode::Video);
+    EXPECT_TRUE(ads.Running());
+    ads.Run(273);
+    EXPECT_EQ(ads.Mode(), 257);
+    EXPECT_EQ(ads.runs, std::vector<std::int32_t>{257});
+    EXPECT_FALSE(platform_testing::LinesWith(console, "AdManager.Run(273) refused: already running").empty());
+    ads.Stop();
+    EXPECT_FALSE(ads.Running());
+    ads.Run(273);
+    EXPECT_EQ(ads.runs, (std::vector<std::int32_t>{257, 273}));
+    EXPECT_EQ(ads.stops, 1);
+}
+
+TEST_F(AdManagerContextTest, SettingsHaveTheirDefaultsAndSkipIsLogged) {
+    EXPECT_EQ(AdManager::InterstitialTriggerLevel(), 10);
+    engine::PlayerPrefs::SetInt("admanager_interstitial_trigger_level", 4);
+    EXPECT_EQ(AdManager::InterstitialTriggerLevel(), 4);
+
+    EXPECT_EQ(AdManager::VideoInstanceCount(), 3);
+    AdManager::SetVideoInstanceCount(0);
+    EXPECT_EQ(AdManager::VideoInstanceCount(), 0);
+    AdManager::ResetForTests();
+    EXPECT_EQ(AdManager::VideoInstanceCount(), 3);
+
+    testing_support::CapturingConsole console;
+    AdManager::SkipInterstitial(30.0f);
+    EXPECT_FALSE(platform_testing::LinesWith(console, "SkipInterstitialForSeconds : 30").empty());
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // the fireworks restart their particles and tint their material.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -20,6 +23,7 @@
 #include "platform/configuration/Configuration.h"
 #include "presentation/pool/Pool.h"
 #include "screens/BandLucky7.h"
+#include "screens/DailyRewardPopupHandler.h"
 #include "screens/Fireworks.h"
 #include "screens/PopCombo.h"
 #include "screens/PopScore.h"
@@ -208,6 +212,14 @@ TEST_F(ScreenStubTest, FireworksWithoutAMaterialKeepTheColourForLater) {
     lone->Play();
     EXPECT_EQ(lone->particleSystem(), nullptr);
     EXPECT_EQ(lone->playCount(), 1);
+}
+
+// The attendance coins the reminders read: 50 per day of the window, nothing outside it.
+TEST(DailyRewardCoinTest, EachDayOfTheWindowPaysFiftyMoreAndOthersNothing) {
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 50}, {1, 100}, {5, 300},       {6, 350},
+                                                           {7, 0},  {-1, 0},  {INT32_MAX, 0}, {INT32_MIN, 0}};
+    for (const auto& [day, coins] : cases)
+        EXPECT_EQ(Screens::DailyRewardPopupHandler::GetRewardCoin(day), coins) << day;
 }
 
 }  // namespace

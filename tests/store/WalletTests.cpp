@@ -98,4 +98,12 @@ TEST_F(WalletTest, PayingUserIsFalseUntilScripted) {
     EXPECT_FALSE(Store::Coffero::IsRich());
 }
 
+TEST_F(WalletTest, TheStoreCountsAsInitialisedUntilScripted) {
+    EXPECT_TRUE(Store::Coffero::IsInitialized());
+    Store::Coffero::SetInitialized(false);
+    EXPECT_FALSE(Store::Coffero::IsInitialized());
+    Store::Coffero::ResetForTests();
+    EXPECT_TRUE(Store::Coffero::IsInitialized());
+}
+
 }  // namespace

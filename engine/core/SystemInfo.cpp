@@ -1,0 +1,75 @@
+#include "engine/core/SystemInfo.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <utility>
+
+#include "engine/core/ApplicationInfo.h"
+#include "engine/core/Console.h"
+
+namespace engine {
+namespace {
+
+struct InfoState {
+    std::mutex mutex;
+    std::optional<std::string> model;
+    std::optional<int> systemMemory;
+    int graphicsMemory = SystemInfo::kDefaultGraphicsMemorySize;
+};
+
+InfoState& State() {
+    static InfoState* state = new InfoState();  // never destroyed: read during exit
+    return *state;
+}
+
+}  // namespace
+
+std::string SystemInfo::deviceModel() {
+    {
+        std::lock_guard lock(State().mutex);
+        if (State().model) return *State().model;
+    }
+    return ApplicationInfo::deviceModel();
+}
+
+int SystemInfo::systemMemorySize() {
+    {
+        std::lock_guard lock(State().mutex);
+        if (State().systemMemory) return *State().systemMemory;
+    }
+    return ApplicationInfo::systemMemorySize();
+}
+
+int SystemInfo::graphicsMemorySize() {
+    std::lock_guard lock(State().mutex);
+    return State().graphicsMemory;
+}
+
+void SystemInfo::SetDeviceModel(std::optional<std::string> model) {
+    std::lock_guard lock(State().mutex);
+    State().model = std::move(model);
+}
+
+void SystemInfo::SetSystemMemorySize(std::optional<int> megabytes) {
+    std::lock_guard lock(State().mutex);
+    State().systemMemory = megabytes;
+}
+
+void SystemInfo::SetGraphicsMemorySize(int megabytes) {
+    if (megabytes < 0) {
+        Console::LogWarning(fmt::format("SystemInfo: graphics memory {} MB refused", megabytes));
+        return;
+    }
+    std::lock_guard lock(State().mutex);
+    State().graphicsMemory = megabytes;
+}
+
+void SystemInfo::ResetForTests() {
+    std::lock_guard lock(State().mutex);
+    State().model.reset();
+    State().systemMemory.reset();
+    State().graphicsMemory = kDefaultGraphicsMemorySize;
+}
+
+}  // namespace engine
