@@ -105,8 +105,7 @@ TEST_F(QualityFactsTest, GraphicsMemoryIsReadFromTheEngineSettings) {
     }
 
     Reset();
-    const std::filesystem::path packaged =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets";
+    const std::filesystem::path packaged = TIVRA_ASSETS_DIR;
     SystemInfo::SetGraphicsMemorySize(1);
     engine::ApplicationInfo::Initialize(packaged, {"game"});
     EXPECT_EQ(SystemInfo::graphicsMemorySize(), 2048);
