@@ -1,6 +1,7 @@
 #include "presentation/safearea/SafeAreaModule.h"
 
 #include "engine/core/Template.h"
+#include "engine/ui/UiModule.h"
 #include "presentation/safearea/BannerSafeAreaExtension.h"
 #include "presentation/safearea/BottomSafeArea.h"
 #include "presentation/safearea/ExtensibleSafeArea.h"
@@ -11,6 +12,7 @@ void SafeAreaModule::Install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    engine::UiModule::Install();
     engine::TemplateRegistry::RegisterComponent<ExtensibleSafeArea>("ExtensibleSafeArea");
     engine::TemplateRegistry::RegisterComponent<IosNotchOffsetSafeAreaExtension>(
         "IosNotchOffsetSafeAreaExtension");

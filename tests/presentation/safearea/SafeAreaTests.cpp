@@ -8,10 +8,12 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Template.h"
 #include "engine/ui/RectTransform.h"
 #include "presentation/safearea/BannerSafeAreaExtension.h"
 #include "presentation/safearea/BottomSafeArea.h"
 #include "presentation/safearea/ExtensibleSafeArea.h"
+#include "presentation/safearea/SafeAreaModule.h"
 #include "tests/support/FramePump.h"
 
 using namespace engine;
@@ -409,6 +411,62 @@ TEST_F(SafeAreas, ATopBarMovesOrGrowsDownByHalfTheTopInsetOnce) {
         engine::Destroy(go);
         pump.Frame();
     }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kSafeScreen = R"json({
+  "name": "SafeScreen",
+  "transform": {"type": "RectTransform"},
+  "children": [
+    {"name": "Area", "transform": {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                                   "sizeDelta": [0, 0]},
+     "components": [
+       {"type": "ExtensibleSafeArea", "properties": {"fakeNotch": true}},
+       {"type": "PortraitSafeArea", "properties": {"maxScreenWidth": 1, "maxScreenHeight": 2}},
+       {"type": "IosNotchOffsetSafeAreaExtension",
+        "properties": {"topRatioOffset": -0.1, "bottomRatioOffset": 0.05, "fakeDevice": true}},
+       {"type": "BannerSafeAreaExtension", "properties": {"bottomBanner": true, "topBanner": false,
+                                                          "fakeBanner": true}}]},
+    {"name": "Bar", "transform": {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0],
+                                  "sizeDelta": [0, 200]},
+     "components": [{"type": "BottomSafeArea", "properties": {"type": "Expand"}}]},
+    {"name": "Top", "transform": {"type": "RectTransform", "anchorMin": [0, 0.9], "anchorMax": [1, 1],
+                                  "sizeDelta": [0, 0]},
+     "components": [{"type": "TopSafeArea", "properties": {"type": "Expand"}}]}
+  ]
+})json";
+
+TEST_F(SafeAreas, ScreenTemplatesNameTheComponentsAndTheirSettings) {
+    TivraModule::SafeAreaModule::Install();
+    ASSERT_TRUE(engine::TemplateRegistry::RegisterTemplate("SafeScreen", kSafeScreen));
+    Screen::SetSafeArea({0, 100, 1000, 1800});
+    GameObject* screen = engine::Instantiate("SafeScreen");
+    ASSERT_NE(screen, nullptr);
+    pump.Frame();
+    GameObject* area = screen->transform()->Find("Area")->gameObject();
+    EXPECT_TRUE(area->GetComponent<ExtensibleSafeArea>()->fakeNotch);
+    auto* portrait = area->GetComponent<PortraitSafeArea>();
+    EXPECT_EQ(portrait->maxScreenWidth, 1);
+    EXPECT_EQ(portrait->maxScreenHeight, 2);
+    auto* notch = area->GetComponent<IosNotchOffsetSafeAreaExtension>();
+    EXPECT_FLOAT_EQ(notch->topRatioOffset, -0.1f);
+    EXPECT_FLOAT_EQ(notch->bottomRatioOffset, 0.05f);
+    EXPECT_TRUE(notch->fakeDevice);
+    auto* banner = area->GetComponent<BannerSafeAreaExtension>();
+    EXPECT_TRUE(banner->bottomBanner);
+    EXPECT_FALSE(banner->topBanner);
+    EXPECT_TRUE(banner->fakeBanner);
+    EXPECT_EQ(area->GetComponent<ExtensibleSafeArea>()->extensions().size(), 3u);
+    // Outside the editor only the fake banner's height counts, and no banner shows.
+    ExpectAnchors(RectOf(area), {0, 0.05f}, {1, 0.95f});
+    EXPECT_EQ(screen->transform()->Find("Bar")->GetComponent<BottomSafeArea>()->type,
+              BottomSafeArea::Type::Expand);
+    ExpectAnchors(RectOf(screen->transform()->Find("Bar")->gameObject()), {0, 0.025f}, {1, 0});
+    EXPECT_EQ(screen->transform()->Find("Top")->GetComponent<TopSafeArea>()->type, TopSafeArea::Type::Expand);
+    ExpectAnchors(RectOf(screen->transform()->Find("Top")->gameObject()), {0, 0.875f}, {1, 1});
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
 #include "engine/ui/RectTransform.h"
+#include "presentation/widgets/ButtonGraphics.h"
 #include "presentation/widgets/CenterGridLayoutGroup.h"
+#include "presentation/widgets/SelectableEffectShadow.h"
+#include "presentation/widgets/WidgetsModule.h"
 #include "tests/support/FramePump.h"
 
 using namespace engine;
@@ -146,6 +150,49 @@ TEST(CenterGrid, CellsThatTakeNoRoomAndEmptyGroupsAreSafe) {
     EXPECT_NEAR(Inset(children[0]).x, 245, 1e-3f);
     EXPECT_NEAR(Inset(children[2]).x, 245, 1e-3f);
     EXPECT_NEAR(Inset(children[0]).y, 245, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kGridScreen = R"json({
+  "name": "GridScreen",
+  "transform": {"type": "RectTransform", "sizeDelta": [500, 500]},
+  "components": [{"type": "CenterGridLayoutGroup",
+                  "properties": {"cellSize": [100, 100], "spacing": [10, 10], "childAlignment": "MiddleCenter",
+                                 "constraint": "FixedColumnCount", "constraintCount": 3}}],
+  "children": [
+    {"name": "A", "transform": {"type": "RectTransform"},
+     "components": [{"type": "Image"}, {"type": "ButtonGraphics", "properties": {"colors": {"fadeDuration": 0.3}}},
+                    {"type": "Shadow", "properties": {"effectDistance": [3, -3]}}, {"type": "SelectableEffectShadow"}]},
+    {"name": "B", "transform": {"type": "RectTransform"}},
+    {"name": "C", "transform": {"type": "RectTransform"}},
+    {"name": "D", "transform": {"type": "RectTransform"}}
+  ]
+})json";
+
+TEST(CenterGrid, ScreenTemplatesNameTheWidgets) {
+    testing_support::FramePump pump;
+    TivraModule::SmallWidgetsModule::Install();
+    ASSERT_TRUE(TemplateRegistry::RegisterTemplate("GridScreen", kGridScreen));
+    GameObject* screen = Instantiate("GridScreen");
+    ASSERT_NE(screen, nullptr);
+    auto* rt = dynamic_cast<RectTransform*>(screen->transform());
+    ASSERT_NE(screen->GetComponent<CenterGridLayoutGroup>(), nullptr);
+    LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
+    // Rows of 3 and 1: the fourth under the middle cell.
+    auto* d = dynamic_cast<RectTransform*>(rt->Find("D"));
+    auto* b = dynamic_cast<RectTransform*>(rt->Find("B"));
+    EXPECT_NEAR(Inset(d).x, Inset(b).x, 1e-3f);
+    GameObject* a = rt->Find("A")->gameObject();
+    auto* button = a->GetComponent<TivraModule::ButtonGraphics>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FLOAT_EQ(button->colors().fadeDuration, 0.3f);
+    auto* effect = a->GetComponent<TivraModule::SelectableEffectShadow>();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->shadows().size(), 1u);
+    EXPECT_EQ(effect->BaseDistance(effect->shadows()[0]), (Vector2{3, -3}));
 }
 
 }  // namespace
