@@ -26,6 +26,8 @@
 #include "platform/desktop/DesktopAlertDialog.h"
 #include "platform/native/DesktopExt.h"
 #include "platform/native/NativeInterface.h"
+#include "presentation/safearea/SafeAreaModule.h"
+#include "presentation/widgets/WidgetsModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -65,6 +67,9 @@ void RegisterModules() {
 
     // The random gift box timer behind the facade the play page and the controller call.
     Flow::RandomBoxTimer::Install();
+    // Screen templates name the safe areas and the small widgets.
+    TivraModule::SafeAreaModule::Install();
+    TivraModule::SmallWidgetsModule::Install();
 }
 
 // --log-level: both loggers and the engine console, applied after each phase that sets

@@ -1,0 +1,9 @@
+#pragma once
+// Registers the safe-area components for screen templates (once).
+namespace TivraModule {
+
+struct SafeAreaModule {
+    static void Install();
+};
+
+}  // namespace TivraModule
