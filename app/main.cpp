@@ -16,6 +16,7 @@
 #include "platform/desktop/DesktopAlertDialog.h"
 #include "platform/native/DesktopExt.h"
 #include "platform/native/NativeInterface.h"
+#include "presentation/localization/LocalizationComponents.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -35,6 +36,7 @@ void RegisterModules() {
     Navlor::NavigationModule::Install();
     Navlor::PagesModule::Install();
     Navlor::PeripheryModule::Install();
+    TivraModule::RegisterLocalizationComponents();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",
