@@ -28,6 +28,7 @@
 #include "platform/native/NativeInterface.h"
 #include "presentation/safearea/SafeAreaModule.h"
 #include "presentation/widgets/WidgetsModule.h"
+#include "presentation/localization/LocalizationComponents.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -47,6 +48,7 @@ void RegisterModules() {
     Navlor::NavigationModule::Install();
     Navlor::PagesModule::Install();
     Navlor::PeripheryModule::Install();
+    TivraModule::RegisterLocalizationComponents();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",

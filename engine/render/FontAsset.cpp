@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "engine/core/Console.h"
@@ -33,6 +34,15 @@ std::map<std::string, std::shared_ptr<FontAsset>, std::less<>>& Registry() {
 
 constexpr int kPadding = 1;
 
+std::vector<std::string>& DefaultFallbacks() {
+    static auto* names = new std::vector<std::string>{"NanumGothic", "NanumGothicBold"};
+    return *names;
+}
+
+bool Provides(TTF_Font* font, char32_t cp) {
+    return font != nullptr && cp <= 0x10FFFF && TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp)) != 0;
+}
+
 }  // namespace
 
 FontFace::FontFace(TTF_Font* font, int pixelSize) : font_(font), pixelSize_(pixelSize) {
@@ -40,6 +50,18 @@ FontFace::FontFace(TTF_Font* font, int pixelSize) : font_(font), pixelSize_(pixe
     descent_ = static_cast<float>(TTF_FontDescent(font_));
     lineHeight_ = static_cast<float>(TTF_FontLineSkip(font_));
     coverage_.assign(static_cast<std::size_t>(atlasWidth_) * static_cast<std::size_t>(atlasHeight_), 0);
+}
+
+void FontFace::SetFallbacks(std::vector<TTF_Font*> fallbacks) {
+    fallbacks_ = std::move(fallbacks);
+    std::erase_if(glyphs_, [](const auto& entry) { return !entry.second.provided; });
+}
+
+TTF_Font* FontFace::FontFor(char32_t cp) const {
+    if (Provides(font_, cp)) return font_;
+    for (TTF_Font* fallback : fallbacks_)
+        if (Provides(fallback, cp)) return fallback;
+    return font_;
 }
 
 FontFace::~FontFace() {
@@ -74,14 +96,17 @@ void FontFace::Grow() {
 const Glyph& FontFace::GetGlyph(char32_t cp) {
     if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
     Glyph g;
-    g.provided = cp <= 0x10FFFF && TTF_GlyphIsProvided32(font_, static_cast<Uint32>(cp)) != 0;
+    TTF_Font* font = FontFor(cp);
+    g.provided = Provides(font, cp);
+    // A fallback's bitmap starts on that font's own ascent line.
+    const float ascent = font == font_ ? ascent_ : static_cast<float>(TTF_FontAscent(font));
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
     if (cp <= 0x10FFFF &&
-        TTF_GlyphMetrics32(font_, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) == 0)
+        TTF_GlyphMetrics32(font, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance) == 0)
         g.advance = static_cast<float>(advance);
     SDL_Surface* bitmap =
         cp <= 0x10FFFF && cp != U' ' && cp != U'\t'
-            ? TTF_RenderGlyph32_Blended(font_, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255})
+            ? TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255})
             : nullptr;
     if (bitmap != nullptr) {
         SDL_Surface* argb = SDL_ConvertSurfaceFormat(bitmap, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -109,7 +134,7 @@ const Glyph& FontFace::GetGlyph(char32_t cp) {
                 // The rendered surface starts at the pen (or at a glyph's negative left
                 // bearing) and its first row lies on the ascent line.
                 g.left = static_cast<float>(x0 + std::min(0, minx));
-                g.top = ascent_ - static_cast<float>(y0);
+                g.top = ascent - static_cast<float>(y0);
                 g.atlasX = ax;
                 g.atlasY = ay;
                 for (int y = 0; y < g.height; ++y) {
@@ -208,12 +233,14 @@ std::shared_ptr<FontAsset> FontAsset::Find(std::string_view name) {
             if (auto font = Resources::Load<FontAsset>(path)) return font;
         }
     }
-    std::filesystem::path system = std::filesystem::path(kSystemFolder) / (std::string(name) + ".ttf");
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(system, ec)) {
-        if (auto font = FromFile(system.string(), std::string(name))) {
-            Register(font);
-            return font;
+    for (const char* folder : {kSystemFolder, kFallbackSystemFolder}) {
+        std::filesystem::path system = std::filesystem::path(folder) / (std::string(name) + ".ttf");
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(system, ec)) {
+            if (auto font = FromFile(system.string(), std::string(name))) {
+                Register(font);
+                return font;
+            }
         }
     }
     return nullptr;
@@ -236,7 +263,9 @@ FontFace* FontAsset::Face(int pixelSize) {
     TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     auto face = std::make_unique<FontFace>(font, pixelSize);
     FontFace* raw = face.get();
+    // Kept before the fallbacks are opened, so a fallback that falls back here finds it.
     faces_[pixelSize] = std::move(face);
+    ApplyFallbacks(*raw);
     return raw;
 }
 
@@ -246,6 +275,67 @@ const std::shared_ptr<Material>& FontAsset::material() {
         material_->SetName(GetName() + " Material");
     }
     return material_;
+}
+
+const std::vector<std::string>& FontAsset::DefaultFallbackNames() {
+    return DefaultFallbacks();
+}
+
+void FontAsset::SetDefaultFallbackNames(std::vector<std::string> names) {
+    DefaultFallbacks() = std::move(names);
+}
+
+const std::vector<std::shared_ptr<FontAsset>>& FontAsset::fallbackFontAssets() {
+    if (!fallbacksSet_ && !resolvingFallbacks_) {
+        resolvingFallbacks_ = true;
+        std::vector<std::shared_ptr<FontAsset>> found;
+        // The default fallbacks end the chain: one falling back to another would make a
+        // cycle of owners that is never freed.
+        const auto& names = DefaultFallbacks();
+        if (std::find(names.begin(), names.end(), GetName()) == names.end()) {
+            for (const std::string& name : names)
+                if (auto font = Find(name)) found.push_back(std::move(font));
+        }
+        resolvingFallbacks_ = false;
+        fallbacks_ = std::move(found);
+        fallbacksSet_ = true;
+    }
+    return fallbacks_;
+}
+
+void FontAsset::SetFallbackFontAssets(std::vector<std::shared_ptr<FontAsset>> fonts) {
+    std::erase_if(fonts, [](const auto& font) { return font == nullptr; });
+    fallbacks_ = std::move(fonts);
+    fallbacksSet_ = true;
+    for (auto& [size, face] : faces_) ApplyFallbacks(*face);
+}
+
+std::vector<FontAsset*> FontAsset::FlatFallbacks() {
+    std::vector<FontAsset*> out;
+    std::vector<FontAsset*> visited{this};
+    std::function<void(FontAsset&)> walk = [&](FontAsset& font) {
+        for (const auto& fallback : font.fallbackFontAssets()) {
+            if (std::find(visited.begin(), visited.end(), fallback.get()) != visited.end()) continue;
+            visited.push_back(fallback.get());
+            out.push_back(fallback.get());
+            walk(*fallback);
+        }
+    };
+    walk(*this);
+    return out;
+}
+
+void FontAsset::ApplyFallbacks(FontFace& face) {
+    std::vector<TTF_Font*> fonts;
+    for (FontAsset* fallback : FlatFallbacks()) {
+        if (FontFace* other = fallback->Face(face.pixelSize())) fonts.push_back(other->font_);
+    }
+    face.SetFallbacks(std::move(fonts));
+}
+
+bool FontAsset::HasCharacter(char32_t codePoint) {
+    FontFace* face = Face(16);
+    return face != nullptr && Provides(face->FontFor(codePoint), codePoint);
 }
 
 }  // namespace engine

@@ -2,7 +2,8 @@
 // A TrueType font by name, read through SDL2_ttf, and its faces: one per pixel size, each
 // with the glyphs drawn so far packed into an atlas texture (white glyphs whose alpha is
 // the coverage, so vertex colours tint them). Text is laid out from a face's metrics and
-// drawn as one textured quad per glyph.
+// drawn as one textured quad per glyph. A glyph the font lacks is drawn from the first font
+// of its fallback list that has it, into the same atlas, so one text stays one material.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ struct Glyph {
 class FontFace {
   public:
     FontFace(TTF_Font* font, int pixelSize);
+    // The fallback fonts at this size, asked in order (owned by their own faces). Glyphs
+    // already drawn from the old list are kept; missing ones are asked again.
+    void SetFallbacks(std::vector<TTF_Font*> fallbacks);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -42,6 +46,8 @@ class FontFace {
 
     // Drawn into the atlas on first use.
     const Glyph& GetGlyph(char32_t codePoint);
+    // The font that draws the glyph: this face's, else the first fallback that has it.
+    TTF_Font* FontFor(char32_t codePoint) const;
     float Kerning(char32_t left, char32_t right) const;
 
     // The atlas with every glyph drawn so far (applied when it changed).
@@ -55,7 +61,9 @@ class FontFace {
     bool Place(int w, int h, int& x, int& y);
     void Grow();
 
+    friend class FontAsset;
     TTF_Font* font_;
+    std::vector<TTF_Font*> fallbacks_;
     int pixelSize_;
     float ascent_ = 0, descent_ = 0, lineHeight_ = 0;
     std::unordered_map<char32_t, Glyph> glyphs_;
@@ -80,6 +88,11 @@ class FontAsset : public Object {
     static void Register(std::shared_ptr<FontAsset> font);
     static constexpr const char* kDefaultName = "DejaVuSans";
     static constexpr const char* kSystemFolder = "/usr/share/fonts/truetype/dejavu";
+    // Where the Korean fallback faces are installed, when the packaged copies are missing.
+    static constexpr const char* kFallbackSystemFolder = "/usr/share/fonts/truetype/nanum";
+    // The fallbacks of every font that sets none: NanumGothic regular and bold.
+    static const std::vector<std::string>& DefaultFallbackNames();
+    static void SetDefaultFallbackNames(std::vector<std::string> names);
 
     ~FontAsset() override;
     // Sizes are clamped to 1..512 pixels.
@@ -87,8 +100,23 @@ class FontAsset : public Object {
     // The font's shared material ("<name> Material").
     const std::shared_ptr<Material>& material();
 
+    // Fonts asked in order for a glyph this one lacks (and theirs in turn). Until a list
+    // is set, the default names are looked up on first use (names not found are skipped);
+    // the default fallbacks themselves have none. A set list holds its fonts: it must not
+    // lead back to this font.
+    const std::vector<std::shared_ptr<FontAsset>>& fallbackFontAssets();
+    void SetFallbackFontAssets(std::vector<std::shared_ptr<FontAsset>> fonts);
+    // True when this font or one of its fallbacks has the glyph.
+    bool HasCharacter(char32_t codePoint);
+
   private:
     FontAsset() = default;
+    // Depth first, each font once, never this one.
+    std::vector<FontAsset*> FlatFallbacks();
+    void ApplyFallbacks(FontFace& face);
+    std::vector<std::shared_ptr<FontAsset>> fallbacks_;
+    bool fallbacksSet_ = false;
+    bool resolvingFallbacks_ = false;
     std::vector<std::uint8_t> bytes_;
     std::map<int, std::unique_ptr<FontFace>> faces_;
     std::shared_ptr<Material> material_;

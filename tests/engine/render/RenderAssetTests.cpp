@@ -102,4 +102,40 @@ TEST_F(RenderAssetTest, MaterialsAndFontsLoadByName) {
     EXPECT_EQ(FontAsset::Find("NoSuchFont"), nullptr);
 }
 
+TEST_F(RenderAssetTest, AGlyphAFontLacksIsDrawnFromItsFallbacks) {
+    const std::string dejavu = std::string(FontAsset::kSystemFolder) + "/DejaVuSans.ttf";
+    auto nanum = FontAsset::Find("NanumGothic");
+    ASSERT_TRUE(nanum) << "NanumGothic from the built assets or the system folder";
+    EXPECT_TRUE(nanum->fallbackFontAssets().empty());  // the defaults end the chain
+
+    // By default every font falls back to NanumGothic, then its bold face.
+    auto plain = FontAsset::FromFile(dejavu, "Plain");
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->fallbackFontAssets().size(), 2u);
+    EXPECT_EQ(plain->fallbackFontAssets()[0], nanum);
+    EXPECT_EQ(plain->fallbackFontAssets()[1]->GetName(), "NanumGothicBold");
+    FontFace* face = plain->Face(24);
+    ASSERT_NE(face, nullptr);
+    const Glyph& hangul = face->GetGlyph(U'한');
+    EXPECT_TRUE(hangul.provided);
+    EXPECT_GT(hangul.width, 10);
+    EXPECT_GT(hangul.top, 10);  // placed on the baseline, not hanging from the top
+    EXPECT_NE(face->FontFor(U'한'), face->FontFor(U'A'));
+    EXPECT_TRUE(plain->HasCharacter(U'한'));
+
+    // No fallbacks: the missing box. A list set later reaches faces made before it.
+    plain->SetFallbackFontAssets({});
+    EXPECT_FALSE(face->GetGlyph(U'글').provided);
+    EXPECT_FALSE(plain->HasCharacter(U'글'));
+    EXPECT_TRUE(plain->HasCharacter(U'A'));
+    auto middle = FontAsset::FromFile(dejavu, "Middle");
+    ASSERT_TRUE(middle);
+    middle->SetFallbackFontAssets({nanum, nullptr});
+    plain->SetFallbackFontAssets({middle});  // through a fallback's own fallback
+    EXPECT_TRUE(face->GetGlyph(U'글').provided);
+    EXPECT_TRUE(plain->HasCharacter(U'글'));
+    EXPECT_FALSE(plain->HasCharacter(U'\U0010FFFF'));
+    EXPECT_FALSE(plain->HasCharacter(0x110000));
+}
+
 }  // namespace
