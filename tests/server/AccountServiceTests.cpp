@@ -747,6 +747,21 @@ TEST_F(AccountServiceTest, StateSurvivesARestartAndSeedsReadBack) {
     EXPECT_EQ(State(), now);
 }
 
+TEST_F(AccountServiceTest, AKeyFileThatIsNotThirtyTwoBytesStopsTheStart) {
+    Stop();
+    std::filesystem::path database = folder_.root() / "other.db";
+    folder_.Write("other.db.key", "short");
+    TivraBackend::BackendOptions options;
+    options.dataFile = database;
+    options.settings.requestKey = kRequestKey;
+    options.log = [](const std::string&) {};
+    TivraBackend::Backend backend(options);
+    TivraBackend::RegisterAccountServices(backend);
+    EXPECT_FALSE(backend.Start());
+    EXPECT_EQ(ReadBytes(folder_.root() / "other.db.key"),
+              "short");  // never replaced: its passwords would be lost
+}
+
 TEST_F(AccountServiceTest, TheRemoteConfigurationKeyMatchesTheGames) {
     std::filesystem::path assets = TIVRA_ASSETS_DIR;
     auto settings = json::parse(ReadBytes(assets / "backend" / "settings.json"));
