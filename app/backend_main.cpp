@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/ApplicationInfo.h"
+#include "server/AccountServices.h"
 #include "server/Backend.h"
 #include "server/PlainServices.h"
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
 
     TivraBackend::Backend backend(options);
     TivraBackend::RegisterPlainServices(backend);
+    TivraBackend::RegisterAccountServices(backend);
     if (!backend.Start()) return 1;
     std::printf("tivra-backend listening on http://127.0.0.1:%d\n", backend.port());
     std::fflush(stdout);

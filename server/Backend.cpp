@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -51,6 +52,17 @@ void BackendSettings::Read(const std::filesystem::path& file) {
     for (const auto& [key, value] : tree.items()) all[key] = value;
     if (tree.contains("requestKey") && tree["requestKey"].is_string()) requestKey = tree["requestKey"];
     if (tree.contains("country") && tree["country"].is_string()) country = tree["country"];
+    if (tree.contains("remoteConfigApiKey") && tree["remoteConfigApiKey"].is_string())
+        remoteConfigApiKey = tree["remoteConfigApiKey"];
+    if (tree.contains("sessionLifetimeHours")) {
+        const auto& hours = tree["sessionLifetimeHours"];
+        if (!hours.is_number_integer() || hours.get<long long>() <= 0 || hours.get<long long>() > 24 * 365)
+            throw std::runtime_error("sessionLifetimeHours in " + file.string() +
+                                     " is not a number of hours");
+        sessionLifetime = std::chrono::hours(hours.get<long long>());
+    }
+    if (tree.contains("passwordKeyFile") && tree["passwordKeyFile"].is_string())
+        passwordKeyFile = tree["passwordKeyFile"].get<std::string>();
 }
 
 BackendClock::TimePoint BackendClock::Now() const {
@@ -120,6 +132,7 @@ nlohmann::json RecordedRequest::ToJson() const {
     // Bodies may be binary: Base64 keeps them whole in JSON.
     out["bodyBase64"] = Wire::Base64Encode(body);
     out["inflatedBodyBase64"] = Wire::Base64Encode(inflatedBody);
+    out["bodyIncomplete"] = bodyIncomplete;
     out["arrivalMs"] =
         std::chrono::duration_cast<std::chrono::milliseconds>(arrival.time_since_epoch()).count();
     return out;
@@ -183,6 +196,13 @@ bool Backend::Start() {
         Log("cannot open the database: " + error);
         return false;
     }
+    for (const auto& hook : startHooks_) {
+        if (!hook(*this, error)) {
+            Log("cannot start: " + error);
+            store_.Close();
+            return false;
+        }
+    }
     try {
         // The seed goes into a new database once; later starts keep what is there.
         if (store_.Query("SELECT value FROM meta WHERE key = 'seeded'").empty()) {
@@ -221,6 +241,11 @@ bool Backend::Start() {
     };
     server_.Get(".*", dispatch);
     server_.Post(".*", dispatch);
+    // POST bodies are read by us: the library would refuse form bodies past 8 KiB and
+    // inflate gzip bodies without a limit.
+    server_.Post(
+        ".*", [this](const httplib::Request& request, httplib::Response& response,
+                     const httplib::ContentReader& reader) { DispatchReading(request, response, reader); });
     server_.Put(".*", dispatch);
     server_.Patch(".*", dispatch);
     server_.Delete(".*", dispatch);
@@ -346,7 +371,33 @@ const Backend::RouteEntry* Backend::FindRoute(const std::string& method, const s
     return best;
 }
 
-void Backend::Dispatch(const httplib::Request& request, httplib::Response& response) {
+void Backend::DispatchReading(const httplib::Request& request, httplib::Response& response,
+                              const httplib::ContentReader& reader) {
+    std::string body;
+    // One byte past the cap is kept so the size check below answers 413.
+    auto append = [&body](const char* data, std::size_t size) {
+        std::size_t room = MaxBodyBytes + 1 - body.size();
+        body.append(data, std::min(size, room));
+        return size <= room;
+    };
+    bool read = false;
+    if (request.is_multipart_form_data()) {
+        read = reader([](const httplib::MultipartFormData&) { return true; }, append);
+    } else {
+        read = reader(append);
+    }
+    // The library refuses a declared length past the cap before any byte is read.
+    std::string declared = request.get_header_value("Content-Length");
+    unsigned long long length = 0;
+    std::from_chars(declared.data(), declared.data() + declared.size(), length);
+    bool tooLarge = body.size() > MaxBodyBytes || (!read && length > MaxBodyBytes);
+    httplib::Request whole = request;
+    whole.body = std::move(body);
+    Dispatch(whole, response, !read, tooLarge);
+}
+
+void Backend::Dispatch(const httplib::Request& request, httplib::Response& response, bool bodyIncomplete,
+                       bool bodyTooLarge) {
     auto began = std::chrono::steady_clock::now();
     RecordedRequest recorded;
     recorded.arrival = clock_.Now();
@@ -364,6 +415,7 @@ void Backend::Dispatch(const httplib::Request& request, httplib::Response& respo
         if (!IsServerEntry(name)) recorded.headers.emplace_back(name, value);
     }
     recorded.body = request.body;
+    recorded.bodyIncomplete = bodyIncomplete;
     recorded.inflatedBody = request.body;
     std::string encoding = Lower(request.get_header_value("Content-Encoding"));
     if (encoding == "gzip" || encoding == "deflate") {
@@ -387,7 +439,7 @@ void Backend::Dispatch(const httplib::Request& request, httplib::Response& respo
             std::to_string(spent.count()) + " ms");
     };
 
-    if (recorded.target.size() > MaxTargetBytes || request.body.size() > MaxBodyBytes) {
+    if (recorded.target.size() > MaxTargetBytes || request.body.size() > MaxBodyBytes || bodyTooLarge) {
         Respond(nullptr, Answer::Json(413, {{"detail", "request too large"}}), request, response);
         finish(413);
         return;
@@ -457,7 +509,10 @@ void Backend::Respond(const Fault* fault, Answer answer, const httplib::Request&
     if (fault != nullptr && answer.record) {
         if (fault->kind == FaultKind::WrongTypes) ApplyWrongTypes(*answer.record, fault->members);
         if (fault->kind == FaultKind::ResultWord && answer.record->is_object()) {
-            (*answer.record)["result"] = fault->result;
+            if (fault->result)
+                (*answer.record)["result"] = *fault->result;
+            else
+                answer.record->erase("result");
             if (fault->reason) (*answer.record)["reason"] = *fault->reason;
         }
     }
@@ -556,6 +611,9 @@ void Backend::ControlDispatch(const httplib::Request& request, httplib::Response
             return reply(200, nlohmann::json::object());
         }
         if (path == "/_control/state" && method == "GET") return reply(200, DumpState());
+        for (const auto& route : controlRoutes_) {
+            if (route.method == method && route.path == path) return reply(200, route.handler(*this, body));
+        }
         return reply(404, {{"detail", "no such control route"}});
     } catch (const std::exception&) {
         return reply(400, {{"detail", "the control request does not read"}});

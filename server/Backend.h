@@ -31,6 +31,10 @@ namespace TivraBackend {
 struct BackendSettings {
     std::string requestKey;  // 16 bytes: the request cipher's key and IV
     std::string country = "ZZ";
+    std::string remoteConfigApiKey;  // the "apikey" header the remote configuration needs
+    std::chrono::seconds sessionLifetime{24 * 60 * 60};
+    // The key that seals stored passwords; empty: the database file's name + ".key".
+    std::filesystem::path passwordKeyFile;
     nlohmann::json all = nlohmann::json::object();  // every member read, for later services
 
     // Members of the file added over the ones held; throws std::runtime_error.
@@ -72,8 +76,9 @@ struct RecordedRequest {
     std::string path;                  // decoded
     std::optional<Wire::Pairs> query;  // none when the query does not read
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;          // as it arrived
-    std::string inflatedBody;  // the body inflated when it came compressed, else the body
+    std::string body;             // as it arrived
+    std::string inflatedBody;     // the body inflated when it came compressed, else the body
+    bool bodyIncomplete = false;  // the body (or its compression) broke off while reading
     std::chrono::system_clock::time_point arrival;
 
     nlohmann::json ToJson() const;
@@ -153,6 +158,15 @@ class Backend {
     using StateDumper = std::function<void(Backend&, nlohmann::json& state)>;
     void AddSeedReader(SeedReader reader) { seedReaders_.push_back(std::move(reader)); }
     void AddStateDumper(StateDumper dumper) { stateDumpers_.push_back(std::move(dumper)); }
+    // Run at Start once the database is open, before the seed; false (with a reason) stops it.
+    using StartHook = std::function<bool(Backend&, std::string& error)>;
+    void AddStartHook(StartHook hook) { startHooks_.push_back(std::move(hook)); }
+    // A control route of a service under "/_control/": the JSON body in, the JSON answer out.
+    using ControlHandler = std::function<nlohmann::json(Backend&, const nlohmann::json& body)>;
+    void AddControlRoute(std::string method, std::string path, ControlHandler handler) {
+        controlRoutes_.push_back({std::move(method), std::move(path), std::move(handler)});
+    }
+    const BackendOptions& options() const { return options_; }
 
     void Log(const std::string& line) const;
 
@@ -167,7 +181,10 @@ class Backend {
         RouteHandler handler;
     };
 
-    void Dispatch(const httplib::Request& request, httplib::Response& response);
+    void Dispatch(const httplib::Request& request, httplib::Response& response, bool bodyIncomplete = false,
+                  bool bodyTooLarge = false);
+    void DispatchReading(const httplib::Request& request, httplib::Response& response,
+                         const httplib::ContentReader& reader);
     void Respond(const Fault* fault, Answer answer, const httplib::Request& request,
                  httplib::Response& response);
     const RouteEntry* FindRoute(const std::string& method, const std::string& path) const;
@@ -186,6 +203,13 @@ class Backend {
     std::vector<RouteEntry> routes_;
     std::vector<SeedReader> seedReaders_;
     std::vector<StateDumper> stateDumpers_;
+    std::vector<StartHook> startHooks_;
+    struct ControlRoute {
+        std::string method;
+        std::string path;
+        ControlHandler handler;
+    };
+    std::vector<ControlRoute> controlRoutes_;
     FaultBook faults_;
     BackendClock clock_;
     Store store_;

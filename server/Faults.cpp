@@ -134,7 +134,11 @@ Fault Fault::FromJson(const nlohmann::json& d) {
         if (after < 0) throw std::invalid_argument("cutAfter below 0");
         fault.cutAfter = static_cast<std::size_t>(after);
     }
-    fault.result = d.value("result", std::string());
+    // "result": null leaves the member out.
+    if (d.contains("result") && d["result"].is_null())
+        fault.result.reset();
+    else
+        fault.result = d.value("result", std::string());
     if (d.contains("reason")) fault.reason = d["reason"].get<std::string>();
     return fault;
 }

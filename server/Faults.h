@@ -40,7 +40,7 @@ struct Fault {
     BodyShape shape = BodyShape::Blank;
     std::vector<std::pair<std::string, JsonSwap>> members;  // wrong types; "a.b" reaches inside
     std::optional<std::size_t> cutAfter;                    // cut: bytes sent; default half
-    std::string result;                                     // result word
+    std::optional<std::string> result = std::string();      // result word; none: left out
     std::optional<std::string> reason;
 
     // Control-route form; throws std::invalid_argument on a bad description.

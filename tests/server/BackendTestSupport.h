@@ -66,7 +66,10 @@ inline Reply Fetch(const std::string& url, const FetchOptions& options = {}) {
     curl_slist* headers = nullptr;
     for (const auto& header : options.headers) headers = curl_slist_append(headers, header.c_str());
     // cpp-httplib caps form bodies at 8 KiB: the tests' bodies are JSON.
-    if (!options.body.empty()) headers = curl_slist_append(headers, "Content-Type: application/json");
+    bool typed = false;
+    for (const auto& header : options.headers) typed = typed || header.rfind("Content-Type:", 0) == 0;
+    if (!options.body.empty() && !typed)
+        headers = curl_slist_append(headers, "Content-Type: application/json");
     if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -225,6 +226,59 @@ TEST_F(ExecutableTest, SigkillDuringWritesLeavesTheLastWholeState) {
         "0");
     EXPECT_GE(std::stoi(single("SELECT COUNT(DISTINCT platform) FROM ecpm_caps WHERE platform != '*'")), 3);
     sqlite3_close(db);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExecutableTest, PackagedSeedGivesAccountsAWelcomeGiftAndConfigurationAcrossARestart) {
+    auto arguments = Arguments(false);
+    arguments[5] = std::string(TIVRA_ASSETS_DIR) + "/backend/seed.json";
+    std::ifstream settingsFile(std::string(TIVRA_ASSETS_DIR) + "/backend/settings.json");
+    auto settings = nlohmann::json::parse(settingsFile);
+    std::string userId;
+    std::string password;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        BackendProcess process(arguments);
+        int port = process.Port();
+        ASSERT_GT(port, 0);
+        if (run == 0) {
+            auto created = nlohmann::json::parse(
+                Fetch(At(port, "/varnok/auth/CreateId"), {.method = "POST"}).body, nullptr, false);
+            userId = created.value("userId", "");
+            password = created.value("password", "");
+        }
+        auto login = nlohmann::json::parse(
+            Fetch(At(port, "/varnok/auth/Login"),
+                  {.method = "POST",
+                   .body = nlohmann::json({{"userId", userId}, {"password", password}}).dump()})
+                .body,
+            nullptr, false);
+        ASSERT_EQ(login.value("result", ""), "success");
+        auto items = nlohmann::json::parse(
+            Fetch(At(port, "/yulen/LoadItems"),
+                  {.method = "POST",
+                   .headers = {"Authorization: Bearer " + login["accessToken"].get<std::string>(),
+                               "userId: " + userId}})
+                .body,
+            nullptr, false);
+        ASSERT_EQ(items["items"].size(), 1u) << items.dump();
+        EXPECT_EQ(items["items"][0]["itemId"], "coin");
+        auto config = nlohmann::json::parse(
+            Fetch(At(port, "/remoteconfig/getConfig"),
+                  {.method = "POST",
+                   .body = R"({"platform":"android"})",
+                   .headers = {"apikey: " + settings["remoteConfigApiKey"].get<std::string>()}})
+                .body,
+            nullptr, false);
+        ASSERT_EQ(config["data"].size(), 2u) << config.dump();
+        EXPECT_EQ(config["data"][0], nlohmann::json({{"name", "interstitialTriggerLevel"}, {"value", "2"}}));
+        process.Signal(SIGTERM);
+        EXPECT_NE(process.Wait(20000), -1);
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder_.root() / "backend.db.key"));
 }
 
 }  // namespace
