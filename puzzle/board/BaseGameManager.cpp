@@ -298,7 +298,7 @@ engine::RoutineGenerator BaseGameManager::coMergeTiles(TurnMerge merge, bool /*i
             Increment(data->explosion7Count);
             GameData::SaveBlock();
         }
-        Navlor::ScreenLock::Lock();
+        if (!TurnHoldsScreenLock()) Navlor::ScreenLock::Lock();
         {
             engine::RoutineGenerator explosion = coAnimateExplosion(merge.outcome.explosion);
             co_yield std::move(explosion);
@@ -383,19 +383,24 @@ engine::RoutineGenerator BaseGameManager::coAnimateExplosion(ExplosionResult exp
     // cannot run releases it at once.
     auto bandStarted = std::make_shared<bool>(false);
     engine::Ref<Screens::BandLucky7> band = bandLucky7;
-    auto startBand = [band, bandStarted] {
+    // Inside a turn the lock is the turn's: the band's end must not drop it.
+    const bool ownsLock = !TurnHoldsScreenLock();
+    auto startBand = [band, bandStarted, ownsLock] {
         if (*bandStarted) return;
         *bandStarted = true;
         if (!band) {
-            TivraLogger::LogWarning("coExplodeMAXType: no lucky-seven band; the screen is unlocked at once");
-            Navlor::ScreenLock::Unlock();
+            if (ownsLock) {
+                TivraLogger::LogWarning(
+                    "coExplodeMAXType: no lucky-seven band; the screen is unlocked at once");
+                Navlor::ScreenLock::Unlock();
+            }
             return;
         }
         band->gameObject()->SetActive(true);
         engine::Ref<Screens::BandLucky7> shown = band;
-        band->Do(0, [shown] {
+        band->Do(0, [shown, ownsLock] {
             if (shown) shown->gameObject()->SetActive(false);
-            Navlor::ScreenLock::Unlock();
+            if (ownsLock) Navlor::ScreenLock::Unlock();
         });
     };
 

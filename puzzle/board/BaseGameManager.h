@@ -96,6 +96,9 @@ class BaseGameManager : public engine::Behaviour, public IBlockDragHandler {
     // The board save at the end of a resume explosion; base: Board::BoardSave with this
     // game's state.
     virtual void OnResumeExplosionSave();
+    // A turn holds the screen lock from its first step to its last: an explosion replayed
+    // inside it neither takes nor gives back the lock (base: no turns).
+    virtual bool TurnHoldsScreenLock() const { return false; }
 
     void PlayMergeSound(Puzzle::Tile::TYPE made);
     void PlayComboSound(std::int32_t combo);
