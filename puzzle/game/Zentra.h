@@ -208,6 +208,8 @@ class Zentra : public BaseGameManager {
     void QueueClearPopup(const EndGameRecord& record, bool isShowRate);
     void OnPause(bool paused);
     bool RefusedDuringTurn(const char* action) const;
+    void OfferContinueOrEnd();
+    bool EndIfOutOfMoves();
 
     std::int32_t currentMoveCount_ = 0;
     engine::Vector3 limitPosition_{0.0f, -1.0e9f, 0.0f};
