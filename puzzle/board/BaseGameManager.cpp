@@ -349,8 +349,11 @@ engine::RoutineGenerator BaseGameManager::coMergeTiles(std::vector<MergedOrder> 
         if (!ready) TivraLogger::LogError("coMergeTiles: the group could not merge");
     }
     if (ready) {
+        const std::int32_t ringScore = merge.outcome.exploded ? merge.outcome.explosion.scoreAdded : 0;
         engine::RoutineGenerator replay = coMergeTiles(std::move(merge), isFinal);
         co_yield std::move(replay);
+        // This path ran the rule itself, so the ring's score is its to add.
+        currentScore = SaturatingAdd(currentScore, ringScore);
     }
 }
 
@@ -430,7 +433,6 @@ engine::RoutineGenerator BaseGameManager::coAnimateExplosion(ExplosionResult exp
         InsertRingPush(seq, kRingPushAt, *view, dir);
         InsertRingClear(seq, kRingClearAt, *view, dir);
     }
-    if (!resume) currentScore = SaturatingAdd(currentScore, explosion.scoreAdded);
     // An empty timeline still lasts until the ring would have cleared.
     seq.InsertCallback(kRingClearAt, [] {});
     seq.Play();

@@ -204,7 +204,8 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
         lock.Hold();
     }
 
-    // 12.
+    // 12. The exploded rings' values as the rules counted them.
+    if (result.explosionScore != 0) currentScore = TurnScore::AddScore(currentScore, result.explosionScore);
     if (!result.mergedInfos.empty()) {
         UpdateScore(result.turnScore, result.LastMergedType());
         Step("UpdateScore");
@@ -214,9 +215,13 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     if (gameMode == GAME_MODE::BOMB) {
         co_yield engine::WaitSeconds{0.1};
         lock.Hold();
-        if (rotationCount < INT_MAX) ++rotationCount;
-        board->UpdateBomb();
-        if (rotationCount % CREATE_BOMB_TURN == 0) board->CreateBomb(BOMB_COUNTDOWN);
+        int newBomb = BoardModel::NoCell;
+        TurnRules::AdvanceBombs(board->Model(), rotationCount, &newBomb);
+        board->ShowBombsFromModel();
+        // A new bomb appears the way a bomb placed on the board does.
+        if (newBomb >= 0 && static_cast<std::size_t>(newBomb) < board->Tiles().size())
+            if (BoardTile* view = board->Tiles()[static_cast<std::size_t>(newBomb)].Get())
+                view->SetBomb(board->Model().BombCountDown(newBomb), true);
         Step("UpdateBomb");
     }
 
