@@ -47,10 +47,25 @@ GameObject::GameObject(std::string name) {
 }
 
 GameObject::~GameObject() {
+    // Routines anywhere below stop while the whole subtree still lives: one hosted on a
+    // child may unwind into its parent's components.
+    if (!hostsTornDown_) TearDownSubtree(this);
     // Children first, then components last to first, the transform last of all.
     while (!children_.empty()) children_.pop_back();
     while (!components_.empty()) components_.pop_back();
     transform_ = nullptr;
+}
+
+void GameObject::TearDownSubtree(GameObject* root) {
+    std::vector<GameObject*> pending{root};
+    while (!pending.empty()) {
+        GameObject* go = pending.back();
+        pending.pop_back();
+        go->hostsTornDown_ = true;
+        go->TearDownHosted();
+        for (auto& c : go->components_) c->TearDownHosted();
+        for (auto& child : go->children_) pending.push_back(child.get());
+    }
 }
 
 GameObject* GameObject::Create(std::string name, Transform* parent) {

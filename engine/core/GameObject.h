@@ -99,6 +99,7 @@ class GameObject final : public Object {
 
     explicit GameObject(std::string name);
     static GameObject* CreateInternal(std::string name, Transform* parent, bool activeSelf);
+    static void TearDownSubtree(GameObject* root);
     Component* AttachComponent(std::unique_ptr<Component> component);
     Transform* ReplaceTransform(std::unique_ptr<Transform> transform);
     bool AcceptsComponents() const;
@@ -113,6 +114,7 @@ class GameObject final : public Object {
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroying_ = false;
+    bool hostsTornDown_ = false;
     int layer_ = 0;
     std::string tag_ = "Untagged";
     HideFlags hideFlags_ = HideFlags::None;

@@ -12,6 +12,8 @@ struct SlotTable {
     int lastInstanceId = 0;
 };
 
+Object::HostTeardown hostTeardown = nullptr;
+
 SlotTable& Table() {
     static SlotTable* table = new SlotTable();  // outlives static objects destroyed at exit
     return *table;
@@ -35,10 +37,20 @@ Object::Object() {
 }
 
 Object::~Object() {
+    // Last resort for objects outside the scene tree: a derived part is gone already.
+    TearDownHosted();
     auto& t = Table();
     t.live[slot_] = false;
     ++t.generations[slot_];
     t.freeSlots.push_back(slot_);
+}
+
+void Object::SetHostTeardown(HostTeardown teardown) {
+    hostTeardown = teardown;
+}
+
+void Object::TearDownHosted() {
+    if (hostedRoutines_ > 0 && hostTeardown != nullptr) hostTeardown(*this);
 }
 
 bool Object::IsAlive(std::uint32_t slot, std::uint32_t generation) {

@@ -28,6 +28,18 @@ class Object {
     // True while the C++ object lives.
     static bool IsAlive(std::uint32_t slot, std::uint32_t generation);
 
+    // What stops the routines an object hosts. It runs in the host's destruction sequence
+    // while the host is still whole, so code unwinding inside a routine may touch it.
+    using HostTeardown = void (*)(Object& host);
+    static void SetHostTeardown(HostTeardown teardown);
+    // Routines hosted on this object (kept by the routine runner).
+    void AddHostedRoutine() { ++hostedRoutines_; }
+    void RemoveHostedRoutine() {
+        if (hostedRoutines_ > 0) --hostedRoutines_;
+    }
+    // Stops this object's routines now; scene objects call it before anything of theirs goes.
+    void TearDownHosted();
+
   protected:
     std::string name_;
 
@@ -35,6 +47,7 @@ class Object {
     int instanceId_;
     std::uint32_t slot_;
     std::uint32_t generation_;
+    std::uint32_t hostedRoutines_ = 0;
 };
 
 template <typename T>

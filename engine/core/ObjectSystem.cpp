@@ -317,6 +317,9 @@ void ObjectSystem::DestroyImmediate(Object* object) {
             if (c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
         }
         if (!root) return;  // a hook tore down an ancestor, and this with it
+        // Routine frames unwinding may still reach into the subtree: stop them first.
+        GameObject::TearDownSubtree(go);
+        if (!root) return;
         GameObject* parent = go->parent_;
         std::unique_ptr<GameObject> owned = Detach(go);
         owned.reset();
@@ -336,6 +339,8 @@ void ObjectSystem::DestroyImmediate(Object* object) {
         SyncComponent(c);  // OnDisable, and pending calls dropped
         if (!alive) return;
         if (c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+        if (!alive) return;
+        c->TearDownHosted();
         if (!alive) return;
         go = c->gameObject_;
         auto& list = go->components_;

@@ -3,13 +3,19 @@
 #include <fmt/core.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Console.h"
 
@@ -258,15 +264,22 @@ bool Exists(const std::filesystem::path& path) {
     return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
+// The first "<name>.corrupt-<n>" with no file of that set yet.
+std::optional<std::filesystem::path> NextAside(const std::filesystem::path& file) {
+    for (int n = 1; n <= 10000; ++n) {
+        std::filesystem::path aside = WithSuffix(file, fmt::format(".corrupt-{}", n));
+        if (!Exists(aside) && !Exists(WithSuffix(aside, "-wal")) && !Exists(WithSuffix(aside, "-shm")))
+            return aside;
+    }
+    return std::nullopt;
+}
+
 // Renames the file and its -wal and -shm companions to "<name>.corrupt-<n>", keeping them a
 // set SQLite can still open. Nothing is deleted.
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file) {
-    std::filesystem::path aside;
-    for (int n = 1;; ++n) {
-        if (n > 10000) return std::nullopt;
-        aside = WithSuffix(file, fmt::format(".corrupt-{}", n));
-        if (!Exists(aside) && !Exists(WithSuffix(aside, "-wal")) && !Exists(WithSuffix(aside, "-shm"))) break;
-    }
+    std::optional<std::filesystem::path> next = NextAside(file);
+    if (!next) return std::nullopt;
+    std::filesystem::path aside = *next;
     std::error_code ec;
     std::filesystem::rename(file, aside, ec);
     if (ec) {
@@ -286,6 +299,183 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
     return aside;
 }
 
+std::uint32_t BigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// SQLite's log checksum: pairs of 32-bit words in the byte order the log's magic names.
+void WalChecksum(bool bigEndian, const unsigned char* data, std::size_t size, std::uint32_t& s0,
+                 std::uint32_t& s1) {
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        std::uint32_t x0 = 0;
+        std::uint32_t x1 = 0;
+        if (bigEndian) {
+            x0 = BigEndian32(data + i);
+            x1 = BigEndian32(data + i + 4);
+        } else {
+            std::memcpy(&x0, data + i, 4);
+            std::memcpy(&x1, data + i + 4, 4);
+        }
+        s0 += x0 + s1;
+        s1 += x1 + s0;
+    }
+}
+
+// Why the store's write-ahead log cannot be replayed in full, or nothing when it can (no log,
+// an empty one, or frames left from an earlier generation, which SQLite rightly ignores).
+std::optional<std::string> WalDamage(const std::filesystem::path& file) {
+    std::filesystem::path wal = WithSuffix(file, "-wal");
+    std::ifstream in(wal, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) return std::nullopt;
+    constexpr std::size_t kHeader = 32;
+    constexpr std::size_t kFrameHeader = 24;
+    if (bytes.size() < kHeader) return "a header cut short";
+    std::uint32_t magic = BigEndian32(bytes.data());
+    if (magic != 0x377f0682u && magic != 0x377f0683u) return std::string("no log header");
+    const bool bigEndian = (magic & 1u) != 0;
+    std::uint32_t pageSize = BigEndian32(bytes.data() + 8);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return "a bad page size";
+    std::uint32_t s0 = 0;
+    std::uint32_t s1 = 0;
+    WalChecksum(bigEndian, bytes.data(), 24, s0, s1);
+    if (s0 != BigEndian32(bytes.data() + 24) || s1 != BigEndian32(bytes.data() + 28))
+        return std::string("a header that fails its checksum");
+    const std::uint32_t salt1 = BigEndian32(bytes.data() + 16);
+    const std::uint32_t salt2 = BigEndian32(bytes.data() + 20);
+    const std::size_t frameSize = kFrameHeader + pageSize;
+    std::size_t frame = 0;
+    for (std::size_t at = kHeader; at + frameSize <= bytes.size(); at += frameSize, ++frame) {
+        const unsigned char* header = bytes.data() + at;
+        if (BigEndian32(header + 8) != salt1 || BigEndian32(header + 12) != salt2)
+            break;  // earlier generation
+        WalChecksum(bigEndian, header, 8, s0, s1);
+        WalChecksum(bigEndian, header + kFrameHeader, pageSize, s0, s1);
+        if (s0 != BigEndian32(header + 16) || s1 != BigEndian32(header + 20))
+            return fmt::format("frame {} fails its checksum", frame + 1);
+    }
+    return std::nullopt;
+}
+
+// Keeps a copy of the store and its log as a "<name>.corrupt-<n>" set; the store itself stays.
+std::optional<std::filesystem::path> CopyAside(const std::filesystem::path& file) {
+    std::optional<std::filesystem::path> aside = NextAside(file);
+    if (!aside) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::copy_file(file, *aside, ec);
+    if (!ec) std::filesystem::copy_file(WithSuffix(file, "-wal"), WithSuffix(*aside, "-wal"), ec);
+    if (ec) {
+        Console::LogError(
+            fmt::format("Prefs: could not keep a copy of {} aside: {}", file.string(), ec.message()));
+        return std::nullopt;
+    }
+    return aside;
+}
+
+struct Salvage {
+    std::vector<std::pair<std::string, PrefsValue>> rows;
+    int unreadable = 0;
+};
+
+// Every row of a damaged store that still reads: a scan, and where the scan breaks off, each
+// row looked up on its own so one bad page costs only the rows on it. Read-only: the set is
+// moved aside as it was found.
+Salvage SalvageRows(const std::filesystem::path& file) {
+    Salvage out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return out;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // By rowid; an empty entry is a row this store could not have written.
+    std::map<sqlite3_int64, std::optional<std::pair<std::string, PrefsValue>>> found;
+    auto read = [](sqlite3_stmt* stmt) -> std::optional<std::pair<std::string, PrefsValue>> {
+        PrefsValue value;
+        if (sqlite3_column_type(stmt, 0) == SQLITE_NULL || !ReadValue(stmt, value)) return std::nullopt;
+        return std::make_pair(ColumnText(stmt, 0), std::move(value));
+    };
+    bool complete = false;
+    sqlite3_int64 highest = 0;
+    {
+        Statement scan(db, "SELECT key, type, value, rowid FROM prefs");
+        if (!scan.Prepared()) {
+            sqlite3_close_v2(db);
+            return out;  // no prefs table to read at all
+        }
+        while (scan.Step() == SQLITE_ROW) {
+            sqlite3_int64 rowid = sqlite3_column_int64(scan.Get(), 3);
+            highest = std::max(highest, rowid);
+            found[rowid] = read(scan.Get());
+        }
+        complete = scan.Code() == SQLITE_DONE;
+    }
+    if (!complete) {
+        Statement last(db, "SELECT max(rowid) FROM prefs");
+        if (last.Step() == SQLITE_ROW) highest = std::max(highest, sqlite3_column_int64(last.Get(), 0));
+        // Rows are added at the end; past the last one seen, a margin for a damaged last page.
+        constexpr sqlite3_int64 kMargin = 4096;
+        constexpr sqlite3_int64 kMaxProbes = 1000000;
+        const sqlite3_int64 bound = std::min(highest + kMargin, kMaxProbes);
+        Statement one(db, "SELECT key, type, value FROM prefs WHERE rowid = ?1");
+        for (sqlite3_int64 rowid = 1; rowid <= bound && one.Prepared(); ++rowid) {
+            if (found.count(rowid) != 0) continue;
+            one.Reset();
+            sqlite3_bind_int64(one.Get(), 1, rowid);
+            int rc = one.Step();
+            if (rc == SQLITE_ROW)
+                found[rowid] = read(one.Get());
+            else if (rc != SQLITE_DONE)
+                ++out.unreadable;
+        }
+    }
+    // The key index is a tree of its own: when it still reads, it says how many rows there were.
+    std::int64_t indexed = -1;
+    if (!complete) {
+        Statement count(db, "SELECT count(*) FROM prefs INDEXED BY sqlite_autoindex_prefs_1");
+        if (count.Step() == SQLITE_ROW) indexed = sqlite3_column_int64(count.Get(), 0);
+    }
+    sqlite3_close_v2(db);
+    for (auto& [rowid, row] : found) {
+        if (row)
+            out.rows.push_back(std::move(*row));
+        else
+            ++out.unreadable;
+    }
+    const std::int64_t missing = indexed - static_cast<std::int64_t>(out.rows.size());
+    if (missing > out.unreadable && missing <= INT_MAX) out.unreadable = static_cast<int>(missing);
+    return out;
+}
+
+// Writes the salvaged rows into the fresh store in one transaction; the count kept.
+int Restore(OpenAttempt& attempt, Salvage& salvage) {
+    if (salvage.rows.empty()) return 0;
+    sqlite3* db = attempt.db;
+    Statement begin(db, "BEGIN IMMEDIATE");
+    if (!begin.Run()) return 0;
+    Statement upsert(db,
+                     "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
+                     "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+    bool ok = upsert.Prepared();
+    for (const auto& [key, value] : salvage.rows) {
+        if (!ok) break;
+        upsert.Reset();
+        ok = BindText(upsert.Get(), 1, key) == SQLITE_OK && BindValue(upsert.Get(), value) == SQLITE_OK &&
+             upsert.Run();
+    }
+    Statement end(db, ok ? "COMMIT" : "ROLLBACK");
+    if (!end.Run() || !ok) {
+        if (sqlite3_get_autocommit(db) == 0) {
+            Statement rollback(db, "ROLLBACK");
+            rollback.Run();
+        }
+        return 0;
+    }
+    for (auto& [key, value] : salvage.rows) attempt.values.SetCommitted(key, value);
+    return static_cast<int>(salvage.rows.size());
+}
+
 }  // namespace
 
 std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::path& file,
@@ -298,15 +488,30 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
                 fmt::format("Prefs: could not create the folder of {}: {}", file.string(), ec.message()));
             return nullptr;
         }
+        // Looked at before SQLite opens it: SQLite replays a log only up to its first bad frame.
+        std::optional<std::string> walDamage = WalDamage(file);
         OpenAttempt attempt = OpenDatabase(file, options);
         if (attempt.status == OpenStatus::Damaged) {
+            const std::string reason = attempt.reason;
+            Salvage salvage = SalvageRows(file);
             std::optional<std::filesystem::path> aside = MoveAside(file);
             if (!aside) return nullptr;
+            attempt = OpenDatabase(file, options);
+            int kept = attempt.status == OpenStatus::Ok ? Restore(attempt, salvage) : 0;
             Console::LogError(
                 fmt::format("Prefs: the preference file {} is damaged ({}); moved it aside to {} and started "
-                            "a fresh store",
-                            file.string(), attempt.reason, aside->string()));
-            attempt = OpenDatabase(file, options);
+                            "a fresh store with the {} entries that still read ({} could not be read)",
+                            file.string(), reason, aside->string(), kept,
+                            salvage.unreadable + static_cast<int>(salvage.rows.size()) - kept));
+        } else if (attempt.status == OpenStatus::Ok && walDamage) {
+            std::optional<std::filesystem::path> aside = CopyAside(file);
+            if (aside) {
+                Console::LogError(
+                    fmt::format("Prefs: the write-ahead log of {} is damaged ({}); the saves it held from "
+                                "there on are lost; "
+                                "kept a copy of the store and its log aside at {}",
+                                file.string(), *walDamage, aside->string()));
+            }
         }
         if (attempt.status != OpenStatus::Ok) {
             Console::LogError(fmt::format("Prefs: could not open the preference file {}: {}", file.string(),
@@ -396,6 +601,11 @@ bool SqlitePrefsStore::Save() {
         return false;
     }
     overlay_.Commit();
+    // Committed saves move into the main file at once: a damaged log then loses nothing.
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
+        Console::LogWarning(fmt::format("Prefs: checkpointing {} failed: {} (code {})", file_.string(),
+                                        sqlite3_errmsg(db_), rc));
     return true;
 }
 

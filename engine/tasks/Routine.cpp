@@ -168,7 +168,24 @@ void Remove(std::uint64_t id) {
     if (it == routines.end()) return;
     auto doomed = std::move(it->second);  // its destructors may stop or start routines
     routines.erase(it);
+    if (doomed->hosted) {
+        if (Object* host = doomed->host.Get()) host->RemoveHostedRoutine();
+    }
     doomed.reset();
+}
+
+// Runs inside the host's destruction sequence: the frames go while the host is whole.
+void TearDownHost(Object& host) {
+    Ref<Object> target(&host);
+    std::vector<std::uint64_t> ids;
+    for (auto& [id, running] : R().routines)
+        if (running->hosted && running->host.SameTarget(target)) ids.push_back(id);
+    for (auto id : ids) StopRoutine(RoutineHandleAccess::Make(id));
+}
+
+void InstallHostTeardown() {
+    static const bool installed = (Object::SetHostTeardown(&TearDownHost), true);
+    (void)installed;
 }
 
 }  // namespace
@@ -180,6 +197,7 @@ RoutineHandle StartRoutine(Ref<Object> host, RoutinePtr routine) {
         return {};
     }
     detail::EnsureSchedulerInstalled();
+    InstallHostTeardown();
     auto entry = std::make_unique<Running>();
     entry->hosted = host.Key() != nullptr;
     if (entry->hosted) {
@@ -199,6 +217,7 @@ RoutineHandle StartRoutine(Ref<Object> host, RoutinePtr routine) {
     entry->host = host;
     entry->stack.push_back(std::move(routine));
     entry->frame = Time::frameCount();
+    if (entry->hosted) host.Get()->AddHostedRoutine();
     Running& running = *entry;
     state.routines.emplace(id, std::move(entry));
     if (!RunSteps(running)) Remove(id);
@@ -273,6 +292,10 @@ void RoutineRunner::Step(FramePhase phase) {
 void RoutineRunner::Reset() {
     auto routines = std::move(R().routines);
     R().routines.clear();
+    for (auto& [id, running] : routines) {
+        if (!running->hosted) continue;
+        if (Object* host = running->host.Get()) host->RemoveHostedRoutine();
+    }
     routines.clear();
 }
 

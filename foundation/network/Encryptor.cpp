@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -93,6 +94,13 @@ bool Encryptor::InstallRequestKeyFromSettings(const std::filesystem::path& file)
 }
 
 bool Encryptor::InstallRequestKeyFromAssets() {
+    // A packaged build names its own key; the file under assets holds the development key.
+    const char* keyFile = std::getenv(KeyFileSetting);
+    if (keyFile != nullptr && *keyFile != '\0') return InstallRequestKeyFromSettings(keyFile);
+    const char* keyText = std::getenv(KeySetting);
+    if (keyText != nullptr && *keyText != '\0') return InstallRequestKey(keyText);
+    TivraLogger::Log(std::string("Encryptor: no ") + KeyFileSetting + " or " + KeySetting +
+                     " set; using the development request key of " + SettingsFileName);
     return InstallRequestKeyFromSettings(engine::Resources::root() / SettingsFileName);
 }
 

@@ -26,7 +26,10 @@ class Encryptor {
     static bool InstallRequestKey(std::string_view keyText);
     // Reads {"requestKey": "..."} from a packaged settings file and installs it.
     static bool InstallRequestKeyFromSettings(const std::filesystem::path& file);
-    // The same with the packaged file under the assets root (start-up calls this).
+    // Start-up calls this: the settings file named by TIVRA_REQUEST_KEY_FILE, else the key text
+    // in TIVRA_REQUEST_KEY, else the development key in the packaged file under the assets root.
+    static constexpr const char* KeyFileSetting = "TIVRA_REQUEST_KEY_FILE";
+    static constexpr const char* KeySetting = "TIVRA_REQUEST_KEY";
     static bool InstallRequestKeyFromAssets();
     static bool HasRequestKey();
     // Forgets and wipes the installed key (tests, shutdown).

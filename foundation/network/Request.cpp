@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
@@ -29,8 +32,16 @@ using TivraModule::TivraLogger;
 constexpr const char* kBytesDescription = "byte[]";
 constexpr const char* kFormDescription = "FormFields";
 
+// A header staged for the requests to one host ("host[:port]", lower case).
+struct StagedHeader {
+    std::string name;
+    std::string value;
+    std::string host;
+};
+
 struct RequestState {
-    engine::HttpHeaders tempHeaders;
+    std::vector<StagedHeader> staged;
+    engine::HttpHeaders tempHeaders;  // the staged names and values, as tests read them
     bool resetInstalled = false;
 };
 
@@ -41,6 +52,20 @@ RequestState& S() {
         engine::FrameLoop::AddResetListener([] { Request::ResetForTests(); });
     }
     return state;
+}
+
+// The authority of a URL ("https://user@Api.Example.com:8443/x" -> "api.example.com:8443"),
+// or of a bare host given as such; empty when there is none.
+std::string HostOf(std::string_view url) {
+    std::size_t scheme = url.find("://");
+    std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
+    std::size_t end = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, end);
+    std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) authority = authority.substr(at + 1);
+    std::string host(authority);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
 }
 
 bool IsTokenChar(char c) {
@@ -107,7 +132,8 @@ engine::RoutinePtr Start(const char* name, Kind kind, engine::WebRequestPtr www,
 }  // namespace
 
 std::int32_t Request::SetHeader(const std::optional<std::string>& name,
-                                const std::optional<std::string>& value) {
+                                const std::optional<std::string>& value,
+                                const std::optional<std::string>& forUrl) {
     return TIVRA_GUARD(ProfiledPlatform, TivraConstants::Fail) {
         bool nameOk = TivraModule::Assertion::Check(name && !name->empty(),
                                                     "Request.SetHeader name instance is null or empty") ==
@@ -123,6 +149,13 @@ std::int32_t Request::SetHeader(const std::optional<std::string>& name,
         if (S().tempHeaders.Contains(*name))
             throw TivraModule::ArgumentException(
                 "An item with the same key has already been added. Key: " + *name, "");
+        // Without a host the header could reach any back-end: it is staged for none, and the
+        // next request drops it.
+        std::string host = forUrl ? HostOf(*forUrl) : std::string();
+        if (host.empty())
+            TivraLogger::LogWarning("Request.SetHeader: " + *name +
+                                    " is staged for no host and will not be sent");
+        S().staged.push_back({*name, *value, std::move(host)});
         S().tempHeaders.Set(*name, *value);
         return TivraConstants::Success;
     };
@@ -131,10 +164,20 @@ std::int32_t Request::SetHeader(const std::optional<std::string>& name,
 void Request::ConfigureRequest(engine::WebRequest& www) {
     www.SetTimeout(KV_REQUEST_TIMEOUT);
     // Taken off the stage before they are set, so they go onto this request only, even
-    // when setting one fails.
-    engine::HttpHeaders headers = std::move(S().tempHeaders);
+    // when setting one fails; a header staged for another host is dropped, never sent.
+    std::vector<StagedHeader> staged = std::move(S().staged);
+    S().staged.clear();
     S().tempHeaders.Clear();
-    for (const auto& [name, value] : headers) www.SetRequestHeader(name, value);
+    const std::string host = HostOf(www.url());
+    for (const StagedHeader& header : staged) {
+        if (!header.host.empty() && header.host == host) {
+            www.SetRequestHeader(header.name, header.value);
+        } else {
+            // The name only: the value may be a credential.
+            TivraLogger::LogWarning("Request: dropped the staged header " + header.name +
+                                    ", which was not staged for this request's host");
+        }
+    }
 }
 
 std::int32_t Request::GET(std::string url, TextCallback callback) {
@@ -258,6 +301,7 @@ const engine::HttpHeaders& Request::PendingHeaders() {
 }
 
 void Request::ResetForTests() {
+    S().staged.clear();
     S().tempHeaders.Clear();
 }
 

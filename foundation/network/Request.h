@@ -2,7 +2,8 @@
 // A second HTTP front end for callback-style callers: GET, PUT and form POST as routines
 // on the task runner handing the response text to a callback, and two awaitable POST
 // forms. Every request has the engine's 3 s limit on the whole transfer; headers staged
-// with SetHeader go onto the next request only. Main thread only.
+// with SetHeader go onto the next request only, and only to the host they were staged for.
+// Main thread only.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,11 +27,14 @@ class Request {
 
     static constexpr std::int32_t KV_REQUEST_TIMEOUT = 3;
 
-    // Stages a header for the next request. Fail for an absent or empty name or value, a
-    // name that is not an HTTP token, a value with control characters, or a name already
-    // staged (names ignore case; the first value stays).
+    // Stages a header for the next request, which carries it only when it goes to the host
+    // of `forUrl` (a URL or a bare host); otherwise the next request drops it with a log line
+    // naming the header (a header staged without a host is never sent). Fail for an absent or
+    // empty name or value, a name that is not an HTTP token, a value with control characters,
+    // or a name already staged (names ignore case; the first value stays).
     static std::int32_t SetHeader(const std::optional<std::string>& name,
-                                  const std::optional<std::string>& value);
+                                  const std::optional<std::string>& value,
+                                  const std::optional<std::string>& forUrl = std::nullopt);
 
     // Success once the routine is started. A connection failure (the 3 s limit included) is
     // logged as a warning and skips the callback; an HTTP error status still calls it with

@@ -79,6 +79,21 @@ struct SequenceLocks {
     }
 };
 
+bool Gone(const std::shared_ptr<PopupItem>& item) {
+    return item->popup() == nullptr;
+}
+
+// The popup's object went during its open or close sequence: its entry and back-key
+// listener go too, and whoever waits on it hears none.
+void AbandonSequence(const std::shared_ptr<PopupItem>& item, const char* sequence) {
+    Debugger::Warning(std::string(sequence) + ": the popup was destroyed; the sequence is abandoned");
+    S().popupStack.remove(item);
+    if (EscapeButtonHandler* escape = EscapeButtonHandler::Instance())
+        escape->RemoveListener(static_cast<IEscapeListener*>(item->popupRef().Raw()));
+    if (const CloseCallback& callback = item->closeCallback())
+        GuardRun(GuardStyle::Utility, "closeCallback", [&] { callback(std::any()); });
+}
+
 }  // namespace
 
 // --- PopupItem ---
@@ -364,6 +379,7 @@ engine::Task<void> PopupManager::ShowInternalAsync(ItemPtr popupItem) {
     float start = GuardStart();
     SequenceLocks locks;
     bool changing = false;
+    bool abandoned = false;
     try {
         Debugger::Verbose("PopupManager.ShowInternalAsync START");
         S().isChanging = true;
@@ -373,27 +389,47 @@ engine::Task<void> PopupManager::ShowInternalAsync(ItemPtr popupItem) {
         SetTopSortingOrder(popup);
         S().popupStack.push_back(popupItem);
         popup->Show();
-        Step("OnWillEnter", [&] {
-            Require(popupItem)->OnWillEnter(popupItem->param());
-            PopupEvent::PublishOnWillEnter();
-        });
-        DeveloperHooks::AddKeyBindings(popup);
-        DeveloperHooks::AddCheatButtons(popup);
-        engine::Task<void> animating = Animate(popup, true);
-        co_await animating;
-        if (!InStack(popupItem)) {
-            // Cleared away while it animated: Clear already reset the flag and kept the
-            // back-key stack; only this sequence's locks are left to give back.
-            changing = false;
-        } else {
-            Step("OnDidEnter", [&] {
-                Require(popupItem)->OnDidEnter(popupItem->param());
-                PopupEvent::PublishOnDidEnter();
+        if (!Gone(popupItem)) {
+            Step("OnWillEnter", [&] {
+                Require(popupItem)->OnWillEnter(popupItem->param());
+                PopupEvent::PublishOnWillEnter();
             });
+        }
+        if (Gone(popupItem)) {
+            abandoned = true;
+        } else {
+            popup = popupItem->popup();
+            DeveloperHooks::AddKeyBindings(popup);
+            DeveloperHooks::AddCheatButtons(popup);
+            engine::Task<void> animating = Animate(popup, true);
+            co_await animating;
+            if (!InStack(popupItem)) {
+                // Cleared away while it animated: Clear already reset the flag and kept the
+                // back-key stack; only this sequence's locks are left to give back.
+                changing = false;
+            } else if (Gone(popupItem)) {
+                abandoned = true;
+            } else {
+                Step("OnDidEnter", [&] {
+                    Require(popupItem)->OnDidEnter(popupItem->param());
+                    PopupEvent::PublishOnDidEnter();
+                });
+                if (Gone(popupItem)) {
+                    abandoned = true;
+                } else {
+                    S().isChanging = false;
+                    changing = false;
+                    if (EscapeButtonHandler* escape = EscapeButtonHandler::Instance())
+                        escape->PushListener(popupItem->popupRef().Get());
+                }
+            }
+        }
+        if (abandoned) {
             S().isChanging = false;
             changing = false;
-            if (EscapeButtonHandler* escape = EscapeButtonHandler::Instance())
-                escape->PushListener(popupItem->popupRef().Get());
+            locks.UnlockEscape();
+            locks.UnlockScreen();
+            AbandonSequence(popupItem, "ShowInternalAsync");
         }
         locks.UnlockEscape();
         locks.UnlockScreen();
@@ -404,6 +440,10 @@ engine::Task<void> PopupManager::ShowInternalAsync(ItemPtr popupItem) {
     locks.UnlockEscape();
     locks.UnlockScreen();
     GuardEnd("ShowInternalAsync", start);
+    if (abandoned) {
+        engine::Task<void> next = CheckNextPopup(std::move(popupItem));
+        co_await next;
+    }
 }
 
 // --- closing ---
@@ -445,16 +485,26 @@ engine::Task<void> PopupManager::CloseInternalAsync(ItemPtr popupItem, std::any 
         Debugger::Verbose("PopupManager.CloseInternalAsync START");
         changing = true;
         locks.Lock();
-        CloseBefore(popupItem);
-        IPopupHandler* popup = Require(popupItem);
-        engine::Task<void> animating = Animate(popup, false);
-        co_await animating;
-        CloseAfter(popupItem);
+        bool abandoned = Gone(popupItem);
+        if (!abandoned) {
+            CloseBefore(popupItem);
+            abandoned = Gone(popupItem);
+        }
+        if (!abandoned) {
+            engine::Task<void> animating = Animate(popupItem->popup(), false);
+            co_await animating;
+            abandoned = Gone(popupItem);
+        }
+        if (!abandoned) CloseAfter(popupItem);
+        S().isChanging = false;
         changing = false;
         locks.UnlockEscape();
         locks.UnlockScreen();
-        if (const CloseCallback& callback = popupItem->closeCallback())
+        if (abandoned) {
+            AbandonSequence(popupItem, "CloseInternalAsync");
+        } else if (const CloseCallback& callback = popupItem->closeCallback()) {
             GuardRun(GuardStyle::Utility, "closeCallback", [&] { callback(param); });
+        }
         closed = true;
     } catch (const std::exception& failure) {
         ReportFailure(failure);

@@ -285,9 +285,20 @@ std::string Configuration::GetTextOrDefault(const engine::TextAsset* textAsset) 
 
 std::int32_t Configuration::SetDictionaryFromJson(const std::string& json) {
     return GuardRun(GuardStyle::Utility, "SetDictionaryFromJson", TivraConstants::Fail, [&] {
-        nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json);  // throws for non-JSON text
+        // The table may hold keys: no log line quotes its text, only where and why it fails.
+        nlohmann::ordered_json parsed;
+        try {
+            parsed = nlohmann::ordered_json::parse(json);
+        } catch (const nlohmann::json::parse_error& failure) {
+            std::string reason = failure.what();
+            std::size_t quoted = reason.find("; last read:");
+            if (quoted != std::string::npos) reason.erase(quoted);
+            throw std::invalid_argument(
+                fmt::format("The configuration table is not JSON at byte {}: {}", failure.byte, reason));
+        }
         if (!parsed.is_object()) {
-            Debugger::Error(json + "을 json 역직렬화할 수 없습니다.");
+            Debugger::Error(fmt::format("({} of {} bytes)", parsed.type_name(), json.size()) +
+                            "을 json 역직렬화할 수 없습니다.");
             throw std::invalid_argument("Cannot deserialize the JSON text into a key-value table.");
         }
         std::map<std::string, ConfigValue> table;

@@ -298,7 +298,7 @@ engine::RoutineGenerator BaseGameManager::coMergeTiles(TurnMerge merge, bool /*i
             Increment(data->explosion7Count);
             GameData::SaveBlock();
         }
-        Navlor::ScreenLock::Lock();
+        if (!TurnHoldsScreenLock()) Navlor::ScreenLock::Lock();
         {
             engine::RoutineGenerator explosion = coAnimateExplosion(merge.outcome.explosion);
             co_yield std::move(explosion);
@@ -349,8 +349,11 @@ engine::RoutineGenerator BaseGameManager::coMergeTiles(std::vector<MergedOrder> 
         if (!ready) TivraLogger::LogError("coMergeTiles: the group could not merge");
     }
     if (ready) {
+        const std::int32_t ringScore = merge.outcome.exploded ? merge.outcome.explosion.scoreAdded : 0;
         engine::RoutineGenerator replay = coMergeTiles(std::move(merge), isFinal);
         co_yield std::move(replay);
+        // This path ran the rule itself, so the ring's score is its to add.
+        currentScore = SaturatingAdd(currentScore, ringScore);
     }
 }
 
@@ -383,19 +386,24 @@ engine::RoutineGenerator BaseGameManager::coAnimateExplosion(ExplosionResult exp
     // cannot run releases it at once.
     auto bandStarted = std::make_shared<bool>(false);
     engine::Ref<Screens::BandLucky7> band = bandLucky7;
-    auto startBand = [band, bandStarted] {
+    // Inside a turn the lock is the turn's: the band's end must not drop it.
+    const bool ownsLock = !TurnHoldsScreenLock();
+    auto startBand = [band, bandStarted, ownsLock] {
         if (*bandStarted) return;
         *bandStarted = true;
         if (!band) {
-            TivraLogger::LogWarning("coExplodeMAXType: no lucky-seven band; the screen is unlocked at once");
-            Navlor::ScreenLock::Unlock();
+            if (ownsLock) {
+                TivraLogger::LogWarning(
+                    "coExplodeMAXType: no lucky-seven band; the screen is unlocked at once");
+                Navlor::ScreenLock::Unlock();
+            }
             return;
         }
         band->gameObject()->SetActive(true);
         engine::Ref<Screens::BandLucky7> shown = band;
-        band->Do(0, [shown] {
+        band->Do(0, [shown, ownsLock] {
             if (shown) shown->gameObject()->SetActive(false);
-            Navlor::ScreenLock::Unlock();
+            if (ownsLock) Navlor::ScreenLock::Unlock();
         });
     };
 
@@ -425,7 +433,6 @@ engine::RoutineGenerator BaseGameManager::coAnimateExplosion(ExplosionResult exp
         InsertRingPush(seq, kRingPushAt, *view, dir);
         InsertRingClear(seq, kRingClearAt, *view, dir);
     }
-    if (!resume) currentScore = SaturatingAdd(currentScore, explosion.scoreAdded);
     // An empty timeline still lasts until the ring would have cleared.
     seq.InsertCallback(kRingClearAt, [] {});
     seq.Play();

@@ -89,13 +89,16 @@ class BaseGameManager : public engine::Behaviour, public IBlockDragHandler {
     // 0.5 s first, adds nothing to the score, no band or lock, and ends with
     // OnResumeExplosionSave().
     engine::RoutineGenerator coExplodeMAXType(int cell, bool isForResume);
-    // Replays an explosion already applied to the model (the ring's values join currentScore
-    // here unless it was a resume explosion).
+    // Replays an explosion already applied to the model; the score is the caller's (the
+    // turn adds the rules' explosion score, a resume explosion adds nothing).
     engine::RoutineGenerator coAnimateExplosion(Puzzle::ExplosionResult explosion);
 
     // The board save at the end of a resume explosion; base: Board::BoardSave with this
     // game's state.
     virtual void OnResumeExplosionSave();
+    // A turn holds the screen lock from its first step to its last: an explosion replayed
+    // inside it neither takes nor gives back the lock (base: no turns).
+    virtual bool TurnHoldsScreenLock() const { return false; }
 
     void PlayMergeSound(Puzzle::Tile::TYPE made);
     void PlayComboSound(std::int32_t combo);

@@ -215,6 +215,12 @@ void Zentra::ContinueGame() {
         RaiseCostEvents();
         StateElpSec = 0.0f;
         StartVROSKStage();
+        // The end tests a turn would run, once before the first move: a continued game is
+        // playable or ends the normal way.
+        if (board->GetPlaceableBlockTileCount() == 0)
+            OfferContinueOrEnd();
+        else
+            EndIfOutOfMoves();
     });
 }
 

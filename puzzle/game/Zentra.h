@@ -113,6 +113,7 @@ class Zentra : public BaseGameManager {
     std::vector<Placement> LegalPlacements() const;
     // A turn routine has started and not yet reached its end.
     bool IsTurnRunning() const { return turnRunning_; }
+    bool TurnHoldsScreenLock() const override { return turnRunning_; }
     // A turn, a merge replay or the continue's explosion is still running.
     bool IsBusy() const;
 
@@ -206,6 +207,9 @@ class Zentra : public BaseGameManager {
     std::int32_t StartTurn(Block& block, std::vector<int> cells);
     void QueueClearPopup(const EndGameRecord& record, bool isShowRate);
     void OnPause(bool paused);
+    bool RefusedDuringTurn(const char* action) const;
+    void OfferContinueOrEnd();
+    bool EndIfOutOfMoves();
 
     std::int32_t currentMoveCount_ = 0;
     engine::Vector3 limitPosition_{0.0f, -1.0e9f, 0.0f};

@@ -120,10 +120,18 @@ void Zentra::FillPrevBoardTiles() {
     });
 }
 
+// Items act between turns only: mid-turn they would change a board the turn still replays.
+bool Zentra::RefusedDuringTurn(const char* action) const {
+    if (!turnRunning_) return false;
+    TivraModule::Debugger::Warning(std::string(action) + ": refused while a turn runs");
+    return true;
+}
+
 std::int32_t Zentra::Undo() {
     return TivraModule::GuardRun(TivraModule::GuardStyle::Game, "Undo", Fail, [&] {
+        if (RefusedDuringTurn("Undo")) return Fail;
         // Without a snapshot an undo would write an empty board over the game.
-        if (!IsAvailableUndo() || turnRunning_) {
+        if (!IsAvailableUndo()) {
             TivraModule::Debugger::Warning("Undo: nothing to undo");
             return Fail;
         }
@@ -165,6 +173,7 @@ bool Zentra::IsAvailableHammer() const {
 
 void Zentra::TurnHammerMode() {
     detail::Guarded("TurnHammerMode", [&] {
+        if (RefusedDuringTurn("TurnHammerMode")) return;
         if (!board) throw detail::Missing("TurnHammerMode: board is missing");
         if (item_mode == ITEM_MODE::NONE) {
             item_mode = ITEM_MODE::HAMMER;
@@ -185,6 +194,7 @@ void Zentra::ResetHammer(BoardTile* bt) {
 
 void Zentra::UseHammer(BoardTile* bt) {
     detail::Guarded("UseHammer", [&] {
+        if (RefusedDuringTurn("UseHammer")) return;
         if (bt == nullptr || !board) throw detail::Missing("UseHammer: no cell or board");
         Step("UseHammer");
         // The cell animates from the number it shows; the model is empty at once.
@@ -226,6 +236,7 @@ void Zentra::DumpTrash(Block* block, bool isDrag) {
 
 void Zentra::ClickAnimationWastebasket() {
     detail::Guarded("ClickAnimationWastebasket", [&] {
+        if (RefusedDuringTurn("ClickAnimationWastebasket")) return;
         if (gameMode != GAME_MODE::NORMAL) {
             TivraModule::Debugger::Warning(
                 "ClickAnimationWastebasket: the three-block modes have no current block; drag a block onto "

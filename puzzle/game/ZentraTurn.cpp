@@ -204,7 +204,8 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
         lock.Hold();
     }
 
-    // 12.
+    // 12. The exploded rings' values as the rules counted them.
+    if (result.explosionScore != 0) currentScore = TurnScore::AddScore(currentScore, result.explosionScore);
     if (!result.mergedInfos.empty()) {
         UpdateScore(result.turnScore, result.LastMergedType());
         Step("UpdateScore");
@@ -214,9 +215,13 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     if (gameMode == GAME_MODE::BOMB) {
         co_yield engine::WaitSeconds{0.1};
         lock.Hold();
-        if (rotationCount < INT_MAX) ++rotationCount;
-        board->UpdateBomb();
-        if (rotationCount % CREATE_BOMB_TURN == 0) board->CreateBomb(BOMB_COUNTDOWN);
+        int newBomb = BoardModel::NoCell;
+        TurnRules::AdvanceBombs(board->Model(), rotationCount, &newBomb);
+        board->ShowBombsFromModel();
+        // A new bomb appears the way a bomb placed on the board does.
+        if (newBomb >= 0 && static_cast<std::size_t>(newBomb) < board->Tiles().size())
+            if (BoardTile* view = board->Tiles()[static_cast<std::size_t>(newBomb)].Get())
+                view->SetBomb(board->Model().BombCountDown(newBomb), true);
         Step("UpdateBomb");
     }
 
@@ -224,18 +229,7 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     if (currentMoveCount_ < INT_MAX) ++currentMoveCount_;
     int room = board->GetPlaceableBlockTileCount();
     if (room == 0) {
-        bool classic = gameMode == GAME_MODE::NORMAL;
-        if (classic &&
-            (Flow::UIUX::isFreeContinueUser() || (services::IsVideoReady() && !haveSeenResumeAd))) {
-            engine::Ref<Zentra> self(this);
-            Navlor::PopupManager::Show("ResumePopup", std::any(), [self](const std::any& answer) {
-                if (self) self->OnCloseResumePopup(answer);
-            });
-            Step("ResumePopup");
-        } else {
-            Step("FullBoard");
-            ProcessEndGame();
-        }
+        OfferContinueOrEnd();
         Step("Unlock");
         lock.Release();
         co_return;
@@ -251,17 +245,7 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     OnUpdateUndoButton.Raise(true);
 
     // 18.
-    const auto& offers = blockManager->GetOfferedBlocks();
-    bool fits = gameMode == GAME_MODE::BLOCK3 ? board->CanPlaceableBlockTileForBlock3Mode(offers)
-                                              : board->CanPlaceableBlockTileForBombRotationMode(offers);
-    if (!fits) {
-        TivraModule::KVSoundHelper::StopBGM(0, true, 1.5f);
-        engine::Ref<Zentra> self(this);
-        Navlor::PopupManager::Queue("OutOfMovesPopup", std::any(), [self](const std::any&) {
-            if (self) self->ProcessEndGame();
-        });
-        Step("OutOfMovesPopup");
-    }
+    EndIfOutOfMoves();
 
     // 19.
     if (gameMode == GAME_MODE::BOMB && board->IsExplosionBomb()) {
@@ -278,6 +262,36 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     // 20.
     Step("Unlock");
     lock.Release();
+}
+
+// A full board: the classic continue offer when there is one, else the end of the game.
+void Zentra::OfferContinueOrEnd() {
+    bool classic = gameMode == GAME_MODE::NORMAL;
+    if (classic && (Flow::UIUX::isFreeContinueUser() || (services::IsVideoReady() && !haveSeenResumeAd))) {
+        engine::Ref<Zentra> self(this);
+        Navlor::PopupManager::Show("ResumePopup", std::any(), [self](const std::any& answer) {
+            if (self) self->OnCloseResumePopup(answer);
+        });
+        Step("ResumePopup");
+    } else {
+        Step("FullBoard");
+        ProcessEndGame();
+    }
+}
+
+// No block on offer fits anywhere: the out-of-moves popup, then the end of the game.
+bool Zentra::EndIfOutOfMoves() {
+    const auto& offers = blockManager->GetOfferedBlocks();
+    bool fits = gameMode == GAME_MODE::BLOCK3 ? board->CanPlaceableBlockTileForBlock3Mode(offers)
+                                              : board->CanPlaceableBlockTileForBombRotationMode(offers);
+    if (fits) return false;
+    TivraModule::KVSoundHelper::StopBGM(0, true, 1.5f);
+    engine::Ref<Zentra> self(this);
+    Navlor::PopupManager::Queue("OutOfMovesPopup", std::any(), [self](const std::any&) {
+        if (self) self->ProcessEndGame();
+    });
+    Step("OutOfMovesPopup");
+    return true;
 }
 
 engine::RoutineGenerator Zentra::coAnimateDetonate() {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/Random.h"
+#include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraException.h"
@@ -163,7 +164,15 @@ std::int32_t BlockSupply::TurnOnForSave(const BoardModel& board, const SavedBloc
         blocks_.clear();
         if (saved.blocks == nullptr) return UpdateList(board, 2, undoNextBlock);
         SetCanUseTypesUpTo(saved.maxUseNumber);
-        return Strategy().UpdateCandidateBlocksBySaved(saved);
+        std::int32_t result = TIVRA_GUARD(Game, TivraConstants::Fail) {
+            return Strategy().UpdateCandidateBlocksBySaved(saved);
+        };
+        if (!blocks_.empty()) return result;
+        // A saved list with nothing in it would leave the game without a block to play.
+        TivraModule::Debugger::Warning("TurnOnForSave: the saved blocks offer nothing; dealing anew");
+        blocks_.clear();
+        canUseTypes_ = {TYPE::NO1, TYPE::NO2};
+        return UpdateList(board, 2, undoNextBlock);
     };
 }
 

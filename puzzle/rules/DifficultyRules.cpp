@@ -1,7 +1,9 @@
 #include "puzzle/rules/DifficultyRules.h"
 
 #include <limits>
+#include <string>
 
+#include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/OperationGuard.h"
 
 namespace Puzzle {
@@ -34,6 +36,13 @@ DIFFICULTY DifficultyRules::SetDifficultyBySet(std::int32_t savedDifficulty, Dif
                                                bool* countersReset) {
     return TIVRA_GUARD(Game, DIFFICULTY::MEDIUM) {
         if (countersReset != nullptr) *countersReset = false;
+        // A stored value outside the three difficulties has no block weights: read it as unset.
+        if (savedDifficulty != UNSET && (savedDifficulty < static_cast<std::int32_t>(DIFFICULTY::EASY) ||
+                                         savedDifficulty > static_cast<std::int32_t>(DIFFICULTY::HARD))) {
+            TivraModule::Debugger::Warning("SetDifficultyBySet: unknown saved difficulty " +
+                                           std::to_string(savedDifficulty) + "; read as unset");
+            savedDifficulty = UNSET;
+        }
         if (savedDifficulty != UNSET) return static_cast<DIFFICULTY>(savedDifficulty);
         DIFFICULTY chosen = DIFFICULTY::MEDIUM;
         if (counters.lowerScoreCount >= 2)

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
 #include "engine/core/TemplateProperties.h"
@@ -25,8 +26,18 @@ std::string LockState() {
                        escape ? escape->Count() : -99);
 }
 
+std::string& DestroyAt() {
+    static std::string at;
+    return at;
+}
+
 void JournalPopup::Note(const std::string& hook) {
     Journal().push_back(GetName() + "." + hook);
+    if (!DestroyAt().empty() && DestroyAt() == GetName() + "." + hook) {
+        DestroyAt().clear();
+        engine::DestroyImmediate(gameObject());
+        return;  // nothing of this popup may be touched any more
+    }
     if (failOn == hook) throw TivraModule::InvalidOperationException(GetName() + " fails in " + hook);
 }
 void JournalPopup::OnWillEnter(const std::any& param) {

@@ -23,6 +23,9 @@ std::vector<std::string>& Journal();
 // "multi/escape" lock counts and the back-key stack size, as the journal notes them.
 std::string LockState();
 
+// "Name.Hook": the popup of that name destroys its object at once in that hook (once).
+std::string& DestroyAt();
+
 // A popup that journals its hooks; `failOn` names a hook that throws.
 class JournalPopup : public Navlor::PopupHandler {
   public:

@@ -275,9 +275,15 @@ TEST_F(PuzzleSupply, AContinueRestoresSlotsRotationsAndTheNumbersInUse) {
                   supply.GetBlocks());
         EXPECT_EQ(TYPE::NO5, supply.GetCanUseMaxType());
     }
+    // A saved list that offers nothing deals anew from the first numbers, so the game can go on.
     std::vector<std::int32_t> zeros(6, 0);
-    ASSERT_EQ(TivraConstants::Success, supply.TurnOnForSave(board, SavedBlocks{&zeros, &ids, &rotations, 4}));
-    EXPECT_TRUE(supply.GetBlocks().empty());
+    Prepare(GAME_MODE::BLOCK3);
+    for (std::int32_t maxUse : {4, 0}) {
+        ASSERT_EQ(TivraConstants::Success,
+                  supply.TurnOnForSave(board, SavedBlocks{&zeros, &ids, &rotations, maxUse}));
+        EXPECT_FALSE(supply.GetBlocks().empty());
+        EXPECT_EQ((Numbers{TYPE::NO1, TYPE::NO2}), supply.CanUseTypes());
+    }
 
     supply.SetGameMode(GAME_MODE::NORMAL);
     std::vector<std::int32_t> classic{4, 6};

@@ -89,6 +89,17 @@ INSTANTIATE_TEST_SUITE_P(Counters, PuzzleDifficultyChoice,
                              return std::string(info.param.name);
                          });
 
+TEST(PuzzleDifficultyRules, AnUnknownSavedDifficultyReadsAsUnset) {
+    for (std::int32_t stored : {3, 5, 9, 99, -2, -99}) {
+        SCOPED_TRACE(stored);
+        DifficultyCounters low{2, 0, 0, 0};
+        bool reset = false;
+        // Chosen from the counters as for an unset one, never cast to a difficulty with no weights.
+        EXPECT_EQ(DIFFICULTY::EASY, DifficultyRules::SetDifficultyBySet(stored, low, &reset));
+        EXPECT_TRUE(reset);
+    }
+}
+
 TEST(PuzzleDifficultyRules, ASavedDifficultyIsKeptAndAnEasyGameIsFollowedByAMediumOne) {
     DifficultyCounters counters{5, 5, 5, 5};
     EXPECT_EQ(DIFFICULTY::HARD, DifficultyRules::SetDifficultyBySet(2, counters));

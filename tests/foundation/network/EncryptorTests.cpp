@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -195,6 +196,32 @@ TEST_F(EncryptorTest, InstallsTheKeyFromThePackagedSetting) {
     EXPECT_TRUE(Encryptor::InstallRequestKeyFromAssets());
     engine::Resources::SetRoot(savedRoot);
     EXPECT_EQ(Encryptor::Encrypt(std::string("")), "gYmsezTuyEiarBg8R8qZ7g==");
+
+    // A packaged build's key: from the file the setting names, else the setting's own text;
+    // either wins over the development key under the assets root.
+    engine::Resources::SetRoot(dir);
+    write("release.json", R"({"requestKey": "releasekey123456"})");
+    Encryptor::ClearRequestKey();
+    ASSERT_TRUE(Encryptor::InstallRequestKey("releasekey123456"));
+    const auto releaseEmpty = Encryptor::Encrypt(std::string(""));
+    ASSERT_NE(releaseEmpty, "gYmsezTuyEiarBg8R8qZ7g==");
+    struct Setting {
+        const char* file;
+        const char* text;
+    };
+    const std::string releaseFile = (dir / "release.json").string();
+    for (const Setting& setting :
+         {Setting{releaseFile.c_str(), nullptr}, Setting{nullptr, "releasekey123456"},
+          Setting{releaseFile.c_str(), "testkey123456789"}}) {
+        Encryptor::ClearRequestKey();
+        if (setting.file) setenv(Encryptor::KeyFileSetting, setting.file, 1);
+        if (setting.text) setenv(Encryptor::KeySetting, setting.text, 1);
+        EXPECT_TRUE(Encryptor::InstallRequestKeyFromAssets());
+        EXPECT_EQ(Encryptor::Encrypt(std::string("")), releaseEmpty) << "the development key was used";
+        unsetenv(Encryptor::KeyFileSetting);
+        unsetenv(Encryptor::KeySetting);
+    }
+    engine::Resources::SetRoot(savedRoot);
 
     Encryptor::ClearRequestKey();
     for (const auto& file : {write("missing.json", R"({"other": 1})"), write("broken.json", "{not json"),

@@ -44,7 +44,8 @@ TEST_F(RequestTest, StagedHeadersGoOntoTheNextRequestOnly) {
     server.Reply("GET", "/first", 200, "1");
     server.Reply("GET", "/second", 200, "2");
     server.Start();
-    EXPECT_EQ(Request::SetHeader(std::string("X-Token"), std::string("first")), TivraConstants::Success);
+    EXPECT_EQ(Request::SetHeader(std::string("X-Token"), std::string("first"), server.Url("/first")),
+              TivraConstants::Success);
     // A second value under the same name (names ignore case) is refused; the first stays.
     EXPECT_EQ(Request::SetHeader(std::string("X-Token"), std::string("second")), TivraConstants::Fail);
     EXPECT_EQ(Request::SetHeader(std::string("x-token"), std::string("third")), TivraConstants::Fail);
@@ -61,6 +62,34 @@ TEST_F(RequestTest, StagedHeadersGoOntoTheNextRequestOnly) {
     EXPECT_EQ(first->HeaderCount("X-Token"), 1u);
     EXPECT_FALSE(second->HasHeader("X-Token"));
     EXPECT_TRUE(Request::PendingHeaders().empty());
+}
+
+TEST_F(RequestTest, AHeaderStagedForOneHostNeverReachesAnother) {
+    server.Reply("GET", "/other", 200, "other");
+    server.Start();
+    const std::string url = server.Url("/other");
+    // The same server under another name: what arrives there shows what would have leaked.
+    std::string elsewhere = url;
+    elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "localhost");
+    struct Case {
+        const char* why;
+        std::optional<std::string> forUrl;
+    };
+    for (const Case& c : {Case{"another host", elsewhere}, Case{"no host", std::nullopt}}) {
+        SCOPED_TRACE(c.why);
+        console.Clear();
+        ASSERT_EQ(
+            Request::SetHeader(std::string("Authorization"), std::string("Bearer s3cret-token"), c.forUrl),
+            TivraConstants::Success);
+        std::vector<std::string> texts;
+        Request::GET(url, Into(texts));
+        ASSERT_TRUE(FramesUntil([&] { return !texts.empty(); }));
+        EXPECT_FALSE(server.LastRequest().HasHeader("Authorization"));
+        EXPECT_TRUE(Logged(engine::LogType::Warning, "Authorization"));
+        for (const std::string& line : console.Messages())
+            EXPECT_EQ(line.find("s3cret"), std::string::npos) << "a log line holds the value: " << line;
+        EXPECT_TRUE(Request::PendingHeaders().empty()) << "dropped, not left for a later request";
+    }
 }
 
 TEST_F(RequestTest, ABadHeaderIsRefusedAndBreaksNothingAfterIt) {
@@ -91,7 +120,7 @@ TEST_F(RequestTest, ABadHeaderIsRefusedAndBreaksNothingAfterIt) {
 
     server.Reply("GET", "/ok", 200, "ok");
     server.Start();
-    Request::SetHeader(std::string("X-Good"), std::string("1"));
+    Request::SetHeader(std::string("X-Good"), std::string("1"), server.Url("/ok"));
     std::vector<std::string> texts;
     Request::GET(server.Url("/ok"), Into(texts));
     ASSERT_TRUE(FramesUntil([&] { return !texts.empty(); }));
@@ -175,7 +204,7 @@ TEST_F(RequestTest, PostAsyncYieldsTheBodyOrAbsent) {
     });
     server.Reply("POST", "/fail", 500, "boom");
     server.Start();
-    Request::SetHeader(std::string("X-Extra"), std::string("yes"));
+    Request::SetHeader(std::string("X-Extra"), std::string("yes"), server.Url("/json"));
     auto json = Request::PostAsync(server.Url("/json"), std::optional<std::string>(R"({"a":1})"));
     auto form = Request::PostAsync(server.Url("/json"), Request::Form{{"k", "v"}});
     auto failed = Request::PostAsync(server.Url("/fail"), std::optional<std::string>("{}"));

@@ -107,6 +107,22 @@ TEST_F(ConfigurationTest, UnreadableAssetLeavesTheTableAbsentAndRetries) {
     }
 }
 
+TEST_F(ConfigurationTest, ADamagedTableIsLoggedByPositionAndReasonNeverByItsText) {
+    for (const char* text : {R"({"apiKey": "k3y-s3cret", tru)", R"({"apiKey": "k3y-s3cret" "x": 1})",
+                             R"(["k3y-s3cret"])", R"({"apiKey": "k3y-s3cret)"}) {
+        SCOPED_TRACE(text);
+        Configuration::ResetForTests();
+        console_->Clear();
+        WriteAsset(text);
+        EXPECT_EQ(Configuration::LoadOrCreate(), TivraConstants::Fail);
+        EXPECT_FALSE(LinesWith("").empty()) << "the failure is logged";
+        EXPECT_TRUE(LinesWith("k3y").empty()) << "a log line quotes the table";
+        if (std::string(text).front() == '{') {
+            EXPECT_FALSE(LinesWith("at byte").empty()) << "the position of the fault";
+        }
+    }
+}
+
 TEST_F(ConfigurationTest, GetAsyncLoadsAndLogsTheLoadTimeEveryCall) {
     WriteAsset(R"({"StoreupdateTimeoutSeconds": 4.5})");
     auto first = Configuration::GetAsync<float>("StoreupdateTimeoutSeconds", -1.0f);
