@@ -102,7 +102,9 @@ int Runtime::Run(const RuntimeOptions& options) {
     std::unique_ptr<SdlWindow> window;
     if (!options.headless) {
         window = std::make_unique<SdlWindow>();
-        if (!window->Open(ApplicationInfo::productName(), Screen::width() / 2, Screen::height() / 2)) {
+        // Not one of the known paths: the window's usual choice.
+        RenderPath path = RenderPathFromName(options.renderer).value_or(RenderPath::Auto);
+        if (!window->Open(ApplicationInfo::productName(), Screen::width() / 2, Screen::height() / 2, path)) {
             Console::Log("Running headless");
             window.reset();
         }

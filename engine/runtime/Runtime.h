@@ -13,6 +13,7 @@ struct RuntimeOptions {
     std::filesystem::path capture;  // "--capture PNG": the last frame is saved there on exit
     std::filesystem::path assetsRoot;
     std::filesystem::path builtAssetsRoot;  // assets made at build time (may be empty)
+    std::string renderer = "auto";
     std::vector<std::string> args;
 };
 

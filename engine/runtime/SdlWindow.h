@@ -3,6 +3,8 @@
 // the application's events. The render system draws into it (RenderSystem::OpenWindow).
 #include <string>
 
+#include "engine/render/RenderDevice.h"
+
 struct SDL_Window;
 
 namespace engine {
@@ -14,7 +16,7 @@ class SdlWindow {
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    bool Open(const std::string& title, int width, int height);
+    bool Open(const std::string& title, int width, int height, RenderPath path = RenderPath::Auto);
     // Handles pending window events; true while the window lives.
     void PumpEvents();
     bool IsOpen() const { return window_ != nullptr; }
