@@ -1,8 +1,12 @@
-// Loopback requests per second: through WebRequestHelper with frames run back to back,
-// and through plain libcurl multi doing the same requests in the same run.
+// Loopback requests: through WebRequestHelper with frames run back to back, and through
+// plain libcurl multi doing the same requests, in alternating rounds on the same server so
+// both see the same machine load; prints the paired ratio (helper time over curl time) per
+// batch size beside the goal.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,75 +41,104 @@ testing_support::LoopbackServer& Server() {
     return *server;
 }
 
-void BM_HelperGet(benchmark::State& state) {
-    engine::MainThread::Capture();
-    engine::FrameLoop::ResetForTests();
-    const int batch = static_cast<int>(state.range(0));
-    const std::string url = Server().Url("/ping");
-    long frames = 0;
-    long failures = 0;
-    for (auto _ : state) {
-        int delivered = 0;
-        for (int i = 0; i < batch; ++i) {
-            WebRequestHelper::Get(url, kNoTimeOut, [&](WebRequestError error, std::optional<std::string>) {
-                ++delivered;
-                if (error.text) ++failures;
-            });
-        }
-        while (delivered < batch) {
-            engine::FrameLoop::RunFrame(kFrame);
-            ++frames;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * batch);
-    state.counters["requests/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate);
-    state.counters["frames/request"] =
-        static_cast<double>(frames) / static_cast<double>(std::max<long>(1, state.iterations() * batch));
-    state.counters["failures"] = static_cast<double>(failures);
-}
-BENCHMARK(BM_HelperGet)->Arg(1)->Arg(16)->UseRealTime();
-
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
 }
 
-void BM_PlainCurlMulti(benchmark::State& state) {
-    engine::WebRequests::Initialize();  // the same global set-up the engine uses
-    const int batch = static_cast<int>(state.range(0));
-    const std::string url = Server().Url("/ping");
-    CURLM* multi = curl_multi_init();
-    std::vector<CURL*> handles(static_cast<std::size_t>(batch));
-    for (auto& h : handles) {
-        h = curl_easy_init();
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
+double NowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One batch through the helper, frames run until every answer is in.
+void HelperRound(const std::string& url, int batch, long& frames, long& failures) {
+    int delivered = 0;
+    for (int i = 0; i < batch; ++i) {
+        WebRequestHelper::Get(url, kNoTimeOut, [&](WebRequestError error, std::optional<std::string>) {
+            ++delivered;
+            if (error.text) ++failures;
+        });
     }
-    long failures = 0;
-    for (auto _ : state) {
-        for (auto* h : handles) curl_multi_add_handle(multi, h);
-        int running = batch;
-        int finished = 0;
-        while (finished < batch) {
-            curl_multi_perform(multi, &running);
+    while (delivered < batch) {
+        engine::FrameLoop::RunFrame(kFrame);
+        ++frames;
+    }
+}
+
+// The same batch through bare libcurl multi with kept-open handles.
+class PlainCurl {
+  public:
+    PlainCurl(const std::string& url, int batch) : handles_(static_cast<std::size_t>(batch)) {
+        multi_ = curl_multi_init();
+        for (auto& h : handles_) {
+            h = curl_easy_init();
+            curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
+        }
+    }
+    ~PlainCurl() {
+        for (auto* h : handles_) curl_easy_cleanup(h);
+        curl_multi_cleanup(multi_);
+    }
+    void Round(long& failures) {
+        for (auto* h : handles_) curl_multi_add_handle(multi_, h);
+        int running = static_cast<int>(handles_.size());
+        std::size_t finished = 0;
+        while (finished < handles_.size()) {
+            curl_multi_perform(multi_, &running);
+            if (running > 0) curl_multi_poll(multi_, nullptr, 0, 10, nullptr);
             int left = 0;
-            while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
                 if (m->msg != CURLMSG_DONE) continue;
                 if (m->data.result != CURLE_OK) ++failures;
-                curl_multi_remove_handle(multi, m->easy_handle);
+                curl_multi_remove_handle(multi_, m->easy_handle);
                 ++finished;
             }
         }
     }
-    for (auto* h : handles) curl_easy_cleanup(h);
-    curl_multi_cleanup(multi);
-    state.SetItemsProcessed(state.iterations() * batch);
-    state.counters["requests/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate);
+
+  private:
+    CURLM* multi_ = nullptr;
+    std::vector<CURL*> handles_;
+};
+
+// Each iteration is one helper round then one curl round; the time reported is the pair's.
+void BM_HelperOverPlainCurl(benchmark::State& state) {
+    engine::MainThread::Capture();
+    engine::FrameLoop::ResetForTests();
+    engine::WebRequests::Initialize();  // the same global set-up the engine uses
+    const int batch = static_cast<int>(state.range(0));
+    const std::string url = Server().Url("/ping");
+    PlainCurl curl(url, batch);
+    long frames = 0, failures = 0;
+    // A first round of each opens the kept-alive connections outside the timing.
+    HelperRound(url, batch, frames, failures);
+    curl.Round(failures);
+    frames = 0;
+    double helperTotal = 0, curlTotal = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double t0 = NowSeconds();
+        HelperRound(url, batch, frames, failures);
+        double t1 = NowSeconds();
+        curl.Round(failures);
+        double t2 = NowSeconds();
+        helperTotal += t1 - t0;
+        curlTotal += t2 - t1;
+        if (t2 > t1) ratios.push_back((t1 - t0) / (t2 - t1));
+    }
+    const double requests = static_cast<double>(state.iterations() * batch);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["helper_req/s"] = helperTotal > 0 ? requests / helperTotal : 0;
+    state.counters["curl_req/s"] = curlTotal > 0 ? requests / curlTotal : 0;
+    state.counters["helper/curl"] = curlTotal > 0 ? helperTotal / curlTotal : 0;
+    state.counters["helper/curl_median"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["goal"] = 1.10;
+    state.counters["frames/request"] = static_cast<double>(frames) / std::max(1.0, requests);
     state.counters["failures"] = static_cast<double>(failures);
+    state.SetLabel("paired rounds on a shared machine");
 }
-BENCHMARK(BM_PlainCurlMulti)->Arg(1)->Arg(16)->UseRealTime();
+BENCHMARK(BM_HelperOverPlainCurl)->Arg(1)->Arg(16)->UseRealTime();
 
 }  // namespace

@@ -19,6 +19,29 @@ std::mt19937& Random::Engine() {
     return engine;
 }
 
+std::mt19937& Random::EffectEngine() {
+    static std::mt19937 engine(std::random_device{}());
+    return engine;
+}
+
+float Random::EffectRange(float min, float max) {
+    if (!(max > min)) return min;
+    return std::uniform_real_distribution<float>(min, max)(EffectEngine());
+}
+
+int Random::EffectRange(int min, int max) {
+    if (max <= min) return min;
+    return std::uniform_int_distribution<int>(min, max - 1)(EffectEngine());
+}
+
+Vector3f Random::EffectInsideUnitSphere() {
+    for (int i = 0; i < 64; ++i) {
+        Vector3f v{EffectRange(-1.0f, 1.0f), EffectRange(-1.0f, 1.0f), EffectRange(-1.0f, 1.0f)};
+        if (v.x * v.x + v.y * v.y + v.z * v.z <= 1.0f) return v;
+    }
+    return {};
+}
+
 int Random::Range(int min, int max) {
     if (max <= min) return min;
     if (!Ints().empty()) {
@@ -57,6 +80,7 @@ Vector3f Random::InsideUnitSphere() {
 
 void Random::Seed(std::uint32_t seed) {
     Engine().seed(seed);
+    EffectEngine().seed(seed ^ 0x9e3779b9u);
 }
 void Random::ScriptInts(std::vector<int> values) {
     Ints().assign(values.begin(), values.end());

@@ -22,6 +22,14 @@ class Random {
     static float Value();  // [0, 1]
     static Vector3f InsideUnitSphere();
 
+    // Draws of view effects (shakes, spins, particles), which may come once a frame: a
+    // stream of their own, never scripted, so the game's own draws stay the same whatever
+    // the frame rate or time scale.
+    static float EffectRange(float min, float max);
+    static int EffectRange(int min, int max);
+    static Vector3f EffectInsideUnitSphere();
+
+    // Seeds both streams.
     static void Seed(std::uint32_t seed);
     // Scripted draws: integers answer integer ranges (clamped into range), floats float ones.
     static void ScriptInts(std::vector<int> values);
@@ -31,6 +39,7 @@ class Random {
 
   private:
     static std::mt19937& Engine();
+    static std::mt19937& EffectEngine();
 };
 
 }  // namespace engine

@@ -39,6 +39,9 @@ struct ResourceState {
     fs::path builtRoot;  // assets made at build time, searched after the packaged ones
     std::unordered_map<std::type_index, LoaderEntry> loaders;
     std::map<std::string, std::shared_ptr<Object>> cache;
+    // "type|path" as asked to the cache key of the file it found: a loaded asset asked for
+    // again skips the file search and the path's canonical form (system calls each).
+    std::unordered_map<std::string, std::string> resolved;
     std::vector<std::shared_ptr<ResourceRequest>> pending;
     bool installed = false;
 
@@ -85,10 +88,12 @@ bool IsFile(const fs::path& p, const fs::path& base) {
     return fs::is_regular_file(p, ec) && Inside(p, base);
 }
 
-std::shared_ptr<Object> LoadFile(const LoaderEntry& entry, const fs::path& file) {
+std::shared_ptr<Object> LoadFile(const LoaderEntry& entry, const fs::path& file,
+                                 std::string* keyOut = nullptr) {
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(file, ec);
     std::string key = entry.typeName + "|" + (ec ? file.string() : canonical.string());
+    if (keyOut != nullptr) *keyOut = key;
     auto& cache = R().cache;
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     std::shared_ptr<Object> asset;
@@ -127,6 +132,7 @@ void Resources::SetRoot(fs::path root) {
     EnsureInstalled();
     R().root = std::move(root);
     R().cache.clear();
+    R().resolved.clear();
 }
 
 fs::path Resources::root() {
@@ -137,11 +143,13 @@ void Resources::SetBuiltRoot(fs::path root) {
     EnsureInstalled();
     R().builtRoot = std::move(root);
     R().cache.clear();
+    R().resolved.clear();
 }
 
 void Resources::RegisterLoader(std::type_index type, std::string typeName,
                                std::vector<std::string> extensions, Loader loader) {
     R().loaders[type] = {std::move(typeName), std::move(extensions), std::move(loader)};
+    R().resolved.clear();
 }
 
 std::optional<fs::path> Resources::FindFile(std::type_index type, std::string_view path) {
@@ -177,12 +185,19 @@ std::shared_ptr<Object> Resources::LoadUntyped(std::type_index type, std::string
             fmt::format("Resources.Load('{}'): refused, paths stay inside the assets root", path));
         return nullptr;
     }
+    std::string asked = entry->typeName + "|" + std::string(path);
+    if (auto it = R().resolved.find(asked); it != R().resolved.end()) {
+        if (auto cached = R().cache.find(it->second); cached != R().cache.end()) return cached->second;
+    }
     auto file = FindFile(type, path);
     if (!file) {
         Console::LogWarning(fmt::format("Resources.Load: no {} at '{}'", entry->typeName, path));
         return nullptr;
     }
-    return LoadFile(*entry, *file);
+    std::string key;
+    auto asset = LoadFile(*entry, *file, &key);
+    if (asset) R().resolved[asked] = key;
+    return asset;
 }
 
 std::shared_ptr<ResourceRequest> Resources::LoadAsyncUntyped(std::type_index type, std::string_view path) {
@@ -266,6 +281,7 @@ void Resources::ProcessFrame() {
 
 void Resources::ResetForTests() {
     R().cache.clear();
+    R().resolved.clear();
     R().pending.clear();
 }
 

@@ -44,7 +44,7 @@ Color ReadColor(const TemplateProperties& properties, const TemplateJson& node, 
 
 float MinMaxValue::Draw() const {
     if (!(max > min)) return min;
-    return Random::Range(min, max);
+    return Random::EffectRange(min, max);
 }
 
 Color ColorGradient::Evaluate(float t) const {
@@ -189,7 +189,7 @@ void ParticleSystem::Spawn(double age) {
     switch (settings_.shape) {
         case ParticleShape::Sphere:
         case ParticleShape::Circle: {
-            Vector3 v = Random::InsideUnitSphere();
+            Vector3 v = Random::EffectInsideUnitSphere();
             if (settings_.shape == ParticleShape::Circle) v.z = 0;
             if (v.sqrMagnitude() > 1e-12f) direction = v.normalized();
             start = v * radius;
@@ -197,9 +197,9 @@ void ParticleSystem::Spawn(double age) {
         }
         case ParticleShape::Cone: {
             const float half = std::clamp(Finite(settings_.coneAngle, 0), 0.0f, 180.0f);
-            const float angle = Random::Range(-half, half) * Mathf::Deg2Rad;
+            const float angle = Random::EffectRange(-half, half) * Mathf::Deg2Rad;
             direction = {std::sin(angle), std::cos(angle), 0};
-            start = {Random::Range(-radius, radius), 0, 0};
+            start = {Random::EffectRange(-radius, radius), 0, 0};
             break;
         }
     }

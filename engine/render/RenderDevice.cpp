@@ -25,7 +25,32 @@ std::uint8_t Byte(float v) {
     return Color32::FromColor({v, 0, 0, 0}).r;
 }
 
+int RendererIndex(const char* name) {
+    int count = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < count; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name != nullptr &&
+            std::strcmp(info.name, name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool AllOpaque(std::span<const DrawVertex> vertices) {
+    for (const DrawVertex& v : vertices) {
+        if (v.color.a != 255) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::optional<RenderPath> RenderPathFromName(std::string_view name) {
+    if (name == "software") return RenderPath::Software;
+    if (name == "opengl") return RenderPath::OpenGL;
+    if (name == "auto") return RenderPath::Auto;
+    return std::nullopt;
+}
 
 PixelRect PixelRect::Intersect(const PixelRect& o) const {
     int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
@@ -41,12 +66,64 @@ RenderDevice::~RenderDevice() {
     if (target_ != nullptr) SDL_DestroyTexture(target_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (surface_ != nullptr) SDL_FreeSurface(surface_);
+    if (ownsWindow_ && window_ != nullptr) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int height) {
+std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreenGl(int width, int height) {
+    std::unique_ptr<RenderDevice> device(new RenderDevice());
+    // Each device holds its own count on SDL's video. Started here, it is the offscreen
+    // driver, needing no display; the hint is put back so a later window still gets the
+    // desktop's driver.
+    const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    const char* before = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string saved = before != nullptr ? before : "";
+    if (!started) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (!started) {
+        if (before != nullptr)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, saved.c_str());
+        else
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    if (rc != 0) {
+        Console::LogWarning(std::string("RenderDevice: no offscreen video driver: ") + SDL_GetError());
+        return nullptr;
+    }
+    device->ownsVideo_ = true;
+    device->window_ =
+        SDL_CreateWindow("offscreen", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    device->ownsWindow_ = device->window_ != nullptr;
+    if (device->window_ == nullptr) {
+        Console::LogWarning(std::string("RenderDevice: no OpenGL window: ") + SDL_GetError());
+        return nullptr;
+    }
+    int index = RendererIndex("opengl");
+    if (index >= 0) device->renderer_ = SDL_CreateRenderer(device->window_, index, SDL_RENDERER_ACCELERATED);
+    if (device->renderer_ == nullptr) {
+        Console::LogWarning(std::string("RenderDevice: no OpenGL renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    device->name_ = "opengl";
+    SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
+    if (!device->EnsureTarget() || device->target_ == nullptr || device->width_ != width ||
+        device->height_ != height) {
+        Console::LogWarning(fmt::format("RenderDevice: the OpenGL target is {} x {}, not {} x {}",
+                                        device->width_, device->height_, width, height));
+        return nullptr;
+    }
+    return device;
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int height, RenderPath path) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         Console::LogError(fmt::format("RenderDevice: offscreen size {} x {} refused", width, height));
         return nullptr;
+    }
+    if (path != RenderPath::Software) {
+        if (auto gl = CreateOffscreenGl(width, height)) return gl;
+        if (path == RenderPath::OpenGL) return nullptr;
+        Console::Log("RenderDevice: OpenGL did not start offscreen; drawing in software");
     }
     std::unique_ptr<RenderDevice> device(new RenderDevice());
     device->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
@@ -66,11 +143,20 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int heigh
     return device;
 }
 
-std::unique_ptr<RenderDevice> RenderDevice::CreateForWindow(SDL_Window* window) {
+std::unique_ptr<RenderDevice> RenderDevice::CreateForWindow(SDL_Window* window, RenderPath path) {
     if (window == nullptr) return nullptr;
     std::unique_ptr<RenderDevice> device(new RenderDevice());
     device->window_ = window;
-    device->renderer_ = SDL_CreateRenderer(window, -1, 0);
+    if (path == RenderPath::Software) {
+        device->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    } else if (path == RenderPath::OpenGL) {
+        int index = RendererIndex("opengl");
+        if (index >= 0) device->renderer_ = SDL_CreateRenderer(window, index, 0);
+        if (device->renderer_ == nullptr)
+            Console::LogWarning(std::string("RenderDevice: no OpenGL renderer for the window: ") +
+                                SDL_GetError());
+    }
+    if (device->renderer_ == nullptr) device->renderer_ = SDL_CreateRenderer(window, -1, 0);
     if (device->renderer_ == nullptr)
         device->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (device->renderer_ == nullptr) {
@@ -154,10 +240,13 @@ void RenderDevice::Draw(const Texture2D* texture, std::span<const DrawVertex> ve
     for (int i : indices) {
         if (i < 0 || i >= count) return;
     }
-    SDL_Texture* sdlTexture = texture != nullptr ? TextureFor(texture) : nullptr;
-    if (texture != nullptr && sdlTexture == nullptr) return;
-    if (sdlTexture != pendingTexture_) Flush();
+    Upload* upload = texture != nullptr ? TextureFor(texture) : nullptr;
+    if (texture != nullptr && upload == nullptr) return;
+    SDL_Texture* sdlTexture = upload != nullptr ? upload->texture : nullptr;
+    bool opaque = (upload == nullptr || upload->opaque) && AllOpaque(vertices);
+    if (sdlTexture != pendingTexture_ || opaque != pendingOpaque_) Flush();
     pendingTexture_ = sdlTexture;
+    pendingOpaque_ = opaque;
     int base = static_cast<int>(pending_.size());
     for (const DrawVertex& v : vertices) {
         pending_.push_back({v.x, static_cast<float>(height_) - v.y, v.color, v.u, 1.0f - v.v});
@@ -169,18 +258,47 @@ void RenderDevice::Draw(const Texture2D* texture, std::span<const DrawVertex> ve
 void RenderDevice::Flush() {
     if (!pending_.empty() && pendingIndices_.size() >= 3) {
         int indexCount = static_cast<int>(pendingIndices_.size());
+        SDL_BlendMode mode = pendingOpaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (pendingTexture_ != nullptr)
+            SDL_SetTextureBlendMode(pendingTexture_, mode);
+        else
+            SDL_SetRenderDrawBlendMode(renderer_, mode);
         SDL_RenderGeometry(renderer_, pendingTexture_, reinterpret_cast<const SDL_Vertex*>(pending_.data()),
                            static_cast<int>(pending_.size()), pendingIndices_.data(), indexCount);
+        if (pendingTexture_ == nullptr && pendingOpaque_)
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         ++drawCalls_;
+        if (recording_) {
+            RecordedBatch batch;
+            batch.texture = pendingTexture_;
+            batch.blendMode = static_cast<int>(mode);
+            SDL_Rect clip;
+            SDL_RenderGetClipRect(renderer_, &clip);
+            batch.clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+            batch.clip[0] = clip.x;
+            batch.clip[1] = clip.y;
+            batch.clip[2] = clip.w;
+            batch.clip[3] = clip.h;
+            batch.vertices = pending_;
+            batch.indices = pendingIndices_;
+            recorded_.push_back(std::move(batch));
+        }
     }
     pending_.clear();
     pendingIndices_.clear();
     pendingTexture_ = nullptr;
+    pendingOpaque_ = false;
+}
+
+void RenderDevice::SetRecording(bool on) {
+    Flush();
+    recording_ = on;
+    if (on) recorded_.clear();
 }
 
 void RenderDevice::Present() {
     Flush();
-    if (window_ == nullptr) {
+    if (window_ == nullptr || ownsWindow_) {
         SDL_RenderFlush(renderer_);
         return;
     }
@@ -231,13 +349,13 @@ bool RenderDevice::ReadPixels(const PixelRect& area, std::vector<Color32>& out) 
     return true;
 }
 
-SDL_Texture* RenderDevice::TextureFor(const Texture2D* texture) {
+RenderDevice::Upload* RenderDevice::TextureFor(const Texture2D* texture) {
     Upload& upload = textures_[texture];
     bool sameObject = upload.texture != nullptr && upload.slot == texture->Slot() &&
                       upload.generation == texture->Generation();
     if (sameObject && upload.version == texture->appliedVersion() && upload.width == texture->width() &&
         upload.height == texture->height())
-        return upload.texture;
+        return &upload;
     if (upload.texture != nullptr &&
         (!sameObject || upload.width != texture->width() || upload.height != texture->height())) {
         Flush();
@@ -266,12 +384,13 @@ SDL_Texture* RenderDevice::TextureFor(const Texture2D* texture) {
                     static_cast<std::size_t>(w) * 4);
     }
     SDL_UpdateTexture(upload.texture, nullptr, flipped.data(), w * 4);
+    upload.opaque = std::all_of(flipped.begin(), flipped.end(), [](const Color32& c) { return c.a == 255; });
     upload.slot = texture->Slot();
     upload.generation = texture->Generation();
     upload.version = texture->appliedVersion();
     upload.width = w;
     upload.height = h;
-    return upload.texture;
+    return &upload;
 }
 
 void RenderDevice::EvictDeadTextures() {

@@ -4,10 +4,14 @@
 // that Present copies to the window. Triangles come in screen pixels with y up from the
 // bottom; consecutive draws with the same texture and clip go out as one
 // SDL_RenderGeometry call. Textures are uploaded on first use and after each Apply.
+// Opaque textures and colours are drawn without blending (the software renderer copies
+// them instead of mixing every pixel), so a batch is one texture and one blend mode.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +26,13 @@ struct SDL_Window;
 namespace engine {
 
 class Texture2D;
+
+// Which SDL renderer an offscreen device uses: the software one over a surface, OpenGL in a
+// hidden window of SDL's offscreen video driver (EGL, no display), or OpenGL when it starts
+// and software otherwise.
+enum class RenderPath { Software, OpenGL, Auto };
+// "software", "opengl", "auto"; nullopt for anything else.
+std::optional<RenderPath> RenderPathFromName(std::string_view name);
 
 // Screen pixels, y up from the bottom edge.
 struct DrawVertex {
@@ -46,11 +57,15 @@ class RenderDevice {
     RenderDevice& operator=(const RenderDevice&) = delete;
 
     // nullptr (with the reason on the console) when SDL refuses.
-    static std::unique_ptr<RenderDevice> CreateOffscreen(int width, int height);
-    // The renderer is created with flags 0 and falls back to software.
-    static std::unique_ptr<RenderDevice> CreateForWindow(SDL_Window* window);
+    static std::unique_ptr<RenderDevice> CreateOffscreen(int width, int height,
+                                                         RenderPath path = RenderPath::Software);
+    // The renderer is created with flags 0 (or the named SDL driver) and falls back to
+    // software.
+    static std::unique_ptr<RenderDevice> CreateForWindow(SDL_Window* window,
+                                                         RenderPath path = RenderPath::Auto);
 
-    bool isWindow() const { return window_ != nullptr; }
+    bool isWindow() const { return window_ != nullptr && !ownsWindow_; }
+    RenderPath path() const { return name_ == "software" ? RenderPath::Software : RenderPath::OpenGL; }
     int width() const { return width_; }
     int height() const { return height_; }
     // SDL's name of the renderer in use ("software", "opengl", ...).
@@ -73,6 +88,20 @@ class RenderDevice {
     bool ReadPixels(const PixelRect& area, std::vector<Color32>& out);
     std::uint64_t drawCalls() const { return drawCalls_; }
     std::size_t cachedTextureCount() const { return textures_.size(); }
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+
+    // The geometry calls of the frames drawn while recording, as SDL got them: a floor for
+    // benchmarks, drawn again with bare SDL calls.
+    struct RecordedBatch {
+        SDL_Texture* texture = nullptr;
+        int blendMode = 0;  // SDL_BlendMode
+        bool clipped = false;
+        int clip[4] = {0, 0, 0, 0};
+        std::vector<DrawVertex> vertices;
+        std::vector<int> indices;
+    };
+    void SetRecording(bool on);
+    std::vector<RecordedBatch> TakeRecording() { return std::move(recorded_); }
 
   private:
     RenderDevice() = default;
@@ -82,12 +111,16 @@ class RenderDevice {
         std::uint64_t version = 0;
         int width = 0, height = 0;
         SDL_Texture* texture = nullptr;
+        bool opaque = false;  // every pixel's alpha is 255
     };
-    SDL_Texture* TextureFor(const Texture2D* texture);
+    Upload* TextureFor(const Texture2D* texture);
     void EvictDeadTextures();
     bool EnsureTarget();
+    static std::unique_ptr<RenderDevice> CreateOffscreenGl(int width, int height);
 
     SDL_Window* window_ = nullptr;
+    bool ownsWindow_ = false;  // the hidden window of an offscreen OpenGL device
+    bool ownsVideo_ = false;   // SDL's video was started for that window
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* target_ = nullptr;  // window mode; null when targets are not supported
@@ -97,6 +130,9 @@ class RenderDevice {
     std::vector<DrawVertex> pending_;  // flipped to SDL coordinates; same layout as SDL_Vertex
     std::vector<int> pendingIndices_;
     SDL_Texture* pendingTexture_ = nullptr;
+    bool pendingOpaque_ = false;
+    bool recording_ = false;
+    std::vector<RecordedBatch> recorded_;
     std::uint64_t drawCalls_ = 0;
 };
 

@@ -22,6 +22,7 @@ namespace {
 struct RenderState {
     std::unique_ptr<RenderDevice> device;
     bool offscreen = false;
+    RenderPath offscreenPath = RenderPath::Software;
     bool installed = false;
     bool rendering = false;
     std::uint64_t frames = 0;
@@ -116,19 +117,21 @@ void RenderSystem::EnsureInstalled() {
         FramePhase::Render, [] { RenderFrame(); }, 1000);
 }
 
-bool RenderSystem::OpenOffscreen(int width, int height) {
+bool RenderSystem::OpenOffscreen(int width, int height, RenderPath path) {
     EnsureInstalled();
-    auto device = RenderDevice::CreateOffscreen(width, height);
+    auto device = RenderDevice::CreateOffscreen(width, height, path);
     if (!device) return false;
+    // A resize keeps the path that started (auto may have fallen back to software).
+    S().offscreenPath = device->path();
     S().device = std::move(device);
     S().offscreen = true;
     Screen::SetSize(width, height);
     return true;
 }
 
-bool RenderSystem::OpenWindow(SDL_Window* window) {
+bool RenderSystem::OpenWindow(SDL_Window* window, RenderPath path) {
     EnsureInstalled();
-    auto device = RenderDevice::CreateForWindow(window);
+    auto device = RenderDevice::CreateForWindow(window, path);
     if (!device) return false;
     Screen::SetSize(device->width(), device->height());
     S().device = std::move(device);
@@ -274,7 +277,7 @@ void RenderSystem::RenderFrame() {
         ~Done() { S().rendering = false; }
     } done;
     if (s.offscreen && (Screen::width() != s.device->width() || Screen::height() != s.device->height())) {
-        if (auto resized = RenderDevice::CreateOffscreen(Screen::width(), Screen::height()))
+        if (auto resized = RenderDevice::CreateOffscreen(Screen::width(), Screen::height(), s.offscreenPath))
             s.device = std::move(resized);
     }
     RenderDevice& device = *s.device;

@@ -51,11 +51,12 @@ struct SortingOverride {
 
 class RenderSystem {
   public:
-    // A software renderer over an offscreen surface; the screen takes its size (and later
-    // changes of the screen size resize the surface). False when SDL refuses.
-    static bool OpenOffscreen(int width, int height);
+    // An offscreen renderer, software unless asked otherwise (screenshot references are
+    // drawn in software); the screen takes its size (and later changes of the screen size
+    // resize the target). False when SDL refuses.
+    static bool OpenOffscreen(int width, int height, RenderPath path = RenderPath::Software);
     // The window's renderer; the screen takes the window's drawable size.
-    static bool OpenWindow(SDL_Window* window);
+    static bool OpenWindow(SDL_Window* window, RenderPath path = RenderPath::Auto);
     static void Close();
     static bool IsOpen() { return device() != nullptr; }
     static RenderDevice* device();

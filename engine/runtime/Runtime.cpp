@@ -97,7 +97,9 @@ int Runtime::Run(const RuntimeOptions& options) {
     }
     if (!headless) {
         window = std::make_unique<SdlWindow>();
-        if (!window->Open(ApplicationInfo::productName(), options.width, options.height)) {
+        // Not one of the known paths: the window\'s usual choice.
+        RenderPath path = RenderPathFromName(options.renderer).value_or(RenderPath::Auto);
+        if (!window->Open(ApplicationInfo::productName(), options.width, options.height, path)) {
             Say("The window could not be opened: running headless");
             window.reset();
             headless = true;
@@ -106,7 +108,10 @@ int Runtime::Run(const RuntimeOptions& options) {
     if (headless) {
         if (options.width > 0 && options.height > 0) Screen::SetSize(options.width, options.height);
         // Drawing costs time, so headless runs draw only when a frame is to be saved.
-        if (!options.capture.empty() && !RenderSystem::OpenOffscreen(Screen::width(), Screen::height())) {
+        // Offscreen frames stay on the software path (exact screenshots) unless a path is named.
+        RenderPath offscreenPath = RenderPathFromName(options.renderer).value_or(RenderPath::Software);
+        if (!options.capture.empty() &&
+            !RenderSystem::OpenOffscreen(Screen::width(), Screen::height(), offscreenPath)) {
             Complain(std::string("Cannot draw offscreen for the capture: ") + SDL_GetError());
             PlayerPrefs::Shutdown();
             SDL_Quit();

@@ -59,7 +59,7 @@ bool SdlWindow::DisplayAvailable() {
 #endif
 }
 
-bool SdlWindow::Open(const std::string& title, int width, int height) {
+bool SdlWindow::Open(const std::string& title, int width, int height, RenderPath path) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Console::LogWarning(std::string("No display for a window: ") + SDL_GetError());
         return false;
@@ -76,7 +76,7 @@ bool SdlWindow::Open(const std::string& title, int width, int height) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    if (!RenderSystem::OpenWindow(window_)) {
+    if (!RenderSystem::OpenWindow(window_, path)) {
         Console::LogWarning("The window has no renderer; nothing will be drawn");
     } else {
         RenderDevice* device = RenderSystem::device();

@@ -3,6 +3,8 @@
 // the application's events. The render system draws into it (RenderSystem::OpenWindow).
 #include <string>
 
+#include "engine/render/RenderDevice.h"
+
 struct SDL_Window;
 
 namespace engine {
@@ -18,7 +20,7 @@ class SdlWindow {
     // named, or SDL told to use its offscreen or dummy driver): such a window would be invisible.
     static bool DisplayAvailable();
     // A width or height of 0 fits a 9:16 window to about 90 % of the display's height.
-    bool Open(const std::string& title, int width, int height);
+    bool Open(const std::string& title, int width, int height, RenderPath path = RenderPath::Auto);
     // Handles pending window events; true while the window lives.
     void PumpEvents();
     // Desktop full screen at the display's size, or back to the window.

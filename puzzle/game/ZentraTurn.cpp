@@ -306,7 +306,7 @@ engine::RoutineGenerator Zentra::coAnimateDetonate() {
     float time = 1.0f;
     while (time > 0.0f) {
         if (cameraRef) {
-            engine::Vector3 jitter = engine::Random::InsideUnitSphere();
+            engine::Vector3 jitter = engine::Random::EffectInsideUnitSphere();
             cameraRef->transform()->SetPosition(origin + jitter * amount);
         }
         co_yield nullptr;

@@ -352,6 +352,30 @@ void GridLayoutGroup::ReadProperties(const TemplateProperties& p) {
 
 // --- rebuilding ---
 
+namespace {
+std::vector<ILayoutController*>& Controllers() {
+    static auto* controllers = new std::vector<ILayoutController*>();
+    return *controllers;
+}
+}  // namespace
+
+ILayoutController::ILayoutController() {
+    Controllers().push_back(this);
+}
+
+ILayoutController::ILayoutController(const ILayoutController&) {
+    Controllers().push_back(this);
+}
+
+ILayoutController::~ILayoutController() {
+    auto& all = Controllers();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+const std::vector<ILayoutController*>& ILayoutController::AllControllers() {
+    return Controllers();
+}
+
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
     if (root == nullptr || root->gameObject() == nullptr) return;
     for (int axis = 0; axis < 2; ++axis) {
@@ -363,9 +387,14 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
 void LayoutRebuilder::RebuildAll() {
     std::vector<RectTransform*> roots;
     std::set<const void*> seen;
-    for (ILayoutController* c : FindObjectsOfType<ILayoutController>()) {
+    // A copy: a rebuild may create or destroy controllers.
+    const std::vector<ILayoutController*> controllers = ILayoutController::AllControllers();
+    for (ILayoutController* c : controllers) {
         auto* component = dynamic_cast<Component*>(c);
         if (component == nullptr) continue;
+        // As a search of the scenes would find them: on active objects in a scene.
+        GameObject* go = component->gameObject();
+        if (go == nullptr || !go->activeInHierarchy() || go->scene() == nullptr) continue;
         // The topmost rectangle above the controller.
         RectTransform* top = nullptr;
         for (Transform* t = component->transform(); t != nullptr; t = t->parent()) {

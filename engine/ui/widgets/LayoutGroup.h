@@ -24,7 +24,13 @@ struct RectOffset {
 // Something that sets rectangles' sizes or places: layout groups, size fitters.
 class ILayoutController {
   public:
-    virtual ~ILayoutController() = default;
+    // Every controller alive registers itself, so the frame's layout pass need not search
+    // every object of the scenes for the few controllers.
+    ILayoutController();
+    ILayoutController(const ILayoutController&);
+    ILayoutController& operator=(const ILayoutController&) = default;
+    virtual ~ILayoutController();
+    static const std::vector<ILayoutController*>& AllControllers();
     // Computes this object's own min/preferred/flexible sizes from its children's.
     virtual void CalculateLayoutInput(int axis) = 0;
     virtual void SetLayout(int axis) = 0;

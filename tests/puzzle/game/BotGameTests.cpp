@@ -7,9 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
@@ -156,6 +161,96 @@ INSTANTIATE_TEST_SUITE_P(Modes, BotGameTest,
                                            BotRun{GAME_MODE::BOMB, 4, false, false, 13u}),
                          [](const ::testing::TestParamInfo<BotRun>& info) {
                              return std::string(ModeName(info.param.mode));
+                         });
+
+// The rules' draws (deals, bombs) come from the seed alone: a bot game played at the fast
+// time scale in big frames ends as the same game played at time scale 1 in 20 frames a
+// second, and the next game is dealt the same.
+struct Outcome {
+    std::vector<std::vector<int>> boards;  // after each turn
+    std::vector<std::int32_t> scores;
+    std::string savedAtEnd;  // the mode's saved record when the game ended
+    std::string nextDeal;    // the saved record once the next game was dealt
+};
+
+class OneTable : public GameTable {
+  public:
+    void TestBody() override {}
+
+    Outcome Play(GAME_MODE mode, unsigned seed, double timeScale, double delta) {
+        Build(mode);
+        engine::Random::Seed(seed);
+        engine::Time::SetTimeScale(timeScale);
+        std::mt19937 bot(seed);
+        ScriptedPopup::SetDefault("ClearPopup", std::string("RETRY"));
+        ScriptedPopup::SetDefault("OutOfMovesPopup", std::any());
+        ScriptedPopup::SetDefault("ResumePopup", std::string("RESUME"));
+        ScriptedPopup::SetDefault("RatePopup", std::any(true));
+        int newGames = 0;
+        Zentra::OnNewGame.Add([&] { ++newGames; });
+        zentra->NewGame(false);
+        Outcome out;
+        EXPECT_TRUE(Quiet(delta));
+        for (int turn = 0; turn < 2000 && !zentra->IsGameEnded() && newGames == 1; ++turn) {
+            auto placements = zentra->LegalPlacements();
+            if (placements.empty()) break;
+            const auto& pick =
+                placements[std::uniform_int_distribution<std::size_t>(0, placements.size() - 1)(bot)];
+            EXPECT_EQ(zentra->PlaceOfferedBlock(pick.block, pick.cells), Zentra::Success);
+            EXPECT_TRUE(Quiet(delta));
+            std::vector<int> cells;
+            for (int cell = 0; cell < Model().CellCount(); ++cell)
+                cells.push_back(static_cast<int>(Model().Type(cell)));
+            out.boards.push_back(cells);
+            out.scores.push_back(zentra->CurrentScore());
+            if (newGames == 1) out.savedAtEnd = nlohmann::ordered_json(Saved()).dump();
+        }
+        EXPECT_TRUE(Quiet(delta));
+        EXPECT_EQ(newGames, 2) << "the game ended and RETRY dealt the next";
+        out.nextDeal = nlohmann::ordered_json(Saved()).dump();
+        engine::Time::SetTimeScale(1.0);
+        return out;
+    }
+
+  private:
+    // Frames of `delta` until no turn, merge or popup change has run for two frames.
+    bool Quiet(double delta) {
+        int quiet = 0;
+        for (int i = 0; i < 20000; ++i) {
+            Frame(delta);
+            bool busy =
+                zentra->IsBusy() || Navlor::PopupManager::IsChanging() || ScriptedPopup::PendingCloses() > 0;
+            quiet = busy ? 0 : quiet + 1;
+            if (quiet >= 2) return true;
+        }
+        return false;
+    }
+};
+
+class TimeScaleTest : public ::testing::TestWithParam<GAME_MODE> {};
+
+TEST_P(TimeScaleTest, FastTimeScalePlaysTheSameGame) {
+    constexpr unsigned kSeed = 4242;
+    Outcome slow, fast;
+    {
+        OneTable table;
+        slow = table.Play(GetParam(), kSeed, 1.0, 1.0 / 20.0);
+    }
+    {
+        OneTable table;
+        fast = table.Play(GetParam(), kSeed, 100.0, GameTable::kBigFrame);
+    }
+    ASSERT_FALSE(slow.boards.empty());
+    EXPECT_EQ(fast.boards, slow.boards);
+    EXPECT_EQ(fast.scores, slow.scores);
+    EXPECT_EQ(fast.savedAtEnd, slow.savedAtEnd);
+    EXPECT_EQ(fast.nextDeal, slow.nextDeal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TimeScaleTest,
+                         ::testing::Values(GAME_MODE::NORMAL, GAME_MODE::BLOCK3, GAME_MODE::BOMB),
+                         [](const ::testing::TestParamInfo<GAME_MODE>& info) {
+                             return std::string(ModeName(info.param));
                          });
 
 }  // namespace

@@ -1,11 +1,16 @@
 // A board of packaged cells drawn offscreen at 1080 x 1920: numbers 1 to 7, a seven, bombs,
 // joined pads, a placement shadow and the hammer aim.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
@@ -48,8 +53,9 @@ void ExpectNear(engine::Color32 got, int r, int g, int b, int tolerance, const c
     EXPECT_LE(std::abs(got.b - b), tolerance) << what << " b " << int(got.b);
 }
 
-TEST(BoardScreenshotTest, BoardOfPackagedCellsRendersCleanly) {
-    testing_support::ScreenDriver screen(1080, 1920);
+// The scene: a background, and cells of each kind with a joined pair, a placement shadow
+// and the hammer aim, half a second in (the aim's blink at its brightest).
+std::vector<BoardTile*> BuildBoardScene(testing_support::ScreenDriver& screen) {
     puzzle_view_testing::InstallPackagedCell();
     GameObject* canvas = GameObject::Create("Canvas");
     canvas->AddComponent<RectTransform>();
@@ -75,7 +81,8 @@ TEST(BoardScreenshotTest, BoardOfPackagedCellsRendersCleanly) {
     std::vector<BoardTile*> cells;
     for (const Place& p : places) {
         BoardTile* cell = puzzle_view_testing::TakeCell(board->transform());
-        ASSERT_NE(cell, nullptr);
+        EXPECT_NE(cell, nullptr);
+        if (cell == nullptr) return {};
         cell->GetComponent<RectTransform>()->SetAnchoredPosition(CellAt(p.row, p.col));
         cell->SetTile(p.type, false);
         if (p.bomb >= 0) cell->SetBombNotAnimate(p.bomb, true);
@@ -88,7 +95,13 @@ TEST(BoardScreenshotTest, BoardOfPackagedCellsRendersCleanly) {
     cells[6]->ShowShadow(cells[2]);
     cells[18]->BlinkBlock(true);
     screen.Seconds(0.5);  // the aim's blink at its brightest
+    return cells;
+}
 
+TEST(BoardScreenshotTest, BoardOfPackagedCellsRendersCleanly) {
+    testing_support::ScreenDriver screen(1080, 1920);
+    std::vector<BoardTile*> cells = BuildBoardScene(screen);
+    ASSERT_EQ(cells.size(), 19u);
     EXPECT_FALSE(screen.CapturePng("puzzle_board_cells.png").empty());
     auto pixel = [&](engine::Vector2 at) { return screen.Pixel(int(at.x), int(at.y)); };
     // A numbered cell in its colour under the light shading (0.94 at the middle height),
@@ -108,6 +121,60 @@ TEST(BoardScreenshotTest, BoardOfPackagedCellsRendersCleanly) {
     EXPECT_EQ(cells[15]->bombCountTxT->text(), "02");
     EXPECT_EQ(cells[15]->bombCountTxT->color().r, 1.0f);
     puzzle_view_testing::RemovePool();
+}
+
+// OpenGL's driver modules keep some allocations to the end; once unloaded, the leak check
+// cannot name them. Pinned, they stay loaded and are suppressed by name like the other
+// system libraries.
+void PinLoadedLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+// Every render path this machine starts draws the scene as the software reference does
+// (within the screenshot tolerance), so a faster path never changes the picture.
+TEST(BoardScreenshotTest, EachRenderPathDrawsTheSoftwareReference) {
+    testing_support::ScreenDriver screen(1080, 1920);
+    ASSERT_EQ(BuildBoardScene(screen).size(), 19u);
+    auto capture = [] {
+        std::vector<engine::Color32> pixels;
+        engine::RenderDevice* device = engine::RenderSystem::device();
+        if (device != nullptr) device->ReadPixels({0, 0, device->width(), device->height()}, pixels);
+        return pixels;
+    };
+    screen.Frame(0.0);
+    const std::vector<engine::Color32> reference = capture();
+    ASSERT_EQ(reference.size(), 1080u * 1920u);
+    std::vector<std::string> tried;
+    for (engine::RenderPath path : {engine::RenderPath::OpenGL, engine::RenderPath::Auto}) {
+        if (!engine::RenderSystem::OpenOffscreen(1080, 1920, path)) continue;
+        PinLoadedLibraries();
+        const std::string name = engine::RenderSystem::device()->name();
+        screen.Frame(0.0);
+        const std::vector<engine::Color32> drawn = capture();
+        ASSERT_EQ(drawn.size(), reference.size()) << name;
+        std::size_t off = 0;
+        double total = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            int d = std::max({std::abs(drawn[i].r - reference[i].r), std::abs(drawn[i].g - reference[i].g),
+                              std::abs(drawn[i].b - reference[i].b)});
+            total += d;
+            if (d > 30) ++off;
+        }
+        // Edges are sampled a little differently by each rasteriser: a thin seam of pixels
+        // may differ, the picture may not.
+        EXPECT_LT(static_cast<double>(off) / static_cast<double>(drawn.size()), 0.01) << name;
+        EXPECT_LT(total / static_cast<double>(drawn.size()), 3.0) << name;
+        tried.push_back(name);
+    }
+    engine::RenderSystem::OpenOffscreen(1080, 1920);  // back to the reference path
+    puzzle_view_testing::RemovePool();
+    if (tried.empty()) GTEST_SKIP() << "no other render path starts here";
 }
 
 }  // namespace
