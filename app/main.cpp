@@ -13,6 +13,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
 #include "flow/logging/LoggingModule.h"
+#include "flow/progression/ProgressionModule.h"
 #include "flow/randombox/RandomBoxTimer.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -65,6 +66,9 @@ void RegisterModules() {
 
     // The random gift box timer behind the facade the play page and the controller call.
     Flow::RandomBoxTimer::Install();
+
+    // The daily missions and the achievements behind the facades the controller calls.
+    Flow::ProgressionModule::Install();
 }
 
 // --log-level: both loggers and the engine console, applied after each phase that sets
