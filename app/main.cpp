@@ -13,6 +13,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
 #include "flow/logging/LoggingModule.h"
+#include "flow/progression/ProgressionModule.h"
 #include "flow/randombox/RandomBoxTimer.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -72,6 +73,9 @@ void RegisterModules() {
     // Screen templates name the safe areas and the small widgets.
     TivraModule::SafeAreaModule::Install();
     TivraModule::SmallWidgetsModule::Install();
+
+    // The daily missions and the achievements behind the facades the controller calls.
+    Flow::ProgressionModule::Install();
 }
 
 // --log-level: both loggers and the engine console, applied after each phase that sets

@@ -171,9 +171,9 @@ TEST_F(FlowFacadeTest, APortMayReplaceItselfWhileCalled) {
     EXPECT_TRUE(DailyMissionHandler::CheckTodayMissionRewardComplete());
 
     struct SelfRemoving : AchievementRecorder {
-        void ReportBestScore() override {
+        std::int32_t ReportBestScore() override {
             AchievementHandler::SetPort(nullptr);
-            AchievementRecorder::ReportBestScore();
+            return AchievementRecorder::ReportBestScore();
         }
     };
     auto port = std::make_shared<SelfRemoving>();
