@@ -17,6 +17,8 @@
 #include "platform/desktop/DesktopAlertDialog.h"
 #include "platform/native/DesktopExt.h"
 #include "platform/native/NativeInterface.h"
+#include "presentation/legacy/LegacyWidgets.h"
+#include "presentation/poolrecord/PoolRecordManager.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -54,6 +56,10 @@ void RegisterModules() {
 
     // The random gift box timer behind the facade the play page and the controller call.
     Flow::RandomBoxTimer::Install();
+    // The pool's usage recorders (attached only when the configuration asks) and the older
+    // world-space widgets that screen templates may hold.
+    TivraModule::PoolRecordManager::Install();
+    TivraModule::LegacyWidgets::RegisterTemplateTypes();
 }
 
 }  // namespace
