@@ -114,8 +114,12 @@ std::vector<PoolSetting::WarmUpInfo> PoolRecordManager::ReadLatestSummary() {
     if (json.is_discarded() || !json.is_array())
         throw TivraException("PoolRecordManager : " + path + " is not a warm-up summary");
     std::vector<PoolSetting::WarmUpInfo> infos;
-    for (const auto& entry : json) {
-        if (entry.is_object()) infos.push_back(entry.get<PoolSetting::WarmUpInfo>());
+    try {
+        for (const auto& entry : json) {
+            if (entry.is_object()) infos.push_back(entry.get<PoolSetting::WarmUpInfo>());
+        }
+    } catch (const nlohmann::ordered_json::exception&) {
+        throw TivraException("PoolRecordManager : " + path + " is not a warm-up summary");
     }
     return infos;
 }

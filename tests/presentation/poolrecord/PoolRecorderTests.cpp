@@ -275,8 +275,12 @@ TEST_F(PoolRecorderTest, TheLatestSummaryIsReadBack) {
               (std::vector<PoolSetting::WarmUpInfo>{{"Spark", 2}, {"Tile", 5}}));
     EXPECT_NO_THROW(PoolRecordManager::ApplyLatestWarmUpInfo());
 
-    std::ofstream(PoolRecordManager::GetPath("pool_warmup_info", 2)) << "{not json";
-    EXPECT_THROW(PoolRecordManager::ReadLatestSummary(), TivraException);
+    for (const char* broken :
+         {"{not json", "{\"itemName\": \"Tile\"}", "[{\"itemName\": 7, \"count\": 1}]"}) {
+        fs::remove(PoolRecordManager::GetPath("pool_warmup_info", 2));
+        std::ofstream(PoolRecordManager::GetPath("pool_warmup_info", 2)) << broken;
+        EXPECT_THROW(PoolRecordManager::ReadLatestSummary(), TivraException) << broken;
+    }
 }
 
 }  // namespace
