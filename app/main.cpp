@@ -27,9 +27,11 @@
 #include "platform/desktop/DesktopAlertDialog.h"
 #include "platform/native/DesktopExt.h"
 #include "platform/native/NativeInterface.h"
+#include "presentation/legacy/LegacyWidgets.h"
+#include "presentation/localization/LocalizationComponents.h"
+#include "presentation/poolrecord/PoolRecordManager.h"
 #include "presentation/safearea/SafeAreaModule.h"
 #include "presentation/widgets/WidgetsModule.h"
-#include "presentation/localization/LocalizationComponents.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -76,6 +78,11 @@ void RegisterModules() {
 
     // The daily missions and the achievements behind the facades the controller calls.
     Flow::ProgressionModule::Install();
+
+    // The pool's usage recorders (attached only when the configuration asks) and the older
+    // world-space widgets that screen templates may hold.
+    TivraModule::PoolRecordManager::Install();
+    TivraModule::LegacyWidgets::RegisterTemplateTypes();
 }
 
 // --log-level: both loggers and the engine console, applied after each phase that sets

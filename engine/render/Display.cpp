@@ -10,6 +10,18 @@ std::optional<ScreenOrientation>& Set() {
     return value;
 }
 
+struct Autorotation {
+    bool portrait = true;
+    bool portraitUpsideDown = true;
+    bool landscapeLeft = true;
+    bool landscapeRight = true;
+};
+
+Autorotation& Rotation() {
+    static Autorotation value;
+    return value;
+}
+
 }  // namespace
 
 ScreenOrientation Display::orientation() {
@@ -29,6 +41,34 @@ void Display::ClearOrientation() {
 bool Display::IsPortrait() {
     ScreenOrientation o = orientation();
     return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
+}
+
+bool Display::autorotateToPortrait() {
+    return Rotation().portrait;
+}
+bool Display::autorotateToPortraitUpsideDown() {
+    return Rotation().portraitUpsideDown;
+}
+bool Display::autorotateToLandscapeLeft() {
+    return Rotation().landscapeLeft;
+}
+bool Display::autorotateToLandscapeRight() {
+    return Rotation().landscapeRight;
+}
+void Display::SetAutorotateToPortrait(bool allowed) {
+    Rotation().portrait = allowed;
+}
+void Display::SetAutorotateToPortraitUpsideDown(bool allowed) {
+    Rotation().portraitUpsideDown = allowed;
+}
+void Display::SetAutorotateToLandscapeLeft(bool allowed) {
+    Rotation().landscapeLeft = allowed;
+}
+void Display::SetAutorotateToLandscapeRight(bool allowed) {
+    Rotation().landscapeRight = allowed;
+}
+void Display::ResetAutorotation() {
+    Rotation() = Autorotation{};
 }
 
 }  // namespace engine

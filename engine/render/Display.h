@@ -19,6 +19,17 @@ class Display {
     static void SetOrientation(ScreenOrientation orientation);
     static void ClearOrientation();
     static bool IsPortrait();
+
+    // The sides an automatic rotation may turn to; all allowed until set.
+    static bool autorotateToPortrait();
+    static bool autorotateToPortraitUpsideDown();
+    static bool autorotateToLandscapeLeft();
+    static bool autorotateToLandscapeRight();
+    static void SetAutorotateToPortrait(bool allowed);
+    static void SetAutorotateToPortraitUpsideDown(bool allowed);
+    static void SetAutorotateToLandscapeLeft(bool allowed);
+    static void SetAutorotateToLandscapeRight(bool allowed);
+    static void ResetAutorotation();
 };
 
 }  // namespace engine

@@ -21,6 +21,8 @@ class IPoolEvent : public Messlo::ISubjectEvent {
 class IPoolRecorder {
   public:
     virtual ~IPoolRecorder() = default;
+    // Writes what was recorded since start into the data folder.
+    virtual void WriteProfile() = 0;
 };
 
 }  // namespace TivraModule

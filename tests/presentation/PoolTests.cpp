@@ -77,6 +77,7 @@ class Recorder : public TivraModule::IPoolRecorder, public IPoolEvent {
     void OnGetItem(const std::string&) override { ++count; }
     void OnAbandon(const std::string&) override {}
     void OnClearPool() override {}
+    void WriteProfile() override {}
     bool simple;
     int count = 0;
 };
