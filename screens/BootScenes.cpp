@@ -68,6 +68,7 @@ void LoadingHandler::CheckAgeSignals() {
 void LoadingHandler::DoneAction() {
     engine::SceneManager::LoadSceneAsync(BootScenes::kPlayScene);
     Navlor::ScreenLock::Lock(true, kLoadingMessage);
+    TivraLogger::Log("LoadingHandler.DoneAction: loading Play behind the loading lock");
 }
 
 void IOSAgeSignalReceiver::OnVerified() {
@@ -90,21 +91,40 @@ void IOSAgeSignalReceiver::OnError(const std::string& errorMessage) {
 }
 
 void BootScenes::Register() {
+    // One line per boot scene, so a run's log shows how far start-up went.
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        engine::SceneManager::sceneLoaded().Add([](engine::Scene& scene, engine::LoadSceneMode) {
+            const std::string& name = scene.name();
+            if (name == kFirstScene || name == kLoadingScene || name == kPlayScene)
+                TivraLogger::Log("Scene loaded: " + name);
+        });
+    }
     engine::SceneManager::RegisterScene(kFirstScene, [](engine::Scene&) {
         engine::GameObject::Create("EmptyScene")->AddComponent<EmptyScene>();
     });
     engine::SceneManager::RegisterScene(kLoadingScene, [](engine::Scene&) {
+        ShowLoadingScreen();
+        engine::GameObject::Create("LoadingHandler")->AddComponent<LoadingHandler>();
+    });
+    // Until the director takes "Play" over, it keeps the loading screen under the lock.
+    if (!engine::SceneManager::IsSceneRegistered(kPlayScene))
+        engine::SceneManager::RegisterScene(kPlayScene, [](engine::Scene&) { ShowLoadingScreen(); });
+}
+
+engine::GameObject* BootScenes::ShowLoadingScreen() {
+    return TivraModule::GuardRun(GuardStyle::Game, "BootScenes.ShowLoadingScreen", [] {
         engine::UiModule::Install();
         engine::WidgetsModule::Install();
         // Plain text on the game's colour: the localization starts only in "Play".
-        if (engine::GameObject* screen = engine::Instantiate(kLoadingScreenTemplate))
+        engine::GameObject* screen = engine::Instantiate(kLoadingScreenTemplate);
+        if (screen != nullptr)
             screen->SetName(kLoadingScreenTemplate);
         else
-            TivraLogger::LogError("Loading scene: the loading screen template is missing");
-        engine::GameObject::Create("LoadingHandler")->AddComponent<LoadingHandler>();
+            TivraLogger::LogError("BootScenes: the loading screen template is missing");
+        return screen;
     });
-    if (!engine::SceneManager::IsSceneRegistered(kPlayScene))
-        engine::SceneManager::RegisterScene(kPlayScene, [](engine::Scene&) {});
 }
 
 }  // namespace Screens

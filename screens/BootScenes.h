@@ -6,6 +6,7 @@
 
 #include "consent/AgeSignals.h"
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/tasks/Task.h"
 
 namespace Screens {
@@ -48,8 +49,11 @@ class BootScenes {
     static constexpr const char* kPlayScene = "Play";
     static constexpr const char* kLoadingScreenTemplate = "LoadingScreen";
 
-    // The three scenes' builders ("Play" stays empty until someone registers its own).
+    // The three scenes' builders; "Play" only shows the loading screen until someone
+    // registers its own.
     static void Register();
+    // The game's name on its background colour, in the scene being built.
+    static engine::GameObject* ShowLoadingScreen();
 };
 
 }  // namespace Screens
