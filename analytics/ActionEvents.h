@@ -25,11 +25,11 @@ class FirebaseActionEventConfigHelper final : public IActionEventConfigHelper {
     std::string ConfigKey() const override { return kConfigKey; }
 };
 
-#define TIVRA_ACTION_EVENT(ClassName, EventKey)                   \
-    class ClassName final : public ActionEvent {                  \
-      public:                                                     \
-        static constexpr const char* kKey = EventKey;             \
-        std::string Key() const override { return kKey; }         \
+#define TIVRA_ACTION_EVENT(ClassName, EventKey)           \
+    class ClassName final : public ActionEvent {          \
+      public:                                             \
+        static constexpr const char* kKey = EventKey;     \
+        std::string Key() const override { return kKey; } \
     };
 
 TIVRA_ACTION_EVENT(ClearLevelCV30Event, "AEO_LEVEL_CV30")

@@ -36,8 +36,8 @@ void AnalyticsSenders::AddSender(std::shared_ptr<IAnalyticsSender> sender) {
     const ANALYTICS_TYPE type = sender->Type();
     auto& list = List();
     if (std::any_of(list.begin(), list.end(), [type](const auto& s) { return s->Type() == type; })) {
-        TivraModule::Debugger::Warning(std::string("AnalyticsHelper.AddSender already has a sender of type ") +
-                                       AnalyticsTypeName(type));
+        TivraModule::Debugger::Warning(
+            std::string("AnalyticsHelper.AddSender already has a sender of type ") + AnalyticsTypeName(type));
         return;
     }
     list.push_back(std::move(sender));

@@ -27,7 +27,8 @@ namespace {
 
 template <typename F>
 engine::Task<void> GuardedStep(const char* name, F begin) {
-    return TivraModule::GuardAsync(GuardStyle::Game, name, [begin]() -> engine::Task<void> { return begin(); });
+    return TivraModule::GuardAsync(GuardStyle::Game, name,
+                                   [begin]() -> engine::Task<void> { return begin(); });
 }
 
 }  // namespace
@@ -49,12 +50,14 @@ engine::Task<void> LoadingHandler::RunLoadingSequence() {
     TivraModule::GuardRun(GuardStyle::Game, "LoadingHandler.CheckAgeSignals", [] { CheckAgeSignals(); });
     co_await GuardedStep("KVConsentHelper.BeginAsyncWithSystemAlert",
                          [] { return Consent::KVConsentHelper::BeginAsyncWithSystemAlert(); });
-    co_await GuardedStep("KVConsentHelper.BeginCmpAsync", [] { return Consent::KVConsentHelper::BeginCmpAsync(); });
+    co_await GuardedStep("KVConsentHelper.BeginCmpAsync",
+                         [] { return Consent::KVConsentHelper::BeginCmpAsync(); });
     // Read now: an answer that comes later no longer spares the user the question.
-    const bool supervised =
-        TivraModule::GuardRun(GuardStyle::Game, "Controllers.IsSupervised", [] { return Consent::Controllers::IsSupervised(); });
+    const bool supervised = TivraModule::GuardRun(GuardStyle::Game, "Controllers.IsSupervised",
+                                                  [] { return Consent::Controllers::IsSupervised(); });
     if (!supervised)
-        co_await GuardedStep("KVConsentHelper.BeginATTAsync", [] { return Consent::KVConsentHelper::BeginATTAsync(); });
+        co_await GuardedStep("KVConsentHelper.BeginATTAsync",
+                             [] { return Consent::KVConsentHelper::BeginATTAsync(); });
     TivraModule::GuardRun(GuardStyle::Game, "LoadingHandler.DoneAction", [] { DoneAction(); });
 }
 
@@ -75,11 +78,12 @@ void IOSAgeSignalReceiver::OnVerified() {
     TivraLogger::Log("연령 확인 완료 (성인/적합)");
 }
 
-void IOSAgeSignalReceiver::OnSupervised(int ageLower, int ageUpper, Consent::AndroidAgeSignalStatus androidStatus,
+void IOSAgeSignalReceiver::OnSupervised(int ageLower, int ageUpper,
+                                        Consent::AndroidAgeSignalStatus androidStatus,
                                         Consent::IOSAgeDeclaration iosDeclaration) {
-    TivraLogger::Log(fmt::format("미성년/감독대상: ageLower={0}, ageUpper={1}, androidStatus={2}, iosDeclaration={3}",
-                                 ageLower, ageUpper, Consent::EnumName(androidStatus),
-                                 Consent::EnumName(iosDeclaration)));
+    TivraLogger::Log(
+        fmt::format("미성년/감독대상: ageLower={0}, ageUpper={1}, androidStatus={2}, iosDeclaration={3}",
+                    ageLower, ageUpper, Consent::EnumName(androidStatus), Consent::EnumName(iosDeclaration)));
 }
 
 void IOSAgeSignalReceiver::OnUnknown(Consent::AgeSignalUnknownReason reason) {

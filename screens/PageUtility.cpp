@@ -87,7 +87,8 @@ engine::Task<engine::GameObject*> LoadBody(std::string name) {
     root["active"] = false;
     engine::Template inactive(source->name(), std::move(root));
     engine::GameObject* parent = S().pageParent.Get();
-    engine::GameObject* view = engine::Instantiate(inactive, parent != nullptr ? parent->transform() : nullptr);
+    engine::GameObject* view =
+        engine::Instantiate(inactive, parent != nullptr ? parent->transform() : nullptr);
     if (view == nullptr) co_return nullptr;
     view->SetName(name);
     view->SetActive(false);
@@ -108,10 +109,9 @@ std::int32_t PageUtility::Change(const std::string& name, const std::any& param)
 }
 
 engine::Task<std::int32_t> PageUtility::ChangeAsync(std::string name, std::any param) {
-    return TivraModule::GuardAsync(GuardStyle::Game, "ChangeAsync", TivraConstants::Fail,
-                                   [name = std::move(name), param = std::move(param)] {
-                                       return ChangeBody(name, param);
-                                   });
+    return TivraModule::GuardAsync(
+        GuardStyle::Game, "ChangeAsync", TivraConstants::Fail,
+        [name = std::move(name), param = std::move(param)] { return ChangeBody(name, param); });
 }
 
 engine::Task<bool> PageUtility::LoadOrCreatePage(std::string name) {

@@ -73,8 +73,10 @@ void RuntimeGeneratedInitializer::BeforeSceneLoad() {
 
 void RuntimeGeneratedInitializer::AfterSceneLoad() {
     Store::StoreUpdateChecker::SetStoreVersionGetter(make_shared<Store::GooglePlayStoreVersionGetter>());
-    Store::StoreUpdateChecker::SetVersionSuggestionsGetter(make_shared<Store::TivraServerVersionSuggestionsGetter>());
-    Store::StoreUpdateChecker::SetSystemUpdatePopupHandler(make_shared<Store::GoogleSystemUpdatePopupHandler>());
+    Store::StoreUpdateChecker::SetVersionSuggestionsGetter(
+        make_shared<Store::TivraServerVersionSuggestionsGetter>());
+    Store::StoreUpdateChecker::SetSystemUpdatePopupHandler(
+        make_shared<Store::GoogleSystemUpdatePopupHandler>());
 }
 
 void RuntimeGeneratedInitializer::RegisterStartupHooks() {
@@ -89,8 +91,10 @@ void RuntimeGeneratedInitializer::RegisterStartupHooks() {
                       &AfterAssembliesLoaded);
     Startup::Register(LoadPhase::BeforeSplashScreen, "RuntimeGeneratedInitializer.BeforeSplashScreen",
                       &BeforeSplashScreen);
-    Startup::Register(LoadPhase::BeforeSceneLoad, "RuntimeGeneratedInitializer.BeforeSceneLoad", &BeforeSceneLoad);
-    Startup::Register(LoadPhase::AfterSceneLoad, "RuntimeGeneratedInitializer.AfterSceneLoad", &AfterSceneLoad);
+    Startup::Register(LoadPhase::BeforeSceneLoad, "RuntimeGeneratedInitializer.BeforeSceneLoad",
+                      &BeforeSceneLoad);
+    Startup::Register(LoadPhase::AfterSceneLoad, "RuntimeGeneratedInitializer.AfterSceneLoad",
+                      &AfterSceneLoad);
 }
 
 }  // namespace Screens

@@ -25,9 +25,9 @@ std::string Lower(std::string_view text) {
 
 // Languages that write decimals with a comma, and regions of those languages that write a point.
 constexpr std::array<std::string_view, 47> kCommaLanguages = {
-    "af", "az", "be", "bg", "bs", "ca", "cs", "da", "de", "el", "es", "et", "eu", "fi", "fo",
-    "fr", "gl", "hr", "hu", "hy", "id", "is", "it", "ka", "kk", "ky", "lt", "lv", "mk", "mn",
-    "nb", "nl", "nn", "no", "pl", "pt", "ro", "ru", "sk", "sl", "sq", "sr", "sv", "tr", "uk", "uz", "vi"};
+    "af", "az", "be", "bg", "bs", "ca", "cs", "da", "de", "el", "es", "et", "eu", "fi", "fo", "fr",
+    "gl", "hr", "hu", "hy", "id", "is", "it", "ka", "kk", "ky", "lt", "lv", "mk", "mn", "nb", "nl",
+    "nn", "no", "pl", "pt", "ro", "ru", "sk", "sl", "sq", "sr", "sv", "tr", "uk", "uz", "vi"};
 constexpr std::array<std::string_view, 10> kPointRegions = {"de_ch", "de_li", "es_mx", "es_us", "es_pr",
                                                             "es_do", "es_gt", "es_hn", "es_ni", "es_pa"};
 

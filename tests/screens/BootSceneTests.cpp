@@ -150,7 +150,8 @@ TEST_P(SupervisedAnswerTest, SkipsTrackingPermissionOnlyWhenItCountsBeforeConsen
     KVConsentHelper::ScriptStep(KVConsentHelper::Step::ATT, 4);
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
     ASSERT_TRUE(UntilJournaled(c.deliverWhen));
-    Controllers::DeliverSupervised(13, 15, AndroidAgeSignalStatus::SUPERVISED, IOSAgeDeclaration::GuardianDeclared);
+    Controllers::DeliverSupervised(13, 15, AndroidAgeSignalStatus::SUPERVISED,
+                                   IOSAgeDeclaration::GuardianDeclared);
     ASSERT_TRUE(pump_.Until([] { return engine::GameObject::Find("PlayBuilt") != nullptr; }, 120));
     EXPECT_EQ(Journaled("ATT begin"), c.attAsked);
     const bool counted = c.country && (*c.country == "BR" || *c.country == "br");
@@ -177,8 +178,9 @@ TEST_F(BootSceneTest, TheReceiverWritesTheFourOutcomesAsLogLines) {
     Controllers::DeliverUnknown(AgeSignalUnknownReason::DeclinedSharing);
     Controllers::DeliverError("bridge failed");
     EXPECT_TRUE(LoggedExactly("연령 확인 완료 (성인/적합)"));
-    EXPECT_TRUE(LoggedExactly("미성년/감독대상: ageLower=13, ageUpper=15, androidStatus=SUPERVISED_APPROVAL_PENDING, "
-                              "iosDeclaration=GuardianGovernmentIDChecked"));
+    EXPECT_TRUE(
+        LoggedExactly("미성년/감독대상: ageLower=13, ageUpper=15, androidStatus=SUPERVISED_APPROVAL_PENDING, "
+                      "iosDeclaration=GuardianGovernmentIDChecked"));
     EXPECT_TRUE(LoggedExactly("연령 확인 불가 : DeclinedSharing"));
     EXPECT_TRUE(LoggedExactly("연령 에러: bridge failed"));
     EXPECT_TRUE(Controllers::IsSupervised()) << "answered after Play loaded: kept for others";
@@ -200,7 +202,8 @@ TEST_F(BootSceneTest, AnAnswerFromAnotherThreadIsSeenByTheSequence) {
     ASSERT_TRUE(UntilJournaled("Cmp begin"));
     std::atomic<bool> sent{false};
     std::thread bridge([&] {
-        Controllers::DeliverSupervised(10, 12, AndroidAgeSignalStatus::SUPERVISED, IOSAgeDeclaration::Unknown);
+        Controllers::DeliverSupervised(10, 12, AndroidAgeSignalStatus::SUPERVISED,
+                                       IOSAgeDeclaration::Unknown);
         sent = true;
     });
     while (!sent) pump_.Frame();
@@ -208,8 +211,9 @@ TEST_F(BootSceneTest, AnAnswerFromAnotherThreadIsSeenByTheSequence) {
     ASSERT_TRUE(pump_.Until([] { return engine::GameObject::Find("PlayBuilt") != nullptr; }, 120));
     EXPECT_TRUE(Controllers::IsSupervised());
     EXPECT_FALSE(Journaled("ATT begin"));
-    EXPECT_TRUE(LoggedExactly("미성년/감독대상: ageLower=10, ageUpper=12, androidStatus=SUPERVISED, "
-                              "iosDeclaration=Unknown"));
+    EXPECT_TRUE(
+        LoggedExactly("미성년/감독대상: ageLower=10, ageUpper=12, androidStatus=SUPERVISED, "
+                      "iosDeclaration=Unknown"));
 }
 
 TEST_F(BootSceneTest, CheckingTheAgeWithoutAListenerOnlyWarns) {
@@ -296,7 +300,8 @@ TEST(CultureTest, LcAllWinsOverLcNumericOverLangAndTheTextIsTheShortestDecimal) 
     setenv("LC_ALL", "fr_FR.UTF-8", 1);
     EXPECT_EQ(engine::Culture::FormatDecimal(0.1), "0,1");
     EXPECT_EQ(engine::Culture::FormatDecimal(3.0), "3");
-    for (auto [name, value] : {std::pair{"LC_ALL", all}, std::pair{"LC_NUMERIC", numeric}, std::pair{"LANG", lang}}) {
+    for (auto [name, value] :
+         {std::pair{"LC_ALL", all}, std::pair{"LC_NUMERIC", numeric}, std::pair{"LANG", lang}}) {
         if (value)
             setenv(name, value->c_str(), 1);
         else

@@ -74,12 +74,29 @@ TEST_F(RegistrationTest, TheLoggersGetTwoDistinctGatesThatHoldLinesBackUntilTheT
 
 TEST_F(RegistrationTest, AfterAssembliesLoadTheCountersConfigReaderConsentResolverAndBridgesInOrder) {
     RuntimeGeneratedInitializer::AfterAssembliesLoaded();
-    const std::vector<std::string> keys = {
-        "AEO_LEVEL_CV30", "AEO_CONT_CV30", "AEO_GETC_CV30", "AEO_INADS_CV30", "AEO_PTIME_CV30",
-        "AEO_PURCHASE_CV30", "AEO_SESS_CV30", "AEO_USEC_CV30", "AEO_RVADS_CV30", "AEO_SKAN",
-        "AEO_LEVEL", "AEO_500_COINS_PURCHASE", "AEO_CONT", "AEO_GETC", "AEO_INADS",
-        "AEO_NEW_HARD_LEVEL_BUNDLE_PURCHASE", "AEO_PTIME", "AEO_PREMIUMPASS_PURCHASE", "AEO_PURCHASE",
-        "AEO_SESS", "AEO_STARTER_BUNDLE_PURCHASE", "AEO_USEC", "AEO_RVADS"};
+    const std::vector<std::string> keys = {"AEO_LEVEL_CV30",
+                                           "AEO_CONT_CV30",
+                                           "AEO_GETC_CV30",
+                                           "AEO_INADS_CV30",
+                                           "AEO_PTIME_CV30",
+                                           "AEO_PURCHASE_CV30",
+                                           "AEO_SESS_CV30",
+                                           "AEO_USEC_CV30",
+                                           "AEO_RVADS_CV30",
+                                           "AEO_SKAN",
+                                           "AEO_LEVEL",
+                                           "AEO_500_COINS_PURCHASE",
+                                           "AEO_CONT",
+                                           "AEO_GETC",
+                                           "AEO_INADS",
+                                           "AEO_NEW_HARD_LEVEL_BUNDLE_PURCHASE",
+                                           "AEO_PTIME",
+                                           "AEO_PREMIUMPASS_PURCHASE",
+                                           "AEO_PURCHASE",
+                                           "AEO_SESS",
+                                           "AEO_STARTER_BUNDLE_PURCHASE",
+                                           "AEO_USEC",
+                                           "AEO_RVADS"};
     EXPECT_EQ(CounterKeys(), keys);
     auto events = Analytics::ActionEventManager::ActionEvents();
     ASSERT_EQ(events.size(), 23u);
@@ -117,9 +134,9 @@ TEST_F(RegistrationTest, BeforeTheFirstSceneTheSendersAndTheContextsThatInitAsyn
     engine::Task<std::int32_t> init = TivraPlatform::Platform::InitAsync();
     ASSERT_TRUE(platform_testing::FinishTask(pump_, init));
     std::vector<std::string> called = LinesWith("RunActions: Module.InitAsync: Called ");
-    const std::vector<std::string> expected = {"Called 0: Analytics::AppsFlyerManager",
-                                               "Called 1: TivraPlatform::PlatformContext",
-                                               "Called 2: Ads::AdManager", "Called 3: Store::CofferoInstance"};
+    const std::vector<std::string> expected = {
+        "Called 0: Analytics::AppsFlyerManager", "Called 1: TivraPlatform::PlatformContext",
+        "Called 2: Ads::AdManager", "Called 3: Store::CofferoInstance"};
     ASSERT_EQ(called.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NE(called[i].find(expected[i]), std::string::npos) << called[i];
