@@ -10,6 +10,8 @@ namespace {
 struct State {
     std::map<std::string, std::int64_t, std::less<>> counters;
     std::vector<ActionEventManager::Added> added;
+    std::vector<std::shared_ptr<ActionEvent>> events;
+    std::shared_ptr<IActionEventConfigHelper> configHelper;
 };
 State& S() {
     static State state;
@@ -19,6 +21,31 @@ State& S() {
 
 void ActionEventManager::SetActionEvent(const std::string& key) {
     S().counters.try_emplace(key, 0);
+}
+
+void ActionEventManager::SetActionEvent(std::shared_ptr<ActionEvent> actionEvent) {
+    if (!actionEvent) {
+        TivraModule::Debugger::Warning("ActionEventManager.SetActionEvent actionEvent is null");
+        return;
+    }
+    auto [it, added] = S().counters.try_emplace(actionEvent->Key(), 0);
+    if (added) S().events.push_back(std::move(actionEvent));
+}
+
+std::vector<std::shared_ptr<ActionEvent>> ActionEventManager::ActionEvents() {
+    return S().events;
+}
+
+void ActionEventManager::SetActionEventConfigHelper(std::shared_ptr<IActionEventConfigHelper> configHelper) {
+    if (!configHelper) {
+        TivraModule::Debugger::Warning("ActionEventManager.SetActionEventConfigHelper configHelper is null");
+        return;
+    }
+    S().configHelper = std::move(configHelper);
+}
+
+std::shared_ptr<IActionEventConfigHelper> ActionEventManager::ActionEventConfigHelper() {
+    return S().configHelper;
 }
 
 bool ActionEventManager::HasActionEvent(const std::string& key) {

@@ -12,6 +12,8 @@
 
 namespace Analytics {
 
+class IAnalyticsSender;
+
 // One positional value of an event, keeping its kind: text, integer or float.
 using AnalyticsValue = std::variant<std::string, std::int64_t, float>;
 // Integers in decimal, floats in the shortest form that reads back the same ("-25", "0.75").
@@ -47,6 +49,9 @@ class AnalyticsHelper {
     static void StartStageEvent(const std::string& stage, std::int32_t level = NoLevel);
     static void EndStageEvent(bool state, std::int32_t starCount = -1, float narrowness = 0.0f,
                               std::int32_t level = NoLevel);
+
+    // Registers a backend sender (AnalyticsSenders keeps the list).
+    static void AddSender(std::shared_ptr<IAnalyticsSender> sender);
 
     // Null restores the silent default.
     static void SetPort(std::shared_ptr<IAnalyticsPort> port);

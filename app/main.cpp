@@ -8,6 +8,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Console.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Startup.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
@@ -32,6 +33,8 @@
 #include "presentation/poolrecord/PoolRecordManager.h"
 #include "presentation/safearea/SafeAreaModule.h"
 #include "presentation/widgets/WidgetsModule.h"
+#include "screens/BootScenes.h"
+#include "screens/RuntimeGeneratedInitializer.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -59,6 +62,9 @@ void RegisterModules() {
     engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "PackageJsonSerializer.Initialize",
                               [] { TivraModule::SimpleJsonBase::PackageJsonSerializer::Initialize(); });
     TivraPlatform::RegisterStartupHooks();
+    // The game's own registration: the loggers' gates, the counters, bridges, senders and
+    // module contexts, the update-check sources, each in its load phase.
+    Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.
     Flow::LoggingModule::Install();
     // With a window, device alerts are drawn as an in-game dialog; headless runs keep the
@@ -83,6 +89,11 @@ void RegisterModules() {
     // world-space widgets that screen templates may hold.
     TivraModule::PoolRecordManager::Install();
     TivraModule::LegacyWidgets::RegisterTemplateTypes();
+
+    // The way in: the empty first scene, "Loading", then "Play".
+    Screens::BootScenes::Register();
+    engine::Runtime::SetFirstSceneLoader(
+        [] { engine::SceneManager::LoadFirstScene(Screens::BootScenes::kFirstScene); });
 }
 
 // --log-level: both loggers and the engine console, applied after each phase that sets

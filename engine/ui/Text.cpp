@@ -26,6 +26,7 @@ void Text::SetFont(std::shared_ptr<FontAsset> font) {
     if (font == font_) return;
     font_ = std::move(font);
     face_ = nullptr;
+    faceFont_.reset();
     Invalidate();
 }
 
@@ -120,6 +121,7 @@ void Text::EnsureLayout() {
     s.lineSpacing = lineSpacing_;
     s.characterSpacing = characterSpacing_;
     face_ = TextLayout::Build(s, info_);
+    faceFont_ = face_ != nullptr ? f : nullptr;
     laidOutRect_ = r;
     laidOutScale_ = scale;
     layoutDirty_ = false;

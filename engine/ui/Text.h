@@ -87,6 +87,8 @@ class Text : public Graphic {
 
     TextInfo info_;
     FontFace* face_ = nullptr;
+    // The face belongs to this font: held so that unloading unused assets cannot free it.
+    std::shared_ptr<FontAsset> faceFont_;
     bool layoutDirty_ = true;
     Rect laidOutRect_;
     float laidOutScale_ = 0;

@@ -90,6 +90,7 @@ void TextMesh::EnsureLayout() {
         s.lineSpacing = (lineSpacing_ - 1.0f) * probe->lineHeight() / size * 100.0f;
     }
     face_ = TextLayout::Build(s, info_);
+    faceFont_ = face_ != nullptr ? f : nullptr;
     float unit = characterSize_ * 0.1f;
     if (!info_.meshInfo.empty()) {
         for (Vector3& v : info_.meshInfo[0].vertices) v = v * unit;

@@ -62,6 +62,8 @@ class TextMesh : public Component, public IMeshProvider, public IColorTarget {
     float lineSpacing_ = 1;
     TextInfo info_;
     FontFace* face_ = nullptr;
+    // The face belongs to this font: held so that unloading unused assets cannot free it.
+    std::shared_ptr<FontAsset> faceFont_;
     bool dirty_ = true;
     std::vector<Vector3> vertices_;
     Bounds bounds_;

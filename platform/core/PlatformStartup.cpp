@@ -3,12 +3,7 @@
 #include <memory>
 
 #include "engine/core/Startup.h"
-#include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/PlatformPorts.h"
-#include "foundation/diagnostics/TivraLogger.h"
-#include "platform/core/DebuggerInitializer.h"
-#include "platform/core/Module.h"
-#include "platform/core/PlatformContext.h"
 #include "platform/core/PublisherTransfer.h"
 #include "platform/events/ApplicationEventHelper.h"
 #include "platform/native/DesktopExt.h"
@@ -18,17 +13,15 @@
 
 namespace TivraPlatform {
 
+// The loggers' gates and the platform context as a module context are the game's start-up
+// registration's to hand over, each once and in its order.
 void PlatformStartup::SubsystemRegistration() {
-    TivraModule::TivraLogger::SetDebuggerInitializer(std::make_shared<DebuggerInitializer>());
-    TivraModule::Debugger::SetDebuggerInitializer(std::make_shared<DebuggerInitializer>());
     TivraModule::PlatformServices::Install(std::make_shared<ProfilePlatformServices>());
 }
 
 void PlatformStartup::BeforeSceneLoad() {
     ApplicationEventHelper::Initialize();
     PublisherTransfer::Init();
-    // The second module context once the attribution manager registers before it.
-    Module::AddModuleContext(std::make_shared<PlatformContext>());
 }
 
 void RegisterStartupHooks() {

@@ -5,11 +5,10 @@ namespace TivraPlatform {
 
 class PlatformStartup {
   public:
-    // Subsystem registration: a DebuggerInitializer gate in each logger, and the profile as
-    // the foundation's platform services.
+    // Subsystem registration: the profile as the foundation's platform services.
     static void SubsystemRegistration();
-    // Before the first scene: the persistent application-event object, the publisher-transfer
-    // check, and the platform context as a module context.
+    // Before the first scene: the persistent application-event object and the
+    // publisher-transfer check.
     static void BeforeSceneLoad();
 };
 

@@ -288,18 +288,13 @@ TEST_F(GateTest, ForwardingIsHeldBackInConsentCountriesUntilTheTermsAreAgreed) {
     EXPECT_FALSE(gate.IsDebuggerBlocked());
 }
 
-TEST_F(GateTest, StartupHooksInstallTheGateInBothLoggersAndTheProfileServices) {
-    TivraPlatform::NativeInterface::ResetForTests();
-    native_->localeAnswers = {"DE"};
+TEST_F(GateTest, StartupHooksInstallTheProfileServicesAndLeaveTheLoggersGatesToTheGame) {
+    auto utilityGate = TivraModule::Debugger::DebuggerInitializer();
+    auto platformGate = TivraModule::TivraLogger::DebuggerInitializer();
     TivraPlatform::PlatformStartup::SubsystemRegistration();
-    TivraModule::TivraLogger::SetEnableLocalLog(true);
-    sandbox_.reporter->Clear();
-    TivraModule::TivraLogger::LogWarning("held back");
-    TivraModule::Debugger::Warning("held back too");
-    EXPECT_TRUE(Forwarded().empty());
-    Platform::SetTOSAgreed(true);
-    TivraModule::TivraLogger::LogWarning("let through");
-    EXPECT_TRUE(ForwardedContains("let through"));
+    // The game's start-up registration installs the gates, once.
+    EXPECT_EQ(TivraModule::Debugger::DebuggerInitializer(), utilityGate);
+    EXPECT_EQ(TivraModule::TivraLogger::DebuggerInitializer(), platformGate);
 
     TivraPlatform::Profile::SetUserLv(TivraPlatform::Profile::DEFAULT_USER_LV |
                                       TivraPlatform::Profile::ENABLE_CHEAT |
@@ -308,12 +303,13 @@ TEST_F(GateTest, StartupHooksInstallTheGateInBothLoggersAndTheProfileServices) {
     EXPECT_EQ(TivraModule::PlatformServices::VID(), "empty");
 }
 
-TEST_F(GateTest, BeforeTheFirstSceneTheEventObjectTransferAndContextAreSetUp) {
+TEST_F(GateTest, BeforeTheFirstSceneTheEventObjectAndTransferAreSetUp) {
     assets_.Write("tivraplatform.configuration.json", R"({"pubid":"korvane","bundle":"a.b"})");
     TivraPlatform::PlatformStartup::BeforeSceneLoad();
     EXPECT_NE(engine::GameObject::Find(TivraPlatform::ApplicationEventHelper::ObjectName), nullptr);
     EXPECT_EQ(PlayerPrefs::GetString(PublisherTransfer::BeforePublisherKey), "korvane");
-    EXPECT_EQ(TivraPlatform::Module::Count(), 1u);
+    // The platform context is the game's start-up registration's second module context.
+    EXPECT_EQ(TivraPlatform::Module::Count(), 0u);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using Screens::PageUtility;
 using Screens::PlaySceneHandler;
 
 TEST(ScreenPortTest, CallsReachThePortsInOrderUntilReset) {
-    PageUtility::Change("MainScene");  // nothing installed: goes nowhere
+    PageUtility::Change("MainScene");  // no port: the real change starts, waiting for a frame
     PlaySceneHandler::SendLevelQualityLog(true);
 
     std::vector<std::string> calls;

@@ -5,15 +5,19 @@
 
 #include <algorithm>
 
+#include "engine/core/Template.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "flow/facades/Director.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
+#include "navigation/pages/PageHandler.h"
+#include "navigation/pages/PageManager.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/game/RatePrompt.h"
 #include "puzzle/rules/DifficultyRules.h"
+#include "screens/PageUtility.h"
 #include "store/Wallet.h"
 #include "tests/puzzle/game/GameTable.h"
 
@@ -206,6 +210,24 @@ TEST_F(EndGameTest, RetryWhileTheMusicPlaysRestartsItAndMainLeaves) {
     zentra->ProcessClearPopupCallBack(std::string("ELSE"));
     EXPECT_EQ(newGames, 1);
     EXPECT_EQ(pageChanges.size(), 1u);
+}
+
+// Without a recording port, "MAIN" really changes the page: the main menu's view is made
+// from its template and becomes the current page.
+TEST_F(EndGameTest, MainFromTheResultReachesTheMainMenuPage) {
+    Build(GAME_MODE::NORMAL);
+    zentra->NewGame(false);
+    Settle();
+    engine::TemplateRegistry::RegisterComponent<Navlor::PageHandler>("PageHandler");
+    engine::TemplateRegistry::RegisterTemplate(
+        "MainScene", R"({"name": "MainScene", "components": [{"type": "PageHandler"}]})");
+    Screens::PageUtility::SetPort({});
+    zentra->ProcessClearPopupCallBack(std::string("MAIN"));
+    for (int i = 0; i < 30 && Navlor::PageManager::CurrentPage() == nullptr; ++i) Frames(1);
+    ASSERT_NE(Navlor::PageManager::CurrentPage(), nullptr);
+    EXPECT_EQ(Navlor::PageManager::CurrentPage()->GetName(), "MainScene");
+    EXPECT_NE(Screens::PageUtility::PageView("MainScene"), nullptr);
+    Navlor::PageManager::ResetForTests();
 }
 
 // The rate rule: the conditions in order, then the counting day in the preferences. The

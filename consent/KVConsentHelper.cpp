@@ -1,0 +1,72 @@
+#include "consent/KVConsentHelper.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/tasks/Awaitables.h"
+
+namespace Consent {
+
+namespace {
+struct Script {
+    int frames = 1;
+    std::string failure;
+};
+struct State {
+    std::map<KVConsentHelper::Step, Script> scripts;
+    std::vector<std::string> journal;
+};
+State& S() {
+    static State state;
+    return state;
+}
+
+engine::Task<void> RunStep(KVConsentHelper::Step step) {
+    Script script = S().scripts[step];
+    const std::string name = StepName(step);
+    S().journal.push_back(name + " begin");
+    for (int i = 0; i < std::max(1, script.frames); ++i) co_await engine::NextFrame();
+    S().journal.push_back(name + " end");
+    if (!script.failure.empty()) throw std::runtime_error(script.failure);
+}
+}  // namespace
+
+const char* StepName(KVConsentHelper::Step step) {
+    switch (step) {
+        case KVConsentHelper::Step::SystemAlert:
+            return "SystemAlert";
+        case KVConsentHelper::Step::Cmp:
+            return "Cmp";
+        case KVConsentHelper::Step::ATT:
+            return "ATT";
+    }
+    return "Unknown";
+}
+
+engine::Task<void> KVConsentHelper::BeginAsyncWithSystemAlert() {
+    return RunStep(Step::SystemAlert);
+}
+
+engine::Task<void> KVConsentHelper::BeginCmpAsync() {
+    return RunStep(Step::Cmp);
+}
+
+engine::Task<void> KVConsentHelper::BeginATTAsync() {
+    return RunStep(Step::ATT);
+}
+
+void KVConsentHelper::ScriptStep(Step step, int frames, std::string failure) {
+    S().scripts[step] = Script{frames, std::move(failure)};
+}
+
+std::vector<std::string> KVConsentHelper::Journal() {
+    return S().journal;
+}
+
+void KVConsentHelper::ResetForTests() {
+    S() = State{};
+}
+
+}  // namespace Consent

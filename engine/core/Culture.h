@@ -1,0 +1,22 @@
+#pragma once
+// The device's current culture, as far as numbers written for people need it: the decimal
+// separator of the locale named by LC_ALL, else LC_NUMERIC, else LANG ("de_DE.UTF-8" gives
+// a comma; unset, "C" and "POSIX" a point). Tests set their own.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Culture {
+  public:
+    static char DecimalSeparator();
+    // The separator a locale name implies (language and region, as in "de_DE.UTF-8").
+    static char DecimalSeparatorOf(std::string_view localeName);
+    // The shortest text that reads back as the same double, with the culture's separator.
+    static std::string FormatDecimal(double value);
+    // Null returns to the environment's answer.
+    static void SetDecimalSeparatorForTests(std::optional<char> separator);
+};
+
+}  // namespace engine

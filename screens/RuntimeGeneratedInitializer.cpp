@@ -1,0 +1,100 @@
+#include "screens/RuntimeGeneratedInitializer.h"
+
+#include <memory>
+
+#include "ads/AdManager.h"
+#include "analytics/ActionEventManager.h"
+#include "analytics/ActionEvents.h"
+#include "analytics/AnalyticsHelper.h"
+#include "analytics/AnalyticsSenders.h"
+#include "backend/VarnokHelper.h"
+#include "consent/UmpHelper.h"
+#include "engine/core/Startup.h"
+#include "foundation/diagnostics/Debugger.h"
+#include "foundation/diagnostics/TivraLogger.h"
+#include "platform/core/DebuggerInitializer.h"
+#include "platform/core/Module.h"
+#include "platform/core/PlatformContext.h"
+#include "store/CofferoInstance.h"
+#include "store/StoreUpdateChecker.h"
+
+namespace Screens {
+
+using std::make_shared;
+
+void RuntimeGeneratedInitializer::SubsystemRegistration() {
+    TivraModule::Debugger::SetDebuggerInitializer(make_shared<TivraPlatform::DebuggerInitializer>());
+    TivraModule::TivraLogger::SetDebuggerInitializer(make_shared<TivraPlatform::DebuggerInitializer>());
+}
+
+void RuntimeGeneratedInitializer::AfterAssembliesLoaded() {
+    using Analytics::ActionEventManager;
+    ActionEventManager::SetActionEvent(make_shared<Analytics::ClearLevelCV30Event>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::ContinueCV30Event>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::GainCoinPriceCV30Event>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::InterstitialCV30Event>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::PlayTimeCV30Event>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::PurchaseCV30Event>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::SessionCV30Event>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::UseCoinPriceCV30Event>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::VideoCV30Event>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::FirstDayPlayTimeEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::ClearLevelEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::Coins500PurchaseEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::ContinueEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::GainCoinPriceEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::InterstitialEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::NewHardLevelBundlePurchaseEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::PlayTimeEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::PremiumPassPurchaseEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::PurchaseEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::SessionEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::StarterBundlePurchaseEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::UseCoinPriceEvent>());
+    ActionEventManager::SetActionEvent(make_shared<Analytics::VideoEvent>());
+    ActionEventManager::SetActionEventConfigHelper(make_shared<Analytics::FirebaseActionEventConfigHelper>());
+    Consent::UmpHelper::SetUmpConsent(make_shared<Consent::AdMobUmpConsent>());
+    Backend::VarnokHelper::SetDuplicateLoginResolver(make_shared<Backend::DuplicateLoginResolver>());
+    Backend::VarnokHelper::AddLoginBridge(make_shared<Backend::FacebookLoginBridge>());
+    Backend::VarnokHelper::AddLoginBridge(make_shared<Backend::GoogleLoginBridge>());
+}
+
+void RuntimeGeneratedInitializer::BeforeSplashScreen() {}
+
+void RuntimeGeneratedInitializer::BeforeSceneLoad() {
+    Analytics::AnalyticsHelper::AddSender(make_shared<Analytics::AnalyticsAppsflyerSender>());
+    Analytics::AnalyticsHelper::AddSender(make_shared<Analytics::AnalyticsStrellSender>());
+    Analytics::AnalyticsHelper::AddSender(make_shared<Analytics::AnalyticsFirebaseSender>());
+    TivraPlatform::Module::AddModuleContext(make_shared<Analytics::AppsFlyerManager>());
+    TivraPlatform::Module::AddModuleContext(make_shared<TivraPlatform::PlatformContext>());
+    TivraPlatform::Module::AddModuleContext(make_shared<Ads::AdManager>());
+    TivraPlatform::Module::AddModuleContext(make_shared<Store::CofferoInstance>());
+}
+
+void RuntimeGeneratedInitializer::AfterSceneLoad() {
+    Store::StoreUpdateChecker::SetStoreVersionGetter(make_shared<Store::GooglePlayStoreVersionGetter>());
+    Store::StoreUpdateChecker::SetVersionSuggestionsGetter(
+        make_shared<Store::TivraServerVersionSuggestionsGetter>());
+    Store::StoreUpdateChecker::SetSystemUpdatePopupHandler(
+        make_shared<Store::GoogleSystemUpdatePopupHandler>());
+}
+
+void RuntimeGeneratedInitializer::RegisterStartupHooks() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    using engine::LoadPhase;
+    using engine::Startup;
+    Startup::Register(LoadPhase::SubsystemRegistration, "RuntimeGeneratedInitializer.SubsystemRegistration",
+                      &SubsystemRegistration);
+    Startup::Register(LoadPhase::AfterAssembliesLoaded, "RuntimeGeneratedInitializer.AfterAssembliesLoaded",
+                      &AfterAssembliesLoaded);
+    Startup::Register(LoadPhase::BeforeSplashScreen, "RuntimeGeneratedInitializer.BeforeSplashScreen",
+                      &BeforeSplashScreen);
+    Startup::Register(LoadPhase::BeforeSceneLoad, "RuntimeGeneratedInitializer.BeforeSceneLoad",
+                      &BeforeSceneLoad);
+    Startup::Register(LoadPhase::AfterSceneLoad, "RuntimeGeneratedInitializer.AfterSceneLoad",
+                      &AfterSceneLoad);
+}
+
+}  // namespace Screens
