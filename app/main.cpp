@@ -28,6 +28,7 @@
 #include "platform/native/NativeInterface.h"
 #include "presentation/safearea/SafeAreaModule.h"
 #include "presentation/widgets/WidgetsModule.h"
+#include "presentation/texteffects/TextEffectsModule.h"
 #include "presentation/localization/LocalizationComponents.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -72,6 +73,7 @@ void RegisterModules() {
     // Screen templates name the safe areas and the small widgets.
     TivraModule::SafeAreaModule::Install();
     TivraModule::SmallWidgetsModule::Install();
+    TivraModule::TextEffectsModule::Install();
 }
 
 // --log-level: both loggers and the engine console, applied after each phase that sets
