@@ -33,6 +33,7 @@
 #include "presentation/poolrecord/PoolRecordManager.h"
 #include "presentation/safearea/SafeAreaModule.h"
 #include "presentation/widgets/WidgetsModule.h"
+#include "presentation/texteffects/TextEffectsModule.h"
 #include "screens/BootScenes.h"
 #include "screens/RuntimeGeneratedInitializer.h"
 
@@ -89,6 +90,8 @@ void RegisterModules() {
     // world-space widgets that screen templates may hold.
     TivraModule::PoolRecordManager::Install();
     TivraModule::LegacyWidgets::RegisterTemplateTypes();
+    // Text effects that screen templates may hold.
+    TivraModule::TextEffectsModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();

@@ -144,7 +144,7 @@ void Text::ForceMeshUpdate(bool, bool) {
 }
 
 void Text::UpdateVertexData() {
-    verticesDirty_ = true;
+    SetVerticesDirty();  // the canvas draws the edited vertices
 }
 
 float Text::preferredWidth() {
