@@ -32,8 +32,8 @@
 #include "presentation/localization/LocalizationComponents.h"
 #include "presentation/poolrecord/PoolRecordManager.h"
 #include "presentation/safearea/SafeAreaModule.h"
-#include "presentation/widgets/WidgetsModule.h"
 #include "presentation/texteffects/TextEffectsModule.h"
+#include "presentation/widgets/WidgetsModule.h"
 #include "screens/BootScenes.h"
 #include "screens/RuntimeGeneratedInitializer.h"
 
