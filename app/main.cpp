@@ -27,6 +27,7 @@
 #include "platform/native/DesktopExt.h"
 #include "platform/native/NativeInterface.h"
 #include "presentation/safearea/SafeAreaModule.h"
+#include "presentation/scroll/ScrollModule.h"
 #include "presentation/widgets/WidgetsModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -70,6 +71,7 @@ void RegisterModules() {
     // Screen templates name the safe areas and the small widgets.
     TivraModule::SafeAreaModule::Install();
     TivraModule::SmallWidgetsModule::Install();
+    TivraModule::ScrollViewsModule::Install();
 }
 
 // --log-level: both loggers and the engine console, applied after each phase that sets
