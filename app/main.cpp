@@ -32,6 +32,7 @@
 #include "presentation/localization/LocalizationComponents.h"
 #include "presentation/poolrecord/PoolRecordManager.h"
 #include "presentation/safearea/SafeAreaModule.h"
+#include "presentation/scroll/ScrollModule.h"
 #include "presentation/texteffects/TextEffectsModule.h"
 #include "presentation/widgets/WidgetsModule.h"
 #include "screens/BootScenes.h"
@@ -92,6 +93,8 @@ void RegisterModules() {
     TivraModule::LegacyWidgets::RegisterTemplateTypes();
     // Text effects that screen templates may hold.
     TivraModule::TextEffectsModule::Install();
+    // The snapping pager, the level grid and the recycling list.
+    TivraModule::ScrollViewsModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();
