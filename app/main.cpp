@@ -28,6 +28,8 @@
 #include "platform/native/NativeInterface.h"
 #include "presentation/safearea/SafeAreaModule.h"
 #include "presentation/widgets/WidgetsModule.h"
+#include "presentation/popupanim/PopupAnimModule.h"
+#include "presentation/tabs/TabsModule.h"
 #include "presentation/localization/LocalizationComponents.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -72,6 +74,9 @@ void RegisterModules() {
     // Screen templates name the safe areas and the small widgets.
     TivraModule::SafeAreaModule::Install();
     TivraModule::SmallWidgetsModule::Install();
+    // Popup templates name the slide animation and particle mask; tabs the swipe handler.
+    TivraModule::PopupAnimModule::Install();
+    TivraModule::TabsModule::Install();
 }
 
 // --log-level: both loggers and the engine console, applied after each phase that sets
