@@ -31,8 +31,10 @@
 #include "presentation/legacy/LegacyWidgets.h"
 #include "presentation/localization/LocalizationComponents.h"
 #include "presentation/poolrecord/PoolRecordManager.h"
+#include "presentation/popupanim/PopupAnimModule.h"
 #include "presentation/safearea/SafeAreaModule.h"
 #include "presentation/scroll/ScrollModule.h"
+#include "presentation/tabs/TabsModule.h"
 #include "presentation/texteffects/TextEffectsModule.h"
 #include "presentation/widgets/WidgetsModule.h"
 #include "screens/BootScenes.h"
@@ -95,6 +97,10 @@ void RegisterModules() {
     TivraModule::TextEffectsModule::Install();
     // The snapping pager, the level grid and the recycling list.
     TivraModule::ScrollViewsModule::Install();
+
+    // Popup templates name the slide animation and particle mask; tabs the swipe handler.
+    TivraModule::PopupAnimModule::Install();
+    TivraModule::TabsModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();

@@ -65,7 +65,12 @@ void ParticleSystemRenderer::Render(DrawContext& context) {
         indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     const Matrix4x4 m = transform()->localToWorldMatrix();
+    // "_ClipRect" with "_UseClipRect" 1 cuts the quads to a world rectangle (a masked area).
+    Vector4 clip;
+    const bool clipped = material != nullptr && material->ClipRect(clip);
+    if (clipped) context.PushClip(context.WorldRectToScreen(clip.x, clip.y, clip.z, clip.w));
     context.DrawWorld(texture, positions_, colors_, uvs_, indices_, &m);
+    if (clipped) context.PopClip();
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the particles of the ParticleSystem on the same object as square sprites facing
 // the screen: the material's main texture (plain quads without one), each particle's
-// colour times the material's tint ("_TintColor" of the particle shaders).
+// colour times the material's tint ("_TintColor" of the particle shaders), cut to "_ClipRect"
+// while "_UseClipRect" is 1.
 #include <vector>
 
 #include "engine/render/Color32.h"
