@@ -48,6 +48,7 @@ void AchievementHandler::ReportComboAchievement(std::int32_t combo) { Forward([&
 void AchievementHandler::ReportMakeAchievement(std::int32_t target) { Forward([&](IAchievementPort& p) { p.ReportMakeAchievement(target); }); }
 void AchievementHandler::ReportExplosion7Achievement() { Forward([](IAchievementPort& p) { p.ReportExplosion7Achievement(); }); }
 void AchievementHandler::ReportMadeSeven10TimeinBombMode() { Forward([](IAchievementPort& p) { p.ReportMadeSeven10TimeinBombMode(); }); }
+void AchievementHandler::ReportTutorialAchievement() { Forward([](IAchievementPort& p) { p.ReportTutorialAchievement(); }); }
 
 void AchievementRecorder::ReportScoreAchievement(std::int64_t score) { calls.push_back(Call("ReportScoreAchievement", score)); }
 void AchievementRecorder::ReportRemoved7BombinOndeRoundinBombMode() { calls.push_back(Call("ReportRemoved7BombinOndeRoundinBombMode")); }
@@ -64,6 +65,7 @@ void AchievementRecorder::ReportComboAchievement(std::int32_t combo) { calls.pus
 void AchievementRecorder::ReportMakeAchievement(std::int32_t target) { calls.push_back(Call("ReportMakeAchievement", target)); }
 void AchievementRecorder::ReportExplosion7Achievement() { calls.push_back(Call("ReportExplosion7Achievement")); }
 void AchievementRecorder::ReportMadeSeven10TimeinBombMode() { calls.push_back(Call("ReportMadeSeven10TimeinBombMode")); }
+void AchievementRecorder::ReportTutorialAchievement() { calls.push_back(Call("ReportTutorialAchievement")); }
 // clang-format on
 
 }  // namespace Flow

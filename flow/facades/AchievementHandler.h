@@ -27,6 +27,7 @@ class IAchievementPort {
     virtual void ReportMakeAchievement(std::int32_t /*target*/) {}
     virtual void ReportExplosion7Achievement() {}
     virtual void ReportMadeSeven10TimeinBombMode() {}
+    virtual void ReportTutorialAchievement() {}
 };
 
 class AchievementHandler {
@@ -46,6 +47,7 @@ class AchievementHandler {
     static void ReportMakeAchievement(std::int32_t target);
     static void ReportExplosion7Achievement();
     static void ReportMadeSeven10TimeinBombMode();
+    static void ReportTutorialAchievement();
 
     // Null restores the silent default.
     static void SetPort(std::shared_ptr<IAchievementPort> port);
@@ -72,6 +74,7 @@ class AchievementRecorder : public IAchievementPort {
     void ReportMakeAchievement(std::int32_t target) override;
     void ReportExplosion7Achievement() override;
     void ReportMadeSeven10TimeinBombMode() override;
+    void ReportTutorialAchievement() override;
 };
 
 }  // namespace Flow
