@@ -14,6 +14,7 @@
 #include "engine/runtime/Runtime.h"
 #include "flow/logging/LoggingModule.h"
 #include "flow/randombox/RandomBoxTimer.h"
+#include "flow/tutorial/TutorialModule.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/network/Encryptor.h"
@@ -49,6 +50,7 @@ void RegisterModules() {
     Navlor::PagesModule::Install();
     Navlor::PeripheryModule::Install();
     TivraModule::RegisterLocalizationComponents();
+    Flow::TutorialModule::RegisterTemplateTypes();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",

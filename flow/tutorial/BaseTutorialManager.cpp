@@ -89,6 +89,14 @@ void BaseTutorialManager::Update() {
     StateElpSec += static_cast<float>(engine::Time::deltaTime());
 }
 
+// The placement and the merge it runs are ended while this controller still exists, so
+// everything they hold on to is given back to a live object.
+void BaseTutorialManager::OnDestroy() {
+    engine::StopRoutine(placement_);
+    placement_ = {};
+    BaseGameManager::OnDestroy();
+}
+
 std::int32_t BaseTutorialManager::HandleBlockMouseDown(Block& block) {
     return TivraModule::GuardRun(TivraModule::GuardStyle::Game, "HandleBlockMouseDown", Success, [&] {
         selectedBlock = &block;

@@ -92,6 +92,7 @@ class BaseTutorialManager : public Puzzle::View::BaseGameManager {
   protected:
     void Awake() override;
     void Update() override;
+    void OnDestroy() override;
 
     // The merge of one group; a test may make it fail.
     virtual engine::RoutineGenerator RunMerge(std::vector<Puzzle::MergedOrder> group, int pivot, bool isFinal,

@@ -1,6 +1,6 @@
 #pragma once
 // Makes the two tutorial controllers known to templates ("TutorialManager",
-// "BombTutorialManager"); safe to call again.
+// "BombTutorialManager") with the sprites their boards name; safe to call again.
 namespace Flow {
 
 class TutorialModule {

@@ -204,7 +204,7 @@ class TutorialTest : public GameTable {
         Block* block = controller->TrayBlock();
         ASSERT_NE(block, nullptr);
         input.TapAt(Flat(block->transform()->position()));
-        Frames(20);
+        Frames(12);
     }
 
     struct StepEntry {
@@ -420,12 +420,15 @@ TEST_F(TutorialTest, TheLockIsHeldForThePlacementAndGivenBackOnEveryPath) {
     EXPECT_TRUE(console.Contains("changed nothing"));
     EXPECT_EQ(tutorial->phase, 2);
 
-    // The popup closes half-way: the routine dies with its host, the lock does not stay.
+    // The popup closes half-way through a merge: the routine dies with its host, the lock
+    // does not stay.
+    tutorial->failMerges = false;
     tutorial->phase = 1;
     ASSERT_EQ(tutorial->NewGameForTutorial(), BaseTutorialManager::Success);
     ASSERT_EQ(tutorial->StartPlacement(*tutorial->TrayBlock(), {1}), BaseTutorialManager::Success);
     Frames(3);
     ASSERT_TRUE(tutorial->IsPlacing());
+    ASSERT_EQ(tutorial->RunningMergeRoutines(), 1);
     ASSERT_TRUE(Navlor::ScreenLock::IsLock());
     controller = nullptr;
     engine::Destroy(tutorial->gameObject());
