@@ -16,6 +16,7 @@
 #include "flow/logging/LoggingModule.h"
 #include "flow/progression/ProgressionModule.h"
 #include "flow/randombox/RandomBoxTimer.h"
+#include "flow/tutorial/TutorialModule.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/network/Encryptor.h"
@@ -59,6 +60,7 @@ void RegisterModules() {
     Navlor::PagesModule::Install();
     Navlor::PeripheryModule::Install();
     TivraModule::RegisterLocalizationComponents();
+    Flow::TutorialModule::RegisterTemplateTypes();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",

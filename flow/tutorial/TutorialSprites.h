@@ -1,0 +1,22 @@
+#pragma once
+// The tutorial boards' art, drawn once in code and registered by name in the sprite library
+// so the "TutorialBoard" and "BombTutorialBoard" templates can name it.
+#include <memory>
+#include <string>
+
+#include "engine/render/Sprite.h"
+
+namespace Flow {
+
+class TutorialSprites {
+  public:
+    static constexpr const char* Finger = "Tutorial/Finger";  // a pointing hand, fingertip up
+    static constexpr const char* Panel = "Tutorial/Panel";    // rounded card, nine-sliced
+    static constexpr const char* Frame = "Tutorial/Frame";    // glowing rounded ring, nine-sliced
+
+    // Draws on the first call and registers every call (a test may have cleared the library).
+    static void Register();
+    static std::shared_ptr<engine::Sprite> Get(const std::string& name);
+};
+
+}  // namespace Flow
