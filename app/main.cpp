@@ -13,6 +13,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
+#include "flow/help/HelpModule.h"
 #include "flow/logging/LoggingModule.h"
 #include "flow/progression/ProgressionModule.h"
 #include "flow/randombox/RandomBoxTimer.h"
@@ -61,6 +62,8 @@ void RegisterModules() {
     Navlor::PeripheryModule::Install();
     TivraModule::RegisterLocalizationComponents();
     Flow::TutorialModule::RegisterTemplateTypes();
+    // The animated help pages the help popups hold.
+    Flow::HelpModule::Install();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",
