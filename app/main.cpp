@@ -13,6 +13,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
+#include "flow/facades/Director.h"
 #include "flow/logging/LoggingModule.h"
 #include "flow/progression/ProgressionModule.h"
 #include "flow/randombox/RandomBoxTimer.h"
@@ -92,6 +93,8 @@ void RegisterModules() {
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();
+    // "Play" holds the start-up director, which brings the game up to its first page.
+    Flow::Director::RegisterPlayScene();
     engine::Runtime::SetFirstSceneLoader(
         [] { engine::SceneManager::LoadFirstScene(Screens::BootScenes::kFirstScene); });
 }
