@@ -13,6 +13,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
+#include "flow/facades/Director.h"
 #include "flow/help/HelpModule.h"
 #include "flow/logging/LoggingModule.h"
 #include "flow/progression/ProgressionModule.h"
@@ -109,6 +110,8 @@ void RegisterModules() {
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();
+    // "Play" holds the start-up director, which brings the game up to its first page.
+    Flow::Director::RegisterPlayScene();
     engine::Runtime::SetFirstSceneLoader(
         [] { engine::SceneManager::LoadFirstScene(Screens::BootScenes::kFirstScene); });
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Debugger.h"
 
 namespace Store {
@@ -16,6 +17,7 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 struct State {
     std::shared_ptr<IWalletPort> port = std::make_shared<MemoryWallet>();
     engine::Event<const std::string&, std::int64_t> itemChanged;
+    engine::Event<const std::string&, std::int64_t> itemChangedBy;
 };
 
 State& Current() {
@@ -26,6 +28,13 @@ State& Current() {
 bool Refuse(const std::string& message) {
     TivraModule::Debugger::Warning(message);
     return false;
+}
+
+// Both events for one count change; the change is what the count actually moved (a
+// saturated gain moves less than asked).
+void RaiseChanged(const std::string& id, std::int64_t before, std::int64_t after) {
+    Current().itemChanged.Raise(id, after);
+    Current().itemChangedBy.Raise(id, after - before);
 }
 
 }  // namespace
@@ -66,20 +75,34 @@ std::int64_t Wallet::GetItemCount(const std::string& id) {
 
 bool Wallet::Gain(const std::string& inventoryItemId, std::int64_t count, const std::string& where) {
     std::shared_ptr<IWalletPort> port = Current().port;
+    const std::int64_t before = port->GetItemCount(inventoryItemId);
     if (!port->Gain(inventoryItemId, count, where)) return false;
-    if (count != 0) Current().itemChanged.Raise(inventoryItemId, port->GetItemCount(inventoryItemId));
+    if (count != 0) RaiseChanged(inventoryItemId, before, port->GetItemCount(inventoryItemId));
     return true;
 }
 
 bool Wallet::Use(const std::string& inventoryItemId, std::int64_t count, const std::string& where) {
     std::shared_ptr<IWalletPort> port = Current().port;
+    const std::int64_t before = port->GetItemCount(inventoryItemId);
     if (!port->Use(inventoryItemId, count, where)) return false;
-    if (count != 0) Current().itemChanged.Raise(inventoryItemId, port->GetItemCount(inventoryItemId));
+    if (count != 0) RaiseChanged(inventoryItemId, before, port->GetItemCount(inventoryItemId));
     return true;
 }
 
 engine::Event<const std::string&, std::int64_t>& Wallet::OnItemChanged() {
     return Current().itemChanged;
+}
+
+engine::Event<const std::string&, std::int64_t>& Wallet::itemChangedCallback() {
+    return Current().itemChangedBy;
+}
+
+bool Wallet::MigrationFromBalanceToInventory(const std::string& inventoryItemId) {
+    if (!engine::PlayerPrefs::HasKey(WalletBalanceKey)) return false;
+    if (GetItemCount(inventoryItemId) != 0) return false;
+    const int balance = engine::PlayerPrefs::GetInt(WalletBalanceKey, 0);
+    if (balance <= 0) return false;
+    return Gain(inventoryItemId, balance, "MigrationFromBalanceToInventory");
 }
 
 void Wallet::SetPort(std::shared_ptr<IWalletPort> port) {
@@ -89,6 +112,7 @@ void Wallet::SetPort(std::shared_ptr<IWalletPort> port) {
 void Wallet::ResetForTests() {
     Current().port = std::make_shared<MemoryWallet>();
     Current().itemChanged.Clear();
+    Current().itemChangedBy.Clear();
 }
 
 }  // namespace Store

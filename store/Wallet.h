@@ -44,6 +44,14 @@ class Wallet {
 
     // Raised after a change that went through: the item and its new count.
     static engine::Event<const std::string&, std::int64_t>& OnItemChanged();
+    // Raised right after OnItemChanged: the item and the change of its count.
+    static engine::Event<const std::string&, std::int64_t>& itemChangedCallback();
+
+    // Key of the coin balance older versions kept outside the wallet.
+    static constexpr const char* WalletBalanceKey = "wallet_balance";
+    // Adds that balance to the item while the item's count is still 0; the preference stays
+    // (the caller deletes it). True when something was added.
+    static bool MigrationFromBalanceToInventory(const std::string& inventoryItemId);
 
     // Null restores a fresh in-memory wallet.
     static void SetPort(std::shared_ptr<IWalletPort> port);

@@ -15,9 +15,11 @@ using TivraModule::TivraConstants;
 
 namespace {
 
+// Never destroyed: holders owned by other statics leave the pool during exit, possibly
+// after this function's statics would have been torn down.
 std::vector<IContextHolder*>& Holders() {
-    static std::vector<IContextHolder*> holders;
-    return holders;
+    static auto* holders = new std::vector<IContextHolder*>();
+    return *holders;
 }
 
 template <typename F>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game as started: headless for a number of frames it passes the empty first scene,
-# "Loading" and "Play", in that order, and ends in "Play" still behind the loading lock.
+# "Loading" and "Play", in that order, and the director in "Play" takes the loading screen
+# away; the run ends cleanly (the sanitizers see the whole exit).
 set -euo pipefail
 game="$1"
 out="$2"
@@ -10,7 +11,7 @@ export XDG_DATA_HOME="$out/data"
 export ASAN_OPTIONS="detect_leaks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 log="$out/run.log"
-"$game" --headless --frames 30 --log-level log --size 90x160 --capture "$out/last.png" >"$log" 2>&1
+"$game" --headless --frames 120 --log-level log --size 90x160 --capture "$out/last.png" >"$log" 2>&1
 steps=$(grep -oE "Scene loaded: (Empty|Loading|Play)|LoadingHandler.DoneAction" "$log" | tr '\n' '|')
 want="Scene loaded: Empty|Scene loaded: Loading|LoadingHandler.DoneAction|Scene loaded: Play|"
 if [[ "$steps" != "$want" ]]; then
@@ -18,8 +19,8 @@ if [[ "$steps" != "$want" ]]; then
   cat "$log"
   exit 1
 fi
-# The last frame: the loading screen's navy under the lock's dark curtain (without the
-# curtain the corner would be the navy itself).
+# The last frame: no longer the loading screen's navy. Until the screens ship the first pages'
+# templates the page change fails and "Play" shows nothing (the clear colour).
 corner=$(python3 - "$out/last.png" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -45,8 +46,8 @@ print(*row[4 * channels:4 * channels + 3])
 PY
 )
 read -r red green blue <<<"$corner"
-if ! (( blue > red && blue < 30 )); then
-  echo "FAIL: the last frame's corner is $corner, not the navy under the dark curtain"
+if (( blue > red )); then
+  echo "FAIL: the last frame's corner is $corner, still the loading screen's navy"
   exit 1
 fi
 echo "Boot passed (last frame corner: $corner)"

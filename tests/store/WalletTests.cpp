@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/prefs/MemoryPrefsStore.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "store/Coffero.h"
 #include "store/Wallet.h"
 #include "tests/support/CapturingConsole.h"
@@ -80,6 +82,38 @@ TEST_F(WalletTest, LargeGainsSaturateInsteadOfOverflowing) {
     EXPECT_EQ(Wallet::GetItemCount("coin"), kMax);
     EXPECT_TRUE(Wallet::Use("coin", kMax, "store"));
     EXPECT_EQ(Wallet::GetItemCount("coin"), 0);
+}
+
+TEST_F(WalletTest, TheChangeEventFollowsTheCountEventWithWhatTheCountMoved) {
+    std::vector<std::string> order;
+    Wallet::OnItemChanged().Add([&](const std::string&, std::int64_t) { order.push_back("count"); });
+    std::vector<std::int64_t> moved;
+    Wallet::itemChangedCallback().Add([&](const std::string& id, std::int64_t change) {
+        EXPECT_EQ(id, "coin");
+        order.push_back("change");
+        moved.push_back(change);
+    });
+    ASSERT_TRUE(Wallet::Gain("coin", kMax - 10, "clear"));
+    ASSERT_TRUE(Wallet::Gain("coin", 11, "clear"));  // saturates: moves 10
+    ASSERT_TRUE(Wallet::Use("coin", 5, "undo"));
+    EXPECT_FALSE(Wallet::Use("coin", kMax, "undo"));  // refused: nothing raised
+    EXPECT_EQ(moved, (std::vector<std::int64_t>{kMax - 10, 10, -5}));
+    EXPECT_EQ(order, (std::vector<std::string>{"count", "change", "count", "change", "count", "change"}));
+}
+
+TEST_F(WalletTest, TheOldBalanceIsAddedOnlyWhileTheItemIsEmpty) {
+    engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
+    EXPECT_FALSE(Wallet::MigrationFromBalanceToInventory("coin")) << "no old balance";
+    engine::PlayerPrefs::SetInt(Wallet::WalletBalanceKey, 300);
+    EXPECT_TRUE(Wallet::MigrationFromBalanceToInventory("coin"));
+    EXPECT_EQ(Wallet::GetItemCount("coin"), 300);
+    EXPECT_FALSE(Wallet::MigrationFromBalanceToInventory("coin")) << "the item is no longer empty";
+    EXPECT_EQ(Wallet::GetItemCount("coin"), 300);
+    EXPECT_TRUE(engine::PlayerPrefs::HasKey(Wallet::WalletBalanceKey)) << "the caller deletes it";
+    engine::PlayerPrefs::SetInt(Wallet::WalletBalanceKey, -4);
+    EXPECT_FALSE(Wallet::MigrationFromBalanceToInventory("coin2x")) << "nothing to add";
+    EXPECT_EQ(Wallet::GetItemCount("coin2x"), 0);
+    engine::PlayerPrefs::Install(nullptr);
 }
 
 TEST_F(WalletTest, ResetGivesAnEmptyWalletWithoutListeners) {

@@ -1,0 +1,32 @@
+#pragma once
+// The server message centre as the game flow reaches it: the message record and the event
+// raised for each arriving message. Nothing receives server messages yet; tests raise it.
+#include <string>
+
+#include "engine/core/Event.h"
+
+namespace Backend {
+
+class ControlCenter {
+  public:
+    // One server message; every field is text, `desc` URL-escaped.
+    struct Msg {
+        std::string idx;
+        std::string title;
+        std::string desc;
+        std::string source;
+        std::string item;
+        std::string amount;
+        std::string needAck;
+        std::string url;
+    };
+
+    // While it has a handler, arriving messages go to it instead of the centre's own alert.
+    static engine::Event<const Msg&>& OnMessageArrived() {
+        static engine::Event<const Msg&> arrived;
+        return arrived;
+    }
+    static void ResetForTests() { OnMessageArrived().Clear(); }
+};
+
+}  // namespace Backend
