@@ -7,6 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "flow/facades/AchievementHandler.h"
 #include "foundation/diagnostics/Debugger.h"
+#include "foundation/diagnostics/TivraConstants.h"
 #include "puzzle/block/Block.h"
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
@@ -222,8 +223,18 @@ void Zentra::DumpTrash(Block* block, bool isDrag) {
             block->Abandon();
         } else if (block != nullptr && !block->IsBeingDestroyed() && block->gameObject()->activeSelf()) {
             block->Abandon();
-        } else {
-            blockManager->Discard();
+        } else if (block != nullptr) {
+            // The thrown block left the offer while it flew (placed on the board, or taken back
+            // by an undo): throwing now would discard the block that replaced it and charge
+            // for it.
+            TivraModule::Debugger::Warning(
+                "DumpTrash: the thrown block left the offer before it reached the "
+                "wastebasket; nothing is thrown");
+            return;
+        } else if (blockManager->Discard() != TivraModule::TivraConstants::Success) {
+            // Nothing on offer: no throw, no charge, no replacement deal.
+            TivraModule::Debugger::Warning("DumpTrash: no block on offer; nothing is thrown");
+            return;
         }
         blockManager->GetBlockInTrash(id);
         useOfWastebasket = AddUse(useOfWastebasket);

@@ -76,5 +76,28 @@ TEST_F(DiscardTest, AnUndoWhileTheThrownBlockFliesLeavesTheOfferShown) {
     EXPECT_EQ(shown->GetId(), Offers().front().Id);
 }
 
+// A block dropped on the board while it flies to the wastebasket was played, not thrown: the
+// throw's end must neither discard the block dealt after the turn nor charge for it.
+TEST_F(DiscardTest, ABlockPlayedWhileItFliesToTheBasketIsNotThrown) {
+    Build(GAME_MODE::NORMAL);
+    zentra->NewGame(false);
+    Settle();
+    auto c = Cells({{2, 2}, {0, 2}});
+    Continue({{}, {{T::NO1}}});
+    const int uses = zentra->useOfWastebasket;
+    console.Clear();
+    zentra->ClickAnimationWastebasket();
+    Frames(5);
+    ASSERT_EQ(Drop(0, {c[0]}), Zentra::Success);
+    Frames(60);
+    Settle();
+    EXPECT_EQ(zentra->useOfWastebasket, uses) << "nothing was thrown, nothing charged";
+    EXPECT_FALSE(console.Contains("no current block")) << ::testing::PrintToString(console.Messages());
+    ASSERT_EQ(Offers().size(), 1u);
+    Puzzle::View::Block* shown = blocks->CurrentBlock();
+    ASSERT_NE(shown, nullptr) << "the block dealt after the turn is on offer";
+    EXPECT_EQ(shown->GetId(), Offers().front().Id);
+}
+
 }  // namespace
 }  // namespace game_test
