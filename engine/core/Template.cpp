@@ -148,6 +148,15 @@ GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* pare
     if (auto it = node.find("transform"); it != node.end()) ReadTransform(go, *it, path);
     if (auto it = node.find("components"); it != node.end()) ReadComponents(go, *it, path);
     if (auto it = node.find("children"); it != node.end()) {
+        // "into" names the included object that takes the node's children (the root unless set).
+        GameObject* holder = go;
+        if (auto into = node.find("into"); into != node.end()) {
+            holder = into->is_string() ? ResolveTemplatePath(go, into->get<std::string>()) : nullptr;
+            if (holder == nullptr) {
+                Error(path, fmt::format("\"into\" names no object of '{}'; children go to its root", name));
+                holder = go;
+            }
+        }
         if (!it->is_array()) {
             Error(path, "\"children\" must be an array");
         } else {
@@ -170,7 +179,8 @@ GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* pare
 // into its transform; "overrides" maps a path inside the included tree to component
 // types and the properties to replace ({"Label": {"Text": {"text": "OK"}}}). References
 // written in the included template resolve from its own root, those written here from
-// this template's; the node's own components and children are added to the included root.
+// this template's; the node's own components go on the included root and its children
+// under the object "into" names (the root unless given).
 GameObject* TemplateBuilder::BuildInclude(const TemplateJson& node, Transform* parent, bool isRoot,
                                           const std::string& path) {
     const TemplateJson& includeName = node["include"];
@@ -221,6 +231,15 @@ GameObject* TemplateBuilder::BuildInclude(const TemplateJson& node, Transform* p
 
     if (auto it = node.find("components"); it != node.end()) ReadComponents(go, *it, path);
     if (auto it = node.find("children"); it != node.end()) {
+        // "into" names the included object that takes the node's children (the root unless set).
+        GameObject* holder = go;
+        if (auto into = node.find("into"); into != node.end()) {
+            holder = into->is_string() ? ResolveTemplatePath(go, into->get<std::string>()) : nullptr;
+            if (holder == nullptr) {
+                Error(path, fmt::format("\"into\" names no object of '{}'; children go to its root", name));
+                holder = go;
+            }
+        }
         if (!it->is_array()) {
             Error(path, "\"children\" must be an array");
         } else {
@@ -229,7 +248,8 @@ GameObject* TemplateBuilder::BuildInclude(const TemplateJson& node, Transform* p
                     child.is_object() && child.contains("name") && child["name"].is_string()
                         ? child["name"].get<std::string>()
                         : std::string("GameObject");
-                BuildNode(child, go->transform(), false, path.empty() ? childName : path + "/" + childName);
+                BuildNode(child, holder->transform(), false,
+                          path.empty() ? childName : path + "/" + childName);
             }
         }
     }
