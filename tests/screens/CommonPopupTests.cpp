@@ -9,6 +9,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Template.h"
+#include "engine/core/Utf.h"
+#include "engine/render/FontAsset.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Text.h"
 #include "navigation/core/EscapeButtonHandler.h"
@@ -162,6 +164,61 @@ TEST_F(CommonPopupsTest, TheMouseTapsAButtonAndEscapeReachesTheBackKeyStack) {
     ASSERT_TRUE(Settle());
     EXPECT_EQ(answered, 2);
     EXPECT_EQ(PopupManager::CurrentPopup(), nullptr);
+}
+
+// The popups laid out inside the screen at 9:16, 9:20 and 3:4, with every caption of the
+// six languages drawn by the face or its fallbacks.
+TEST_F(CommonPopupsTest, ThePopupsFitEachSizeAndEveryLanguageHasItsGlyphs) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{540, 960}, {540, 1200}, {768, 1024}};
+    const TivraModule::DeviceLanguage languages[] = {
+        TivraModule::DeviceLanguage::English, TivraModule::DeviceLanguage::Korean,
+        TivraModule::DeviceLanguage::German,  TivraModule::DeviceLanguage::Swedish,
+        TivraModule::DeviceLanguage::Danish,  TivraModule::DeviceLanguage::Norwegian};
+    // Every language at 9:16; the longest captions (German, Korean) at the other sizes.
+    std::vector<std::pair<Size, TivraModule::DeviceLanguage>> runs;
+    for (auto language : languages) runs.emplace_back(sizes[0], language);
+    for (int i = 1; i < 3; ++i) {
+        runs.emplace_back(sizes[i], TivraModule::DeviceLanguage::German);
+        runs.emplace_back(sizes[i], TivraModule::DeviceLanguage::Korean);
+    }
+    for (const auto& [size, language] : runs) {
+        driver.Resize(size.w, size.h);
+        {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " language " +
+                         std::to_string(static_cast<int>(language)));
+            TivraModule::LocalizationHelper::ChangeLanguage(language);
+            for (const char* popup : {"EscapeAlertPopup", "SharedNoticePopup"}) {
+                ASSERT_TRUE(Open(popup));
+                for (const char* part : {"Frame/Panel", "Frame/Panel/CloseButton", "Frame/Panel/Ribbon"}) {
+                    auto rect = driver.ScreenRect(PathOf(popup, part));
+                    ASSERT_TRUE(rect.has_value()) << part;
+                    EXPECT_GE(rect->x, -0.5f) << popup << " " << part;
+                    EXPECT_GE(rect->y, -0.5f) << popup << " " << part;
+                    EXPECT_LE(rect->x + rect->width, size.w + 0.5f) << popup << " " << part;
+                    EXPECT_LE(rect->y + rect->height, size.h + 0.5f) << popup << " " << part;
+                }
+                for (const char* label : {"Frame/Panel/Ribbon/Title", "Frame/Panel/Body/Description"}) {
+                    auto* node = driver.Node(PathOf(popup, label));
+                    ASSERT_NE(node, nullptr);
+                    auto* text = node->GetComponent<engine::Text>();
+                    ASSERT_NE(text, nullptr);
+                    ASSERT_NE(text->font(), nullptr);
+                    EXPECT_FALSE(text->text().empty()) << label;
+                    for (char16_t unit : engine::ToUtf16(text->text())) {
+                        char32_t c = unit;
+                        if (c == U'\n' || c == U' ' || (c >= 0xD800 && c <= 0xDFFF)) continue;
+                        EXPECT_TRUE(text->font()->HasCharacter(c)) << label << " U+" << std::hex << int(c);
+                    }
+                }
+                PopupManager::CloseAllImmediate();
+                Settle();
+            }
+        }
+    }
+    EXPECT_EQ(console.Count(engine::LogType::Error), 0u);
 }
 
 // ---- Number formats -------------------------------------------------------------------------
