@@ -17,6 +17,7 @@
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/tasks/AwaitableGuard.h"
 #include "navigation/core/ScreenLock.h"
+#include "screens/kit/ScreenKit.h"
 
 namespace Screens {
 
@@ -95,6 +96,8 @@ void IOSAgeSignalReceiver::OnError(const std::string& errorMessage) {
 }
 
 void BootScenes::Register() {
+    // The loading screen and the busy indicator are drawn with the kit.
+    Kit::ScreenKit::Register();
     // One line per boot scene, so a run's log shows how far start-up went.
     static bool watching = false;
     if (!watching) {

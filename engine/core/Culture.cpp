@@ -31,7 +31,36 @@ constexpr std::array<std::string_view, 47> kCommaLanguages = {
 constexpr std::array<std::string_view, 10> kPointRegions = {"de_ch", "de_li", "es_mx", "es_us", "es_pr",
                                                             "es_do", "es_gt", "es_hn", "es_ni", "es_pa"};
 
+// Decimal-comma languages that group thousands with a no-break space rather than a point.
+constexpr std::array<std::string_view, 14> kSpaceGroupLanguages = {"be", "bg", "cs", "et", "fi", "fr", "kk",
+                                                                   "lt", "lv", "nb", "nn", "no", "pl", "ru"};
+constexpr std::array<std::string_view, 4> kMoreSpaceGroupLanguages = {"sk", "sv", "uk", "hu"};
+
+std::string LocaleLanguage(std::string_view localeName) {
+    std::string name = Lower(localeName);
+    name = name.substr(0, name.find_first_of(".@"));
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name.substr(0, name.find('_'));
+}
+
 }  // namespace
+
+std::string Culture::GroupSeparatorOf(std::string_view localeName) {
+    if (DecimalSeparatorOf(localeName) != ',') return ",";
+    const std::string language = LocaleLanguage(localeName);
+    auto in = [&](const auto& list) { return std::find(list.begin(), list.end(), language) != list.end(); };
+    if (in(kSpaceGroupLanguages) || in(kMoreSpaceGroupLanguages)) return "\u00A0";
+    return ".";
+}
+
+std::string Culture::GroupSeparator() {
+    if (Override()) return *Override() == ',' ? "." : ",";
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return GroupSeparatorOf(value);
+    }
+    return ",";
+}
 
 char Culture::DecimalSeparatorOf(std::string_view localeName) {
     std::string name = Lower(localeName);

@@ -13,6 +13,10 @@ class Culture {
     static char DecimalSeparator();
     // The separator a locale name implies (language and region, as in "de_DE.UTF-8").
     static char DecimalSeparatorOf(std::string_view localeName);
+    // The thousands separator that goes with it: a comma beside a decimal point, a point
+    // beside a decimal comma, a no-break space (UTF-8) in the languages that group with one.
+    static std::string GroupSeparator();
+    static std::string GroupSeparatorOf(std::string_view localeName);
     // The shortest text that reads back as the same double, with the culture's separator.
     static std::string FormatDecimal(double value);
     // Null returns to the environment's answer.

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
+#include <list>
 #include <vector>
 
 #include "engine/core/Console.h"
@@ -51,7 +53,8 @@ const TemplateJson& EmptyObject() {
 // Builds and clones object trees; a friend of GameObject for inactive creation.
 class TemplateBuilder {
   public:
-    explicit TemplateBuilder(std::string templateName) : templateName_(std::move(templateName)) {}
+    explicit TemplateBuilder(std::string templateName)
+        : templateName_(std::move(templateName)), includeStack_{templateName_} {}
 
     GameObject* BuildNode(const TemplateJson& node, Transform* parent, bool isRoot, const std::string& path);
     void BindAll(GameObject* root);
@@ -64,13 +67,18 @@ class TemplateBuilder {
         Ref<Component> component;
         std::string typeName;
         const TemplateJson* properties;
+        Ref<GameObject> base;  // null: the root of the whole tree
     };
+    static constexpr std::size_t kMaxIncludeDepth = 16;
     using ClonePairs = std::vector<std::pair<Ref<Component>, Ref<Component>>>;
 
     void Error(const std::string& path, std::string_view problem) const {
         Console::LogError(
             fmt::format("Template '{}': {}: {}", templateName_, path.empty() ? "(root)" : path, problem));
     }
+    GameObject* BuildInclude(const TemplateJson& node, Transform* parent, bool isRoot,
+                             const std::string& path);
+    bool ApplyOverrides(TemplateJson& copy, const TemplateJson& overrides, const std::string& path);
     void ReadTransform(GameObject* go, const TemplateJson& section, const std::string& path);
     void ReadComponents(GameObject* go, const TemplateJson& list, const std::string& path);
     static GameObject* CloneNode(const GameObject* source, Transform* parent, bool isRoot,
@@ -79,6 +87,12 @@ class TemplateBuilder {
     std::string templateName_;
     std::vector<Pending> pending_;
     bool rootActive_ = true;
+    // Included templates being expanded, outermost first, to stop a cycle.
+    std::vector<std::string> includeStack_;
+    // Expanded copies of included templates; the pending entries point into them.
+    std::list<TemplateJson> expanded_;
+    Ref<GameObject> base_;
+    bool nextNodeIsBase_ = false;
 };
 
 GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* parent, bool isRoot,
@@ -87,6 +101,7 @@ GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* pare
         Error(path, "a node must be a JSON object");
         return nullptr;
     }
+    if (node.contains("include")) return BuildInclude(node, parent, isRoot, path);
     std::string name = "GameObject";
     if (auto it = node.find("name"); it != node.end()) {
         if (it->is_string())
@@ -106,6 +121,10 @@ GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* pare
     GameObject* go = GameObject::CreateInternal(name, parent, isRoot ? false : active);
     if (go == nullptr) return nullptr;
     if (isRoot) rootActive_ = active;
+    if (nextNodeIsBase_) {
+        nextNodeIsBase_ = false;
+        base_ = Ref<GameObject>(go);
+    }
 
     if (auto it = node.find("layer"); it != node.end()) {
         if (it->is_number_integer()) {
@@ -129,6 +148,15 @@ GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* pare
     if (auto it = node.find("transform"); it != node.end()) ReadTransform(go, *it, path);
     if (auto it = node.find("components"); it != node.end()) ReadComponents(go, *it, path);
     if (auto it = node.find("children"); it != node.end()) {
+        // "into" names the included object that takes the node's children (the root unless set).
+        GameObject* holder = go;
+        if (auto into = node.find("into"); into != node.end()) {
+            holder = into->is_string() ? ResolveTemplatePath(go, into->get<std::string>()) : nullptr;
+            if (holder == nullptr) {
+                Error(path, fmt::format("\"into\" names no object of '{}'; children go to its root", name));
+                holder = go;
+            }
+        }
         if (!it->is_array()) {
             Error(path, "\"children\" must be an array");
         } else {
@@ -143,6 +171,152 @@ GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* pare
         }
     }
     return go;
+}
+
+// {"include": "Other", "name": ..., "active": ..., "transform": {...}, "overrides": {...},
+//  "components": [...], "children": [...]}: the other template's tree in place of the node.
+// Name, activity, layer and tag replace the included root's; transform keys are merged
+// into its transform; "overrides" maps a path inside the included tree to component
+// types and the properties to replace ({"Label": {"Text": {"text": "OK"}}}). References
+// written in the included template resolve from its own root, those written here from
+// this template's; the node's own components go on the included root and its children
+// under the object "into" names (the root unless given).
+GameObject* TemplateBuilder::BuildInclude(const TemplateJson& node, Transform* parent, bool isRoot,
+                                          const std::string& path) {
+    const TemplateJson& includeName = node["include"];
+    if (!includeName.is_string()) {
+        Error(path, "\"include\" must name a template");
+        return nullptr;
+    }
+    const std::string name = includeName.get<std::string>();
+    if (std::find(includeStack_.begin(), includeStack_.end(), name) != includeStack_.end()) {
+        std::string chain;
+        for (const auto& n : includeStack_) chain += n + " > ";
+        Error(path, fmt::format("include cycle {}{}: not expanded", chain, name));
+        return nullptr;
+    }
+    if (includeStack_.size() > kMaxIncludeDepth) {
+        Error(path,
+              fmt::format("includes nested deeper than {} at '{}': not expanded", kMaxIncludeDepth, name));
+        return nullptr;
+    }
+    auto source = TemplateRegistry::Get(name);
+    if (!source) {
+        Error(path, fmt::format("included template '{}' not found", name));
+        return nullptr;
+    }
+    TemplateJson& copy = expanded_.emplace_back(source->root());
+    for (const char* key : {"name", "active", "layer", "tag"}) {
+        if (auto it = node.find(key); it != node.end()) copy[key] = *it;
+    }
+    if (auto it = node.find("transform"); it != node.end()) {
+        if (it->is_object() && copy.contains("transform") && copy["transform"].is_object())
+            copy["transform"].update(*it);
+        else
+            copy["transform"] = *it;
+    }
+    if (auto it = node.find("overrides"); it != node.end()) {
+        if (!ApplyOverrides(copy, *it, path))
+            Error(path, fmt::format("some overrides of '{}' were not applied", name));
+    }
+
+    Ref<GameObject> outerBase = base_;
+    includeStack_.push_back(name);
+    nextNodeIsBase_ = true;
+    GameObject* go = BuildNode(copy, parent, isRoot, path);
+    nextNodeIsBase_ = false;
+    includeStack_.pop_back();
+    base_ = outerBase;
+    if (go == nullptr) return nullptr;
+
+    if (auto it = node.find("components"); it != node.end()) ReadComponents(go, *it, path);
+    if (auto it = node.find("children"); it != node.end()) {
+        // "into" names the included object that takes the node's children (the root unless set).
+        GameObject* holder = go;
+        if (auto into = node.find("into"); into != node.end()) {
+            holder = into->is_string() ? ResolveTemplatePath(go, into->get<std::string>()) : nullptr;
+            if (holder == nullptr) {
+                Error(path, fmt::format("\"into\" names no object of '{}'; children go to its root", name));
+                holder = go;
+            }
+        }
+        if (!it->is_array()) {
+            Error(path, "\"children\" must be an array");
+        } else {
+            for (auto& child : *it) {
+                std::string childName =
+                    child.is_object() && child.contains("name") && child["name"].is_string()
+                        ? child["name"].get<std::string>()
+                        : std::string("GameObject");
+                BuildNode(child, holder->transform(), false,
+                          path.empty() ? childName : path + "/" + childName);
+            }
+        }
+    }
+    return go;
+}
+
+bool TemplateBuilder::ApplyOverrides(TemplateJson& copy, const TemplateJson& overrides,
+                                     const std::string& path) {
+    if (!overrides.is_object()) {
+        Error(path, "\"overrides\" must be an object");
+        return false;
+    }
+    bool all = true;
+    for (auto& [target, byType] : overrides.items()) {
+        // Walk the included tree by child names.
+        TemplateJson* at = &copy;
+        std::string_view rest = target;
+        while (at != nullptr && !rest.empty() && rest != ".") {
+            std::string_view part = rest.substr(0, rest.find('/'));
+            rest = part.size() < rest.size() ? rest.substr(part.size() + 1) : std::string_view();
+            TemplateJson* next = nullptr;
+            if (auto kids = at->find("children"); kids != at->end() && kids->is_array()) {
+                for (auto& kid : *kids) {
+                    if (kid.is_object() && kid.value("name", std::string()) == part) {
+                        next = &kid;
+                        break;
+                    }
+                }
+            }
+            at = next;
+        }
+        if (at == nullptr || !byType.is_object()) {
+            Error(path, fmt::format("override target '{}' not found", target));
+            all = false;
+            continue;
+        }
+        for (auto& [type, properties] : byType.items()) {
+            TemplateJson* entry = nullptr;
+            if (type == "transform") {
+                if (!at->contains("transform") || !(*at)["transform"].is_object())
+                    (*at)["transform"] = TemplateJson::object();
+                if (properties.is_object()) (*at)["transform"].update(properties);
+                continue;
+            }
+            if (type == "active") {
+                (*at)["active"] = properties;
+                continue;
+            }
+            if (auto list = at->find("components"); list != at->end() && list->is_array()) {
+                for (auto& c : *list) {
+                    if (c.is_object() && c.value("type", std::string()) == type) {
+                        entry = &c;
+                        break;
+                    }
+                }
+            }
+            if (entry == nullptr || !properties.is_object()) {
+                Error(path, fmt::format("override target '{}' has no {} to override", target, type));
+                all = false;
+                continue;
+            }
+            if (!entry->contains("properties") || !(*entry)["properties"].is_object())
+                (*entry)["properties"] = TemplateJson::object();
+            (*entry)["properties"].update(properties);
+        }
+    }
+    return all;
 }
 
 void TemplateBuilder::ReadTransform(GameObject* go, const TemplateJson& section, const std::string& path) {
@@ -165,7 +339,7 @@ void TemplateBuilder::ReadTransform(GameObject* go, const TemplateJson& section,
             }
         }
     }
-    pending_.push_back({Ref<Component>(go->transform()), type, &section});
+    pending_.push_back({Ref<Component>(go->transform()), type, &section, base_});
 }
 
 void TemplateBuilder::ReadComponents(GameObject* go, const TemplateJson& list, const std::string& path) {
@@ -196,16 +370,17 @@ void TemplateBuilder::ReadComponents(GameObject* go, const TemplateJson& list, c
             else
                 Error(path, fmt::format("{}: \"properties\" must be an object", typeName));
         }
-        pending_.push_back({Ref<Component>(c), typeName, properties});
+        pending_.push_back({Ref<Component>(c), typeName, properties, base_});
     }
 }
 
 void TemplateBuilder::BindAll(GameObject* root) {
-    Ref<GameObject> base(root);
-    auto resolver = [base](std::string_view path) { return ResolveTemplatePath(base.Get(), path); };
+    Ref<GameObject> rootBase(root);
     for (auto& p : pending_) {
         Component* c = p.component.Get();
         if (c == nullptr) continue;
+        Ref<GameObject> base = p.base ? p.base : rootBase;
+        auto resolver = [base](std::string_view path) { return ResolveTemplatePath(base.Get(), path); };
         TemplateProperties properties(*p.properties, templateName_, p.typeName, resolver);
         TemplateRegistry::ReadComponent(p.typeName, *c, properties);
         if (!p.component) continue;

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <map>
+
 #include "engine/core/Console.h"
 #include "engine/core/Template.h"
 
@@ -86,6 +89,36 @@ Vector3 TemplateProperties::GetVector3(std::string_view key, Vector3 fallback) c
     return {v[0], v[1], v[2]};
 }
 
+namespace {
+std::map<std::string, Color, std::less<>>& NamedColors() {
+    static auto* colors = new std::map<std::string, Color, std::less<>>();
+    return *colors;
+}
+}  // namespace
+
+void RegisterNamedColor(std::string name, Color color) {
+    NamedColors()[std::move(name)] = color;
+}
+
+std::optional<Color> FindNamedColor(std::string_view name) {
+    std::string_view base = name;
+    std::optional<float> alpha;
+    if (auto at = name.find('@'); at != std::string_view::npos) {
+        base = name.substr(0, at);
+        std::string number(name.substr(at + 1));
+        char* end = nullptr;
+        float a = std::strtof(number.c_str(), &end);
+        if (number.empty() || end != number.c_str() + number.size() || !(a >= 0.0f && a <= 1.0f))
+            return std::nullopt;
+        alpha = a;
+    }
+    auto it = NamedColors().find(base);
+    if (it == NamedColors().end()) return std::nullopt;
+    Color c = it->second;
+    if (alpha) c.a = *alpha;
+    return c;
+}
+
 Color TemplateProperties::GetColor(std::string_view key, Color fallback) const {
     const TemplateJson* node = Find(key);
     if (node == nullptr || node->is_null()) return fallback;
@@ -104,13 +137,15 @@ Color TemplateProperties::GetColor(std::string_view key, Color fallback) const {
                 parts[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
             }
             if (ok) return {parts[0], parts[1], parts[2], parts[3]};
+        } else if (auto named = FindNamedColor(text)) {
+            return *named;
         }
     } else {
         float v[4] = {fallback.r, fallback.g, fallback.b, 1.0f};
         if (node->is_array() && node->size() >= 3 && ReadFloats(*node, v, 4, "rgba"))
             return {v[0], v[1], v[2], v[3]};
     }
-    ReportError(key, "is not a colour ([r, g, b, a] or \"#RRGGBBAA\")");
+    ReportError(key, "is not a colour ([r, g, b, a], \"#RRGGBBAA\" or a colour name)");
     return fallback;
 }
 

@@ -8,6 +8,7 @@
 // property and the path, and read as null.
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ struct TemplateOrigin {
     TemplateJson properties;
     Ref<GameObject> base;  // the object "$ref" paths start from
 };
+
+// Colours by name for templates ("color": "Teal", or "Black@0.6" for an alpha of its own),
+// so a style lives in one table. Registering a name again replaces it.
+void RegisterNamedColor(std::string name, Color color);
+std::optional<Color> FindNamedColor(std::string_view name);
 
 // The object a template path names under `base` ("" and "." name `base` itself).
 GameObject* ResolveTemplatePath(GameObject* base, std::string_view path);
@@ -69,7 +75,7 @@ class TemplateProperties {
     // [x, y] / [x, y, z] (missing parts from the fallback) or {"x": .., "y": .., "z": ..}.
     Vector2 GetVector2(std::string_view key, Vector2 fallback = {}) const;
     Vector3 GetVector3(std::string_view key, Vector3 fallback = {}) const;
-    // [r, g, b(, a)] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
+    // [r, g, b(, a)] in 0..1, "#RRGGBB" / "#RRGGBBAA", or a registered colour name.
     Color GetColor(std::string_view key, Color fallback = Color::white()) const;
 
     // A reference property: the object, or a T component on it (T may be GameObject).

@@ -233,7 +233,7 @@ std::shared_ptr<FontAsset> FontAsset::Find(std::string_view name) {
             if (auto font = Resources::Load<FontAsset>(path)) return font;
         }
     }
-    for (const char* folder : {kSystemFolder, kFallbackSystemFolder}) {
+    for (const char* folder : {kSystemFolder, kFallbackSystemFolder, kDisplaySystemFolder}) {
         std::filesystem::path system = std::filesystem::path(folder) / (std::string(name) + ".ttf");
         std::error_code ec;
         if (std::filesystem::is_regular_file(system, ec)) {

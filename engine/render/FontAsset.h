@@ -90,6 +90,7 @@ class FontAsset : public Object {
     static constexpr const char* kSystemFolder = "/usr/share/fonts/truetype/dejavu";
     // Where the Korean fallback faces are installed, when the packaged copies are missing.
     static constexpr const char* kFallbackSystemFolder = "/usr/share/fonts/truetype/nanum";
+    static constexpr const char* kDisplaySystemFolder = "/usr/share/fonts/truetype/comfortaa";
     // The fallbacks of every font that sets none: NanumGothic regular and bold.
     static const std::vector<std::string>& DefaultFallbackNames();
     static void SetDefaultFallbackNames(std::vector<std::string> names);

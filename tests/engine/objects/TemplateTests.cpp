@@ -179,3 +179,72 @@ TEST_F(TemplateTest, FactoriesWithLambdasAndTransformTypes) {
 }
 
 }  // namespace
+
+// A template naming another one: each use overrides what it needs, references are bound
+// once the whole tree is expanded, and bad includes stop instead of expanding forever.
+TEST_F(TemplateTest, IncludedTemplatesAreOverriddenPerUseAndBoundAfterExpansion) {
+    testing_support::CapturingConsole console;
+    engine::RegisterNamedColor("Gold", Color{0.92f, 0.69f, 0.25f, 1});
+    TemplateRegistry::RegisterTemplate("IncButton", R"({"name": "Button",
+        "components": [{"type": "CellView", "properties": {"value": 1, "label": "plain", "icon": {"$ref": "Face"}}}],
+        "children": [{"name": "Face", "components": [{"type": "IconView", "properties": {"tint": "Gold"}}]}]})");
+    TemplateRegistry::RegisterTemplate("IncPanel", R"({"name": "Panel",
+        "components": [{"type": "CellView", "properties": {"value": 0, "body": {"$ref": "OK/Face"},
+                                                             "icon": {"$ref": "Close/Face"}}}],
+        "children": [
+          {"include": "IncButton", "name": "OK", "overrides": {".": {"CellView": {"label": "ok"}},
+                                                               "Face": {"IconView": {"tint": "Gold@0.5"}}}},
+          {"include": "IncButton", "name": "Close", "active": false, "overrides": {"": {"CellView": {"value": 7}}}}
+        ]})");
+    GameObject* panel = engine::Instantiate("IncPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* ok = engine::ResolveTemplatePath(panel, "OK");
+    auto* close = engine::ResolveTemplatePath(panel, "Close");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(ok->GetComponent<CellView>()->label, "ok");
+    EXPECT_EQ(ok->GetComponent<CellView>()->value, 1);
+    EXPECT_EQ(close->GetComponent<CellView>()->label, "plain") << "an override touches only its own use";
+    EXPECT_EQ(close->GetComponent<CellView>()->value, 7);
+    EXPECT_FALSE(close->activeSelf());
+    // Each use's own reference finds its own child; the outer one reaches into both.
+    EXPECT_EQ(ok->GetComponent<CellView>()->icon.Get(),
+              engine::ResolveTemplatePath(ok, "Face")->GetComponent<IconView>());
+    EXPECT_EQ(close->GetComponent<CellView>()->icon.Get(),
+              engine::ResolveTemplatePath(close, "Face")->GetComponent<IconView>());
+    auto* outer = panel->GetComponent<CellView>();
+    EXPECT_EQ(outer->body.Get(), engine::ResolveTemplatePath(panel, "OK/Face"));
+    EXPECT_EQ(outer->icon.Get(), engine::ResolveTemplatePath(panel, "Close/Face")->GetComponent<IconView>());
+    EXPECT_FLOAT_EQ(engine::ResolveTemplatePath(ok, "Face")->GetComponent<IconView>()->tint.a, 0.5f);
+    EXPECT_FLOAT_EQ(engine::ResolveTemplatePath(close, "Face")->GetComponent<IconView>()->tint.r, 0.92f);
+    EXPECT_EQ(console.Count(engine::LogType::Error), 0u);
+}
+
+TEST_F(TemplateTest, AnIncludeCycleOrAMissingTemplateIsLoggedAndNotExpanded) {
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* error;
+    };
+    TemplateRegistry::RegisterTemplate("CycleA",
+                                       R"({"name": "A", "children": [{"include": "CycleB", "name": "B"}]})");
+    TemplateRegistry::RegisterTemplate("CycleB",
+                                       R"({"name": "B", "children": [{"include": "CycleA", "name": "A"}]})");
+    const Case cases[] = {
+        {"CycleA", nullptr, "include cycle CycleA > CycleB > CycleA: not expanded"},
+        {"SelfInclude", R"({"name": "S", "children": [{"include": "SelfInclude", "name": "Again"}]})",
+         "include cycle SelfInclude > SelfInclude"},
+        {"MissingInclude", R"({"name": "M", "children": [{"include": "NoSuchPart", "name": "Gone"}]})",
+         "included template 'NoSuchPart' not found"},
+        {"BadOverride", R"({"name": "O", "children": [{"include": "CycleB", "name": "X",
+                            "overrides": {"Nowhere": {"CellView": {"value": 1}}}}]})",
+         "override target 'Nowhere' not found"},
+    };
+    for (const Case& c : cases) {
+        testing_support::CapturingConsole console;
+        if (c.json != nullptr) TemplateRegistry::RegisterTemplate(c.name, c.json);
+        GameObject* made = engine::Instantiate(c.name);
+        ASSERT_NE(made, nullptr) << c.name << ": the rest of the template is still made";
+        EXPECT_TRUE(console.Contains(engine::LogType::Error, c.error)) << c.name;
+    }
+}

@@ -20,6 +20,7 @@
 #include "presentation/cache/CacheHelpers.h"
 #include "puzzle/block/BlockSprites.h"
 #include "puzzle/view/BoardTileSprites.h"
+#include "screens/kit/KitSprites.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
 #include "tests/support/TempFolder.h"
@@ -403,6 +404,7 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     // The game draws and registers these when its modules install.
     Puzzle::View::BoardTileSprites::Register();
     Puzzle::View::BlockSprites::Register();
+    Screens::Kit::KitSprites::Register();
     testing_support::CapturingConsole console;
     auto task = ResourcesCacheHelper::InitializeAsync();
     ASSERT_TRUE(task.IsCompletedSuccessfully());
@@ -411,6 +413,8 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     EXPECT_NE(MaterialCacheHelper::Manager(), nullptr);
     EXPECT_NE(GUIStyleCacheHelper::Get("label"), nullptr);
     EXPECT_NE(FontAssetCacheHelper::Get("DejaVuSans"), nullptr);
+    EXPECT_NE(SpriteCacheHelper::Get("Kit/Coin"), nullptr);
+    EXPECT_NE(FontAssetCacheHelper::Get("Comfortaa-Bold"), nullptr);
     EXPECT_EQ(console.Count(LogType::Error), 0u);
     EXPECT_EQ(console.Count(LogType::Warning), 0u);
     SpriteCacheHelper::ResetForTests();

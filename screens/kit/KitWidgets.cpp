@@ -1,0 +1,52 @@
+#include "screens/kit/KitWidgets.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/TemplateProperties.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/widgets/Toggle.h"
+
+namespace Screens::Kit {
+
+void KitToggleView::ReadProperties(const engine::TemplateProperties& properties) {
+    on = properties.GetReference<engine::GameObject>("on");
+    off = properties.GetReference<engine::GameObject>("off");
+}
+
+void KitToggleView::Awake() {
+    if (auto* toggle = gameObject()->GetComponent<engine::Toggle>()) {
+        engine::Ref<KitToggleView> self(this);
+        toggle->onValueChanged.Add([self](bool) {
+            if (self) self->Refresh();
+        });
+    }
+}
+
+void KitToggleView::Refresh() {
+    auto* toggle = gameObject()->GetComponent<engine::Toggle>();
+    bool isOn = toggle != nullptr && toggle->isOn();
+    if (on) on->SetActive(isOn);
+    if (off) off->SetActive(!isOn);
+}
+
+void KitProgressBar::ReadProperties(const engine::TemplateProperties& properties) {
+    fill = properties.GetReference<engine::GameObject>("fill");
+    label = properties.GetReference<engine::Text>("label");
+    value_ = properties.Get<float>("value", value_);
+}
+
+void KitProgressBar::SetValue(float value) {
+    value_ = std::isfinite(value) ? std::fmin(std::fmax(value, 0.0f), 1.0f) : 0.0f;
+    if (fill) {
+        if (auto* rect = dynamic_cast<engine::RectTransform*>(fill->transform())) {
+            auto max = rect->anchorMax();
+            max.x = value_;
+            rect->SetAnchorMax(max);
+        }
+        fill->SetActive(value_ > 0.0f);
+    }
+    if (label) label->SetText(std::to_string(static_cast<int>(std::lround(value_ * 100))) + "%");
+}
+
+}  // namespace Screens::Kit

@@ -1,0 +1,45 @@
+#pragma once
+// The kit's small widget behaviours: the toggle's on and off faces, and the progress bar.
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Text.h"
+
+namespace Screens::Kit {
+
+// Shows the "on" face while the toggle on the same object is on, the "off" face otherwise.
+class KitToggleView : public engine::Behaviour {
+  public:
+    engine::Ref<engine::GameObject> on;
+    engine::Ref<engine::GameObject> off;
+
+    void Refresh();
+    // "on", "off": references.
+    void ReadProperties(const engine::TemplateProperties& properties) override;
+
+  protected:
+    void Awake() override;
+    void OnEnable() override { Refresh(); }
+};
+
+// A fill anchored from the left edge to the value, and an optional "58%" label.
+class KitProgressBar : public engine::Behaviour {
+  public:
+    engine::Ref<engine::GameObject> fill;
+    engine::Ref<engine::Text> label;
+
+    float value() const { return value_; }
+    // Clamped to 0..1 (not-a-number counts as 0); the fill hides at 0.
+    void SetValue(float value);
+    // "fill", "label": references; "value".
+    void ReadProperties(const engine::TemplateProperties& properties) override;
+
+  protected:
+    // Applied once the whole tree has read its properties.
+    void Awake() override { SetValue(value_); }
+
+  private:
+    float value_ = 0;
+};
+
+}  // namespace Screens::Kit

@@ -1,0 +1,60 @@
+#include "screens/kit/ScreenKit.h"
+
+#include "engine/core/Console.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Template.h"
+#include "engine/core/TextAsset.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/widgets/Button.h"
+#include "screens/kit/KitPalette.h"
+#include "screens/kit/KitSprites.h"
+#include "screens/kit/KitWidgets.h"
+#include "screens/popups/CommonPopupHandler.h"
+#include "screens/popups/EscapeAlertPopupHandler.h"
+#include "screens/popups/SharedNoticePopupHandler.h"
+
+namespace Screens::Kit {
+
+std::shared_ptr<TivraModule::LocalizationGlobalSetting> ScreenKit::LocalizationSetting() {
+    auto setting = TivraModule::LocalizationGlobalSetting::CreateDefault();
+    setting->SetEnableChangeMaterialByComponent(false);
+    return setting;
+}
+
+void ScreenKit::Register() {
+    KitPalette::Register();
+    KitSprites::Register();
+    engine::TemplateRegistry::RegisterComponent<KitToggleView>("KitToggleView");
+    engine::TemplateRegistry::RegisterComponent<KitProgressBar>("KitProgressBar");
+    engine::TemplateRegistry::RegisterComponent<CommonPopupHandler>("CommonPopupHandler");
+    engine::TemplateRegistry::RegisterComponent<EscapeAlertPopupHandler>("EscapeAlertPopupHandler");
+    engine::TemplateRegistry::RegisterComponent<SharedNoticePopupHandler>("SharedNoticePopupHandler");
+    // The busy indicator in the kit's look, in place of the navigation's plain one.
+    if (auto styled = engine::Resources::Load<engine::TextAsset>("Templates/KitIndicatorWithMessage"))
+        engine::TemplateRegistry::RegisterTemplate("IndicatorWithMessage", styled->text());
+    else
+        engine::Console::LogWarning(
+            "ScreenKit: no KitIndicatorWithMessage template; the plain indicator stays");
+}
+
+engine::GameObject* ScreenKit::FindDescendant(engine::GameObject* root, std::string_view name) {
+    if (root == nullptr) return nullptr;
+    if (root->GetName() == name) return root;
+    engine::Transform* t = root->transform();
+    for (int i = 0; t != nullptr && i < t->childCount(); ++i) {
+        engine::Transform* child = t->GetChild(i);
+        if (child == nullptr) continue;
+        if (auto* found = FindDescendant(child->gameObject(), name)) return found;
+    }
+    return nullptr;
+}
+
+bool ScreenKit::OnClick(engine::GameObject* root, std::string_view name, std::function<void()> onClick) {
+    engine::GameObject* go = FindDescendant(root, name);
+    auto* button = go != nullptr ? go->GetComponent<engine::Button>() : nullptr;
+    if (button == nullptr) return false;
+    button->onClick.Add(std::move(onClick));
+    return true;
+}
+
+}  // namespace Screens::Kit

@@ -1,0 +1,34 @@
+#pragma once
+// The screen kit: everything a page or popup is built from. Register() makes the named
+// colours, the drawn sprites and the kit's components known to templates; the shared
+// templates ("Kit*" under Templates) then name them. Also the few helpers handlers use
+// to reach their controls by name.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/GameObject.h"
+#include "presentation/localization/LocalizationHelper.h"
+
+namespace Screens::Kit {
+
+struct ScreenKit {
+    // Display face for titles, numbers and buttons; running text keeps the default font.
+    static constexpr const char* DisplayFont = "Comfortaa-Bold";
+    static constexpr const char* TextFont = "DejaVuSans";
+
+    // The string tables' setting for the kit's screens: captions and faces follow the
+    // language, font materials stay (the game ships no material per language).
+    static std::shared_ptr<TivraModule::LocalizationGlobalSetting> LocalizationSetting();
+
+    // Idempotent; call again after a test cleared the sprite library.
+    static void Register();
+
+    // The first object of that name under root (itself included, inactive ones too).
+    static engine::GameObject* FindDescendant(engine::GameObject* root, std::string_view name);
+    // Adds `onClick` to the button named `name` under root; false when there is none.
+    static bool OnClick(engine::GameObject* root, std::string_view name, std::function<void()> onClick);
+};
+
+}  // namespace Screens::Kit
