@@ -42,6 +42,7 @@
 #include "presentation/widgets/WidgetsModule.h"
 #include "screens/BootScenes.h"
 #include "screens/RuntimeGeneratedInitializer.h"
+#include "screens/kit/ScreenKit.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -112,6 +113,8 @@ void RegisterModules() {
     Screens::BootScenes::Register();
     // "Play" holds the start-up director, which brings the game up to its first page.
     Flow::Director::RegisterPlayScene();
+    // The screens ship no per-language font materials: their setting leaves materials alone.
+    Flow::Director::SetLocalizationSetting(Screens::Kit::ScreenKit::LocalizationSetting());
     engine::Runtime::SetFirstSceneLoader(
         [] { engine::SceneManager::LoadFirstScene(Screens::BootScenes::kFirstScene); });
 }

@@ -51,6 +51,11 @@ using TivraModule::TivraLogger;
 
 namespace {
 
+std::shared_ptr<TivraModule::IGlobalSetting>& LocalizationSettingSlot() {
+    static std::shared_ptr<TivraModule::IGlobalSetting> setting;
+    return setting;
+}
+
 struct RunState {
     bool started = false;
     bool finished = false;
@@ -113,6 +118,10 @@ void ScheduleDailyReminders() {
 
 }  // namespace
 
+void Director::SetLocalizationSetting(std::shared_ptr<TivraModule::IGlobalSetting> setting) {
+    LocalizationSettingSlot() = std::move(setting);
+}
+
 void Director::RegisterPlayScene() {
     engine::SceneManager::RegisterScene(kSceneName, [](engine::Scene&) {
         engine::GameObject* go = engine::GameObject::Create(kObjectName);
@@ -145,7 +154,12 @@ engine::Task<void> Director::StartUp(engine::Ref<Director> self) {
         co_await TivraModule::ResourcesCacheHelper::InitializeAsync(nullptr);
     });
     // After the cache fill, which replaces the sprite and material caches it reads.
-    Step("LocalizationHelper.Initialize", [] { TivraModule::LocalizationHelper::Initialize(); });
+    Step("LocalizationHelper.Initialize", [] {
+        if (auto setting = LocalizationSettingSlot())
+            TivraModule::LocalizationHelper::Initialize(setting);
+        else
+            TivraModule::LocalizationHelper::Initialize();
+    });
     Step("GameData.LoadAllBlockMode", [] { Puzzle::GameData::LoadAllBlockMode(); });
     Step("Director.CreateTokenReceiver", [] { CreateTokenReceiver(); });
     Step("RuntimeAdConfig.EnableInterstitialVariantForCountry",

@@ -5,6 +5,7 @@
 // scene object (only those two inline fields are reached from outside the flow library).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 #include "engine/core/Event.h"
 #include "engine/tasks/Task.h"
 #include "foundation/tasks/SingletonBehaviour.h"
+
+namespace TivraModule {
+class IGlobalSetting;
+}
 
 namespace Flow {
 
@@ -39,6 +44,9 @@ class Director : public TivraModule::SingletonBehaviour<Director> {
 
     // Registers the builder of "Play", which holds the director (the game and its tests).
     static void RegisterPlayScene();
+    // The localization setting the start-up hands to `LocalizationHelper::Initialize` (the
+    // screens' own, which ships no per-language font materials); none keeps the default.
+    static void SetLocalizationSetting(std::shared_ptr<TivraModule::IGlobalSetting> setting);
 
     // One-time copy of the first format's single game state into classic mode.
     static std::int32_t DataMigration();
