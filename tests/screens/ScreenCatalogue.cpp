@@ -227,7 +227,7 @@ std::shared_ptr<Texture2D> TextFreeFrame(testing_support::ScreenFixture& fixture
     fixture.pump().Frame();
     auto frame = fixture.screen().Capture();
     for (engine::Text* t : texts) t->SetEnabled(true);
-    fixture.pump().Frame();
+    engine::Canvas::ForceUpdateCanvases();
     return frame;
 }
 

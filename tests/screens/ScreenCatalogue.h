@@ -79,7 +79,8 @@ struct LayoutCheck {
 std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, const std::string& label,
                                      const LayoutCheck& which = {});
 
-// The current frame drawn with every text hidden (texts are shown again after).
+// The current frame drawn with every text hidden; the texts are shown again, drawn by the
+// next frame.
 std::shared_ptr<engine::Texture2D> TextFreeFrame(testing_support::ScreenFixture& fixture);
 
 // Frames side by side in one PNG, each scaled to `cellHeight` pixels high.

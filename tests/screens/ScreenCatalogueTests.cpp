@@ -50,6 +50,14 @@ void Render(ScreenFixture& fixture, const ScreenRow& row) {
     fixture.pump().Frame();
 }
 
+// Every render is kept for review; saving the frame already read costs no second read.
+void Save(const engine::Texture2D& shot, const std::string& name) {
+    const fs::path out = fs::path(OutputDirectory()) / "catalogue";
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    shot.SavePNG((out / (name + ".png")).string());
+}
+
 // The contact sheet of every row at the reference size, from the renders saved so far (each
 // row's test adds its own, so the sheet is whole once the last row ran).
 void SaveContactSheet(const fs::path& out) {
@@ -76,7 +84,7 @@ TEST_P(ScreenCatalogueTest, MatchesItsReferenceAndPassesTheLayoutChecks) {
             failures.push_back(row.Name() + " at " + size.Label() + ": nothing was drawn");
             continue;
         }
-        fixture.screen().CapturePng("screens/catalogue/" + row.Name() + "_" + size.Label() + ".png");
+        Save(*shot, row.Name() + "_" + size.Label());
         LayoutCheck checks;
         if (s == 0) {
             if (auto failure = CompareWithReference(*shot, row.Name()); !failure.empty())
@@ -91,7 +99,7 @@ TEST_P(ScreenCatalogueTest, MatchesItsReferenceAndPassesTheLayoutChecks) {
         fixture.SetLanguage(language);
         Render(fixture, row);
         const std::string name(engine::SystemLanguageName(language));
-        fixture.screen().CapturePng("screens/catalogue/" + row.Name() + "_" + name + ".png");
+        if (auto shot = fixture.screen().Capture()) Save(*shot, row.Name() + "_" + name);
         for (auto& f : CheckLayout(fixture, row.Name() + " (" + name + ")", LayoutCheck::FirstTwo()))
             failures.push_back(f);
     }
