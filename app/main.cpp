@@ -8,11 +8,13 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Console.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Startup.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/runtime/ScriptRunner.h"
 #include "flow/facades/Director.h"
 #include "flow/help/HelpModule.h"
 #include "flow/logging/LoggingModule.h"
@@ -25,6 +27,8 @@
 #include "foundation/storage/SimpleJsonConverter.h"
 #include "foundation/util/RuntimeGeneratedInitializer.h"
 #include "navigation/core/NavigationModule.h"
+#include "navigation/core/PopupManager.h"
+#include "navigation/pages/PageManager.h"
 #include "navigation/pages/PagesModule.h"
 #include "navigation/periphery/PeripheryModule.h"
 #include "platform/core/PlatformStartup.h"
@@ -119,6 +123,31 @@ void RegisterModules() {
         [] { engine::SceneManager::LoadFirstScene(Screens::BootScenes::kFirstScene); });
 }
 
+// --script names controls as a player sees them: under the top popup, else the current page
+// (by path or by name at any depth), else anywhere.
+engine::GameObject* FindActiveByName(engine::Transform* under, const std::string& name) {
+    for (int i = 0; i < under->childCount(); ++i) {
+        engine::GameObject* child = under->GetChild(i)->gameObject();
+        if (!child->activeSelf()) continue;
+        if (child->GetName() == name) return child;
+        if (engine::GameObject* found = FindActiveByName(child->transform(), name)) return found;
+    }
+    return nullptr;
+}
+
+engine::GameObject* FindScriptControl(const std::string& name) {
+    auto* scope = dynamic_cast<engine::Component*>(Navlor::PopupManager::CurrentPopup());
+    if (scope == nullptr) scope = dynamic_cast<engine::Component*>(Navlor::PageManager::CurrentPage());
+    if (scope != nullptr) {
+        if (name.find('/') != std::string::npos) {
+            engine::Transform* t = scope->transform()->Find(name);
+            return t != nullptr ? t->gameObject() : nullptr;
+        }
+        return FindActiveByName(scope->transform(), name);
+    }
+    return engine::GameObject::Find(name);
+}
+
 // --log-level: both loggers and the engine console, applied after each phase that sets
 // the level from the device's log switch, so the run keeps the level it was asked for.
 void ApplyLogLevel(const std::string& name) {
@@ -162,5 +191,6 @@ int main(int argc, char** argv) {
     TivraApp::BackendOrigin::Install();
     RegisterModules();
     ApplyLogLevel(options.logLevel);
+    engine::ScriptRunner::SetControlFinder(FindScriptControl);
     return engine::Runtime::Run(options);
 }

@@ -28,6 +28,7 @@
 #include "engine/prefs/SqlitePrefsStore.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
+#include "engine/runtime/ScriptRunner.h"
 #include "engine/runtime/SdlWindow.h"
 #include "engine/ui/UiModule.h"
 #include "engine/ui/widgets/WidgetsModule.h"
@@ -74,6 +75,16 @@ void Runtime::SetFirstSceneLoader(std::function<void()> loader) {
 }
 
 int Runtime::Run(const RuntimeOptions& options) {
+    // A bad script line is reported before anything starts.
+    std::unique_ptr<ScriptRunner> script;
+    if (!options.script.empty()) {
+        Script loaded = LoadScript(options.script.string());
+        if (!loaded.error.empty()) {
+            Complain(loaded.error);
+            return 1;
+        }
+        script = std::make_unique<ScriptRunner>(std::move(loaded));
+    }
     MainThread::Capture();
     Clock::MarkStartup();
     // Ctrl-C and SIGTERM quit in order, so unsaved preferences are saved.
@@ -110,7 +121,7 @@ int Runtime::Run(const RuntimeOptions& options) {
         // Drawing costs time, so headless runs draw only when a frame is to be saved.
         // Offscreen frames stay on the software path (exact screenshots) unless a path is named.
         RenderPath offscreenPath = RenderPathFromName(options.renderer).value_or(RenderPath::Software);
-        if (!options.capture.empty() &&
+        if ((!options.capture.empty() || script) &&
             !RenderSystem::OpenOffscreen(Screen::width(), Screen::height(), offscreenPath)) {
             Complain(std::string("Cannot draw offscreen for the capture: ") + SDL_GetError());
             PlayerPrefs::Shutdown();
@@ -129,7 +140,8 @@ int Runtime::Run(const RuntimeOptions& options) {
 
     constexpr double kHeadlessDelta = 1.0 / 60.0;
     // A headless run with a frame count is a batch job: its frames go as fast as they can.
-    const bool paced = window != nullptr || options.paced || options.frames < 0;
+    // So is a scripted one: its waits count game time.
+    const bool paced = window != nullptr || options.paced || (options.frames < 0 && !script);
     if (window) {
         Say(fmt::format("Showing the game in a {} x {} window; close the window to leave", Screen::width(),
                         Screen::height()));
@@ -154,6 +166,10 @@ int Runtime::Run(const RuntimeOptions& options) {
             last = now;
         }
         if (interrupted.exchange(false)) Application::Quit();
+        if (script) {
+            script->BeforeFrame(delta);
+            if (script->failed() || Application::HasQuit()) break;
+        }
         FrameLoop::RunFrame(delta);
         ++frames;
         if (options.frames >= 0 && frames >= options.frames) break;
@@ -180,6 +196,10 @@ int Runtime::Run(const RuntimeOptions& options) {
     Application::SetPlaying(false);
     PlayerPrefs::Shutdown();
     int status = 0;
+    if (script && script->failed()) {
+        Complain(script->error());
+        status = 1;
+    }
     if (!options.capture.empty()) {
         const std::string path = options.capture.string();
         if (RenderSystem::device() == nullptr) {

@@ -17,6 +17,7 @@ struct RuntimeOptions {
     std::string logLevel;           // "--log-level LEVEL", one of LogLevelNames(); empty keeps the default
     std::string renderer = "auto";  // "--renderer software|opengl|auto"
     std::filesystem::path capture;  // "--capture PNG": the last frame is saved there on exit
+    std::filesystem::path script;   // "--script FILE": commands run frame by frame, then the game leaves
     std::filesystem::path assetsRoot;
     std::filesystem::path builtAssetsRoot;  // assets made at build time (may be empty)
     std::vector<std::string> args;

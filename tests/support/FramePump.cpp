@@ -2,7 +2,9 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/Transform.h"
 
 namespace testing_support {
 
@@ -41,6 +43,33 @@ bool FramePump::Until(const std::function<bool()>& predicate, int maxFrames, dou
         Frame(delta);
     }
     return predicate();
+}
+
+namespace {
+
+engine::GameObject* FindByName(engine::Transform* t, std::string_view name) {
+    for (int i = 0; i < t->childCount(); ++i) {
+        engine::GameObject* child = t->GetChild(i)->gameObject();
+        if (!child->activeSelf()) continue;
+        if (child->GetName() == name) return child;
+        if (engine::GameObject* found = FindByName(child->transform(), name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+engine::GameObject* FramePump::FindControl(std::string_view nameOrPath) const {
+    engine::GameObject* scope = ControlScope();
+    if (scope == nullptr) {
+        if (scope_) return nullptr;  // a scope that has nothing open holds no controls
+        return engine::GameObject::Find(nameOrPath);
+    }
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        engine::Transform* t = scope->transform()->Find(nameOrPath);
+        return t != nullptr && t->gameObject()->activeInHierarchy() ? t->gameObject() : nullptr;
+    }
+    return FindByName(scope->transform(), nameOrPath);
 }
 
 }  // namespace testing_support

@@ -1,8 +1,13 @@
 #pragma once
 // Drives the engine frame by frame for tests, with a fake clock that moves with it.
 #include <functional>
+#include <string_view>
 
 #include "engine/core/Clock.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace testing_support {
 
@@ -23,7 +28,16 @@ class FramePump {
 
     engine::FakeClock& clock() { return *clock_; }
 
+    // Where controls are looked up by name (the current page or the top popup of a screen
+    // fixture); none set means every scene.
+    void SetControlScope(std::function<engine::GameObject*()> scope) { scope_ = std::move(scope); }
+    engine::GameObject* ControlScope() const { return scope_ ? scope_() : nullptr; }
+    // An active object under the scope by path ("Panel/OK") or by name at any depth (the
+    // first in hierarchy order); outside a scope, GameObject::Find. Null when none.
+    engine::GameObject* FindControl(std::string_view nameOrPath) const;
+
   private:
+    std::function<engine::GameObject*()> scope_;
     engine::ScopedFakeClock clock_;
 };
 

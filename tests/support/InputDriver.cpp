@@ -12,7 +12,10 @@ namespace testing_support {
 using engine::Vector2;
 
 bool InputDriver::ScreenPointOf(std::string_view path, Vector2& point) {
-    engine::GameObject* go = engine::GameObject::Find(path);
+    return ScreenPointOf(engine::GameObject::Find(path), point);
+}
+
+bool InputDriver::ScreenPointOf(const engine::GameObject* go, Vector2& point) {
     if (go == nullptr) return false;
     if (auto* rt = dynamic_cast<engine::RectTransform*>(go->transform())) {
         auto corners = rt->GetWorldCorners();
@@ -65,7 +68,7 @@ void InputDriver::TapAt(Vector2 point) {
 
 bool InputDriver::Tap(std::string_view path) {
     Vector2 point;
-    if (!ScreenPointOf(path, point)) return false;
+    if (!ScreenPointOf(pump_.FindControl(path), point)) return false;
     TapAt(point);
     return true;
 }
@@ -80,8 +83,15 @@ void InputDriver::DragAt(Vector2 from, Vector2 to, int steps) {
 
 bool InputDriver::Drag(std::string_view path, Vector2 delta, int steps) {
     Vector2 point;
-    if (!ScreenPointOf(path, point)) return false;
+    if (!ScreenPointOf(pump_.FindControl(path), point)) return false;
     DragAt(point, point + delta, steps);
+    return true;
+}
+
+bool InputDriver::DragTo(std::string_view from, std::string_view to, int steps) {
+    Vector2 a, b;
+    if (!ScreenPointOf(pump_.FindControl(from), a) || !ScreenPointOf(pump_.FindControl(to), b)) return false;
+    DragAt(a, b, steps);
     return true;
 }
 

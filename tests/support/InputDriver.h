@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "tests/support/FramePump.h"
 
@@ -22,12 +23,17 @@ class InputDriver {
     // its rectangle's centre through its canvas, else its position through the main
     // camera. False when there is no such object.
     static bool ScreenPointOf(std::string_view path, engine::Vector2& point);
+    static bool ScreenPointOf(const engine::GameObject* go, engine::Vector2& point);
 
-    // Press and release on the node (two frames); false when the node is missing.
+    // Controls are found through the pump's control scope (the current page or the top
+    // popup of a screen fixture), by path or by name at any depth.
+    // Press and release on the control (two frames); false when it is missing.
     bool Tap(std::string_view path);
     void TapAt(engine::Vector2 point);
-    // Press at the node, move by `delta` in `steps` frames, release; false when missing.
+    // Press at the control, move by `delta` in `steps` frames, release; false when missing.
     bool Drag(std::string_view path, engine::Vector2 delta, int steps = 5);
+    // From one control's centre to another's; false when either is missing.
+    bool DragTo(std::string_view from, std::string_view to, int steps = 5);
     void DragAt(engine::Vector2 from, engine::Vector2 to, int steps = 5);
 
     // The single steps, each followed by one frame.

@@ -75,6 +75,8 @@ void ScreenDriver::Resize(int width, int height) {
 }
 
 GameObject* ScreenDriver::Node(std::string_view path) const {
+    if (pump_.ControlScope() != nullptr)
+        if (GameObject* control = pump_.FindControl(path)) return control;
     std::string_view first = path.substr(0, path.find('/'));
     std::string_view rest = first.size() < path.size() ? path.substr(first.size() + 1) : std::string_view{};
     for (Scene* scene : SceneManager::AllScenes()) {
@@ -179,6 +181,11 @@ std::string ScreenDriver::CapturePng(const std::string& fileName) const {
     auto texture = Capture();
     if (!texture || !texture->SavePNG(path)) return {};
     return path;
+}
+
+std::string ScreenDriver::Screenshot(const std::string& name) {
+    pump_.Frame();
+    return CapturePng(name + ".png");
 }
 
 }  // namespace testing_support

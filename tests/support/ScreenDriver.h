@@ -31,6 +31,8 @@ class ScreenDriver {
     void Seconds(double seconds, double delta = 1.0 / 60.0) { pump_.Seconds(seconds, delta); }
     FramePump& pump() { return pump_; }
 
+    // With a control scope on the pump, a control of that name or path under it first;
+    // then the path from a scene root.
     engine::GameObject* Node(std::string_view path) const;
     // The text of a text or text-mesh component on the node.
     std::optional<std::string> TextOf(std::string_view path) const;
@@ -51,6 +53,8 @@ class ScreenDriver {
     // Saves the last frame under the test output folder; answers the file's path (empty
     // on failure).
     std::string CapturePng(const std::string& fileName) const;
+    // Draws one more frame and saves it as "<name>.png" under the test output folder.
+    std::string Screenshot(const std::string& name);
     static std::string OutputDirectory();
 
   private:

@@ -2,10 +2,13 @@
 // one line naming the first word that cannot be used.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/runtime/RuntimeOptions.h"
+#include "engine/runtime/ScriptRunner.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -88,16 +91,49 @@ INSTANTIATE_TEST_SUITE_P(
                 "--log-level takes one of verbose, log, debug, warning, error, info, "
                 "assert, critical, silent; not \"loud\""},
         BadLine{{"--renderer", "gl"}, "--renderer takes software, opengl or auto, not \"gl\""},
-        BadLine{{"--headless=yes"}, "--headless takes no value"}),
+        BadLine{{"--headless=yes"}, "--headless takes no value"},
+        BadLine{{"--script", "/no/such/script.txt"},
+                "--script takes the path of a script file, not \"/no/such/script.txt\""},
+        BadLine{{"--script"}, "--script needs a value (see --help)"}),
     [](const ::testing::TestParamInfo<BadLine>& info) { return "Line" + std::to_string(info.index); });
+
+TEST(RuntimeOptionsTest, ScriptNamesAFileWhoseCommandsAreReadLineByLine) {
+    testing_support::TempFolder folder("options");
+    const auto file = folder.root() / "s.txt";
+    std::ofstream(file)
+        << "# a comment\n\ntap Play\ndrag Play TO Target\r\nback\nwait 0.25\nshot out.png\nquit\n";
+    auto options = Parse({"--headless", "--script", file.string()});
+    ASSERT_TRUE(options.error.empty()) << options.error;
+    EXPECT_EQ(options.script, file);
+    engine::Script script = engine::LoadScript(file.string());
+    ASSERT_TRUE(script.error.empty()) << script.error;
+    using Kind = engine::ScriptCommand::Kind;
+    ASSERT_EQ(script.commands.size(), 6u);
+    std::vector<Kind> kinds;
+    for (const auto& c : script.commands) kinds.push_back(c.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<Kind>{Kind::Tap, Kind::Drag, Kind::Back, Kind::Wait, Kind::Shot, Kind::Quit}));
+    EXPECT_EQ(script.commands[1].first, "Play");
+    EXPECT_EQ(script.commands[1].second, "Target");
+    EXPECT_EQ(script.commands[1].line, 4);
+    EXPECT_DOUBLE_EQ(script.commands[3].seconds, 0.25);
+
+    // The first bad line is named with its number.
+    std::istringstream bad("tap Play\nwait -1\nfly\n");
+    EXPECT_EQ(engine::ParseScript(bad, "b.txt").error,
+              "b.txt:2: wait takes seconds from 0 to 3600, not \"-1\"");
+    EXPECT_EQ(engine::LoadScript((folder.root() / "none.txt").string()).error,
+              (folder.root() / "none.txt").string() + ": the script cannot be read");
+}
 
 TEST(RuntimeOptionsTest, HelpListsEveryOptionOnALineOfItsOwn) {
     auto options = Parse({"--help"});
     EXPECT_TRUE(options.help);
     EXPECT_TRUE(options.error.empty());
     std::string usage = engine::RuntimeUsage("tivra-game");
-    for (const char* option : {"--help", "--headless", "--frames N", "--paced", "--capture FILE.png",
-                               "--size WxH", "--log-level LEVEL", "--renderer", "NAME=VALUE"})
+    for (const char* option :
+         {"--help", "--headless", "--frames N", "--paced", "--capture FILE.png", "--size WxH",
+          "--log-level LEVEL", "--renderer", "--script FILE", "NAME=VALUE"})
         EXPECT_NE(usage.find("\n  " + std::string(option)), std::string::npos) << option;
 }
 

@@ -1,0 +1,90 @@
+#pragma once
+// The screen catalogue: page and popup states, each rendered and compared with its stored
+// reference screenshot, and the layout checks run on the same frames. Screens add their
+// rows to CatalogueRows(); the checks and comparisons are also used on their own by the
+// harness tests.
+//
+// A render matches its reference when at most 0.5 % of the pixels differ by more than 8 in
+// some channel: room for font rasterisation and rounding, not for a control that moved.
+// TIVRA_UPDATE_REFERENCES=1 writes the references instead of comparing.
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/render/Texture2D.h"
+#include "tests/support/ScreenFixture.h"
+
+namespace screen_catalogue {
+
+struct ScreenRow {
+    std::string screen;
+    std::string state;
+    // Brings the fixture to the state (shows the page, opens the popup, fills it in).
+    std::function<void(testing_support::ScreenFixture&)> setup;
+    std::string Name() const { return screen + "_" + state; }
+};
+
+// For test names and failure output.
+inline void PrintTo(const ScreenRow& row, std::ostream* os) {
+    *os << row.Name();
+}
+
+// Every page and popup state, in the order they are rendered.
+std::vector<ScreenRow>& CatalogueRows();
+
+struct ScreenSize {
+    int width, height;
+    std::string Label() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+// 1080 x 1920 first: the reference size.
+const std::vector<ScreenSize>& LayoutSizes();
+
+constexpr int kChannelTolerance = 8;
+constexpr double kMaxDifferingFraction = 0.005;
+
+std::string ReferenceDirectory();  // tests/screens/reference in the sources
+std::string OutputDirectory();     // the build's test output folder, "screens" below it
+bool UpdatingReferences();         // TIVRA_UPDATE_REFERENCES set to 1
+
+std::shared_ptr<engine::Texture2D> LoadPng(const std::string& path);
+
+struct Difference {
+    bool sameSize = false;
+    double fraction = 1;                       // of pixels beyond the channel tolerance
+    std::shared_ptr<engine::Texture2D> image;  // the differing pixels in red over a faded copy
+};
+Difference Compare(const engine::Texture2D& actual, const engine::Texture2D& reference);
+
+// Compares `shot` with `<referenceDir>/<name>.png` (or writes it when updating); on a
+// difference writes `<name>_diff.png` to the output folder. Empty when it passes, else
+// one line naming the row and the differing fraction.
+std::string CompareWithReference(const engine::Texture2D& shot, const std::string& name,
+                                 const std::string& referenceDir = ReferenceDirectory());
+
+// What the layout checks look at.
+struct LayoutCheck {
+    bool resources = true;     // no template, sprite, font glyph or sound miss logged
+    bool textInRect = true;    // glyph quads inside their text's rect
+    bool textSize = true;      // at least 24 reference units
+    bool contrast = true;      // 4.5:1 against the text-free frame, 3:1 from 40 units
+    bool touchTargets = true;  // 80 x 80 units, in the safe area, topmost at their centre
+    bool popupPanels = true;   // each open popup's "Panel" wholly on screen
+    static LayoutCheck FirstTwo() { return {true, true, false, false, false, false}; }
+};
+
+// The checks on the fixture's current frame; each failure is one line naming the screen
+// label, the control and the size. `logged` are the console lines of the row so far.
+std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, const std::string& label,
+                                     const LayoutCheck& which = {});
+
+// The current frame drawn with every text hidden; the texts are shown again, drawn by the
+// next frame.
+std::shared_ptr<engine::Texture2D> TextFreeFrame(testing_support::ScreenFixture& fixture);
+
+// Frames side by side in one PNG, each scaled to `cellHeight` pixels high.
+bool SaveStrip(const std::vector<std::shared_ptr<engine::Texture2D>>& frames, const std::string& path,
+               int cellHeight = 480, int columns = 0);
+
+}  // namespace screen_catalogue
