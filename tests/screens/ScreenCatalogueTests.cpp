@@ -10,6 +10,7 @@
 
 #include "engine/core/SystemLanguage.h"
 #include "screens/BootScenes.h"
+#include "screens/kit/ScreenKit.h"
 #include "tests/screens/ScreenCatalogue.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -23,7 +24,11 @@ using testing_support::ScreenFixture;
 const bool kRowsAdded = [] {
     auto& rows = CatalogueRows();
     rows.push_back(
-        {"LoadingScreen", "default", [](ScreenFixture&) { Screens::BootScenes::ShowLoadingScreen(); }});
+        {"LoadingScreen", "default", [](ScreenFixture&) {
+             // The look the boot scenes install first: the kit's sprites and colours.
+             Screens::Kit::ScreenKit::Register();
+             Screens::BootScenes::ShowLoadingScreen();
+         }});
     rows.push_back(
         {"TestPopup", "open", [](ScreenFixture& f) {
              testing_support::RegisterTestPage(
