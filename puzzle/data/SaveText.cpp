@@ -15,8 +15,14 @@ void SaveTextWriter::Value(const std::string& value) {
     }
     static const char* const kHex = "0123456789abcdef";
     out_ += '"';
-    for (char ch : value) {
-        auto c = static_cast<unsigned char>(ch);
+    // Runs that need no escape (all of a block text but its quotes) go in whole.
+    const char* run = value.data();
+    const char* end = value.data() + value.size();
+    for (const char* p = run; p != end; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out_.append(run, p);
+        run = p + 1;
         switch (c) {
             case '"':
                 out_ += "\\\"";
@@ -40,15 +46,12 @@ void SaveTextWriter::Value(const std::string& value) {
                 out_ += "\\t";
                 break;
             default:
-                if (c < 0x20) {
-                    out_ += "\\u00";
-                    out_ += kHex[c >> 4];
-                    out_ += kHex[c & 0xF];
-                } else {
-                    out_ += ch;
-                }
+                out_ += "\\u00";
+                out_ += kHex[c >> 4];
+                out_ += kHex[c & 0xF];
         }
     }
+    out_.append(run, end);
     out_ += '"';
 }
 
