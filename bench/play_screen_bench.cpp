@@ -4,7 +4,7 @@
 // score and coin labels and the item buttons, with a bot placing a block every half second
 // so merge animations run. A frame is update + render + a one-pixel read-back (which makes
 // OpenGL finish). The quads of one frame are then drawn again with bare SDL calls: the
-// floor the engine is compared with. The canvas keeps its still part in a texture;
+// floor the engine is compared with. In software the canvas keeps its still part in a texture;
 // TIVRA_BENCH_NO_LAYER_CACHE=1 draws it whole every frame (the floor always draws it whole,
 // so with the copy the ratio shows the gain, without it the engine's own cost).
 //
@@ -323,7 +323,7 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
     }
     engine::RenderDevice& device = *engine::RenderSystem::device();
     // TIVRA_BENCH_NO_LAYER_CACHE=1 draws the canvas every frame, for the comparison.
-    device.SetLayerCaching(std::getenv("TIVRA_BENCH_NO_LAYER_CACHE") == nullptr);
+    if (std::getenv("TIVRA_BENCH_NO_LAYER_CACHE") != nullptr) device.SetLayerCaching(false);
     {
         engine::ScopedFakeClock clock;
         Navlor::NavigationModule::ResetForTests();

@@ -109,6 +109,7 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreenGl(int width, int hei
         return nullptr;
     }
     device->name_ = "opengl";
+    device->layerCaching_ = false;  // OpenGL draws the whole canvas about as fast as it copies it
     SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
     if (!device->EnsureTarget() || device->target_ == nullptr || device->width_ != width ||
         device->height_ != height) {
@@ -169,6 +170,7 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateForWindow(SDL_Window* window, 
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(device->renderer_, &info) == 0 && info.name != nullptr) device->name_ = info.name;
+    device->layerCaching_ = device->name_ == "software";
     SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
     if (!device->EnsureTarget()) return nullptr;
     return device;

@@ -125,7 +125,8 @@ class RenderDevice {
     // `key` names the layer from frame to frame.
     void BeginLayer(std::uint64_t key);
     void EndLayer();
-    // On by default; off draws every layer as it comes.
+    // On by default in software (where pixels are the cost), off on OpenGL; off draws every
+    // layer as it comes.
     void SetLayerCaching(bool on);
     bool layerCaching() const { return layerCaching_; }
     // Frames a layer was copied from its texture (whole, or its first part with the rest
