@@ -4,7 +4,9 @@
 // score and coin labels and the item buttons, with a bot placing a block every half second
 // so merge animations run. A frame is update + render + a one-pixel read-back (which makes
 // OpenGL finish). The quads of one frame are then drawn again with bare SDL calls: the
-// floor the engine is compared with.
+// floor the engine is compared with. In software the canvas keeps its still part in a texture;
+// TIVRA_BENCH_NO_LAYER_CACHE=1 draws it whole every frame (the floor always draws it whole,
+// so with the copy the ratio shows the gain, without it the engine's own cost).
 //
 // Paths: offscreen software, offscreen OpenGL through SDL's offscreen video driver (when it
 // starts), a window when a display is there (run under xvfb-run for that one).
@@ -320,6 +322,8 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
         return;
     }
     engine::RenderDevice& device = *engine::RenderSystem::device();
+    // TIVRA_BENCH_NO_LAYER_CACHE=1 draws the canvas every frame, for the comparison.
+    if (std::getenv("TIVRA_BENCH_NO_LAYER_CACHE") != nullptr) device.SetLayerCaching(false);
     {
         engine::ScopedFakeClock clock;
         Navlor::NavigationModule::ResetForTests();
@@ -350,6 +354,7 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
         for (int i = 0; i < kWarmUp; ++i) step();
         std::vector<double> times;
         times.reserve(kFrames);
+        const std::uint64_t copiesBefore = device.layerCopies();
         for (auto _ : state) {
             double start = NowMs();
             step();
@@ -365,9 +370,13 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
                     (std::filesystem::path(dir) / ("play_screen_" + device.name() + ".png")).string());
             }
         }
+        // The floor draws one whole frame, the canvas drawn in full (no copy of its still part).
+        const bool caching = device.layerCaching();
+        device.SetLayerCaching(false);
         device.SetRecording(true);
         step();
         device.SetRecording(false);
+        device.SetLayerCaching(caching);
         auto recorded = device.TakeRecording();
         std::vector<double> floor = Floor(device, recorded);
         double p50 = Percentile(times, 0.5), p99 = Percentile(times, 0.99);
@@ -380,6 +389,10 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
         state.counters["engine_over_sdl_p50"] = floor50 > 0 ? p50 / floor50 : 0;
         state.counters["goal_ratio"] = 1.2;
         state.counters["draw_calls"] = static_cast<double>(recorded.size());
+        state.counters["copied_frames_%"] =
+            times.empty() ? 0
+                          : 100.0 * static_cast<double>(device.layerCopies() - copiesBefore) /
+                                static_cast<double>(times.size());
         state.SetLabel(device.name() + (path == Path::Window ? " window" : " offscreen") +
                        " (shared machine: figures move with the other jobs)");
         Zentra::ClearEvents();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -153,6 +154,9 @@ PixelRect PixelRect::Intersect(const PixelRect& o) const {
 }
 
 RenderDevice::~RenderDevice() {
+    for (auto& [key, layer] : layers_) {
+        if (layer.texture != nullptr) SDL_DestroyTexture(layer.texture);
+    }
     for (auto& [key, upload] : textures_) {
         if (upload.texture != nullptr) SDL_DestroyTexture(upload.texture);
     }
@@ -198,6 +202,7 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreenGl(int width, int hei
         return nullptr;
     }
     device->name_ = "opengl";
+    device->layerCaching_ = false;  // OpenGL draws the whole canvas about as fast as it copies it
     SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
     if (!device->EnsureTarget() || device->target_ == nullptr || device->width_ != width ||
         device->height_ != height) {
@@ -258,6 +263,7 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateForWindow(SDL_Window* window, 
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(device->renderer_, &info) == 0 && info.name != nullptr) device->name_ = info.name;
+    device->layerCaching_ = device->name_ == "software";
     SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
     if (!device->EnsureTarget()) return nullptr;
     return device;
@@ -289,6 +295,7 @@ bool RenderDevice::EnsureTarget() {
 }
 
 void RenderDevice::BeginFrame() {
+    if (inLayer_) EndLayer();
     EvictDeadTextures();
     EnsureTarget();
     if (target_ != nullptr) SDL_SetRenderTarget(renderer_, target_);
@@ -296,12 +303,14 @@ void RenderDevice::BeginFrame() {
 }
 
 void RenderDevice::Clear(Color color) {
+    BreakLayer();
     Flush();
     SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
     SDL_RenderClear(renderer_);
 }
 
 void RenderDevice::Clear(Color color, const PixelRect& area) {
+    BreakLayer();
     Flush();
     PixelRect r = area.Intersect({0, 0, width_, height_});
     if (r.empty()) return;
@@ -314,14 +323,26 @@ void RenderDevice::Clear(Color color, const PixelRect& area) {
 
 void RenderDevice::SetClip(const PixelRect* clip) {
     Flush();
-    if (clip == nullptr) {
+    clipOn_ = clip != nullptr;
+    if (clip != nullptr) {
+        PixelRect r = clip->Intersect({0, 0, width_, height_});
+        // An empty clip must still clip everything; SDL reads a zero-size rectangle as "none".
+        if (r.empty()) r = {-2, -2, 1, 1};
+        SDL_Rect rect = ToSdl(r, height_);
+        clipRect_[0] = rect.x;
+        clipRect_[1] = rect.y;
+        clipRect_[2] = rect.w;
+        clipRect_[3] = rect.h;
+    }
+    if (!holding_) ApplyClipState();
+}
+
+void RenderDevice::ApplyClipState() {
+    if (!clipOn_) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
-    PixelRect r = clip->Intersect({0, 0, width_, height_});
-    // An empty clip must still clip everything; SDL reads a zero-size rectangle as "none".
-    if (r.empty()) r = {-2, -2, 1, 1};
-    SDL_Rect rect = ToSdl(r, height_);
+    SDL_Rect rect{clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]};
     SDL_RenderSetClipRect(renderer_, &rect);
 }
 
@@ -337,9 +358,18 @@ void RenderDevice::Draw(const Texture2D* texture, std::span<const DrawVertex> ve
     if (texture != nullptr && upload == nullptr) return;
     SDL_Texture* sdlTexture = upload != nullptr ? upload->texture : nullptr;
     bool opaque = (upload == nullptr || upload->opaque) && AllOpaque(vertices);
+    if (holding_ && layerFirstDraw_) {
+        layerCovers_ = layerCaching_ && opaque && !clipOn_ && CoversTarget(vertices, indices);
+        // A layer that lets what is below show through is drawn as it comes.
+        if (!layerCovers_) BreakLayer();
+    }
+    layerFirstDraw_ = false;
     if (sdlTexture != pendingTexture_ || opaque != pendingOpaque_) Flush();
     pendingTexture_ = sdlTexture;
     pendingOpaque_ = opaque;
+    pendingSlot_ = upload != nullptr ? upload->slot : 0;
+    pendingGeneration_ = upload != nullptr ? upload->generation : 0;
+    pendingVersion_ = upload != nullptr ? upload->version : 0;
     int base = static_cast<int>(pending_.size());
     for (const DrawVertex& v : vertices) {
         pending_.push_back({v.x, static_cast<float>(height_) - v.y, v.color, v.u, 1.0f - v.v});
@@ -356,37 +386,209 @@ void RenderDevice::Draw(const Texture2D* texture, std::span<const DrawVertex> ve
 
 void RenderDevice::Flush() {
     if (!pending_.empty() && pendingIndices_.size() >= 3) {
-        int indexCount = static_cast<int>(pendingIndices_.size());
-        SDL_BlendMode mode = pendingOpaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-        if (pendingTexture_ != nullptr)
-            SDL_SetTextureBlendMode(pendingTexture_, mode);
-        else
-            SDL_SetRenderDrawBlendMode(renderer_, mode);
-        SDL_RenderGeometry(renderer_, pendingTexture_, reinterpret_cast<const SDL_Vertex*>(pending_.data()),
-                           static_cast<int>(pending_.size()), pendingIndices_.data(), indexCount);
-        if (pendingTexture_ == nullptr && pendingOpaque_)
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        ++drawCalls_;
-        if (recording_) {
+        if (holding_) {
             RecordedBatch batch;
             batch.texture = pendingTexture_;
-            batch.blendMode = static_cast<int>(mode);
-            SDL_Rect clip;
-            SDL_RenderGetClipRect(renderer_, &clip);
-            batch.clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
-            batch.clip[0] = clip.x;
-            batch.clip[1] = clip.y;
-            batch.clip[2] = clip.w;
-            batch.clip[3] = clip.h;
+            batch.blendMode = static_cast<int>(pendingOpaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            batch.clipped = clipOn_;
+            std::copy(clipRect_, clipRect_ + 4, batch.clip);
             batch.vertices = pending_;
             batch.indices = pendingIndices_;
-            recorded_.push_back(std::move(batch));
+            batch.textureSlot = pendingSlot_;
+            batch.textureGeneration = pendingGeneration_;
+            batch.textureVersion = pendingVersion_;
+            held_.push_back(std::move(batch));
+        } else {
+            Geometry(pendingTexture_, pendingOpaque_, pending_, pendingIndices_);
         }
     }
     pending_.clear();
     pendingIndices_.clear();
     pendingTexture_ = nullptr;
     pendingOpaque_ = false;
+}
+
+void RenderDevice::Geometry(SDL_Texture* texture, bool opaque, const std::vector<DrawVertex>& vertices,
+                            const std::vector<int>& indices) {
+    int indexCount = static_cast<int>(indices.size());
+    SDL_BlendMode mode = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (texture != nullptr)
+        SDL_SetTextureBlendMode(texture, mode);
+    else
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
+    SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
+                       static_cast<int>(vertices.size()), indices.data(), indexCount);
+    if (texture == nullptr && opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    ++drawCalls_;
+    if (recording_) {
+        RecordedBatch batch;
+        batch.texture = texture;
+        batch.blendMode = static_cast<int>(mode);
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer_, &clip);
+        batch.clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+        batch.clip[0] = clip.x;
+        batch.clip[1] = clip.y;
+        batch.clip[2] = clip.w;
+        batch.clip[3] = clip.h;
+        batch.vertices = vertices;
+        batch.indices = indices;
+        recorded_.push_back(std::move(batch));
+    }
+}
+
+void RenderDevice::Replay(const std::vector<RecordedBatch>& batches, std::size_t begin, std::size_t end) {
+    end = std::min(end, batches.size());
+    for (std::size_t i = begin; i < end; ++i) {
+        const RecordedBatch& b = batches[i];
+        if (b.clipped) {
+            SDL_Rect rect{b.clip[0], b.clip[1], b.clip[2], b.clip[3]};
+            SDL_RenderSetClipRect(renderer_, &rect);
+        } else {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+        }
+        Geometry(b.texture, b.blendMode == SDL_BLENDMODE_NONE, b.vertices, b.indices);
+    }
+    if (begin < end) layerBatchesDrawn_ += end - begin;
+    ApplyClipState();
+}
+
+bool RenderDevice::CoversTarget(std::span<const DrawVertex> vertices, std::span<const int> indices) const {
+    // Two triangles over the four corners of an axis-aligned rectangle, split on a diagonal.
+    if (vertices.size() != 4 || indices.size() != 6) return false;
+    float x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
+    for (const DrawVertex& v : vertices) {
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+    }
+    if (x0 > 0 || y0 > 0 || x1 < static_cast<float>(width_) || y1 < static_cast<float>(height_)) return false;
+    int corners = 0;
+    for (const DrawVertex& v : vertices) {
+        if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1)) return false;
+        corners |= 1 << ((v.x == x1 ? 1 : 0) + (v.y == y1 ? 2 : 0));
+    }
+    if (corners != 0xF) return false;
+    int first = (1 << indices[0]) | (1 << indices[1]) | (1 << indices[2]);
+    int second = (1 << indices[3]) | (1 << indices[4]) | (1 << indices[5]);
+    int shared = first & second;
+    if ((first | second) != 0xF || std::popcount(static_cast<unsigned>(shared)) != 2 ||
+        std::popcount(static_cast<unsigned>(first)) != 3 || std::popcount(static_cast<unsigned>(second)) != 3)
+        return false;
+    int a = std::countr_zero(static_cast<unsigned>(shared));
+    int b = 31 - std::countl_zero(static_cast<unsigned>(shared));
+    const DrawVertex& p = vertices[static_cast<std::size_t>(a)];
+    const DrawVertex& q = vertices[static_cast<std::size_t>(b)];
+    return p.x != q.x && p.y != q.y;
+}
+
+void RenderDevice::SetLayerCaching(bool on) {
+    layerCaching_ = on;
+    if (on) return;
+    for (auto& [key, layer] : layers_) {
+        if (layer.texture != nullptr) SDL_DestroyTexture(layer.texture);
+    }
+    layers_.clear();
+}
+
+void RenderDevice::BeginLayer(std::uint64_t key) {
+    if (inLayer_) EndLayer();
+    Flush();
+    inLayer_ = true;
+    holding_ = true;
+    layerKey_ = key;
+    layerCovers_ = false;
+    layerFirstDraw_ = true;
+    held_.clear();
+}
+
+void RenderDevice::BreakLayer() {
+    if (!holding_) return;
+    Flush();
+    holding_ = false;
+    Replay(held_, 0, held_.size());
+    held_.clear();
+}
+
+void RenderDevice::EndLayer() {
+    if (!inLayer_) return;
+    Flush();
+    inLayer_ = false;
+    if (!holding_) {
+        // Drawn as it came (a texture changed or the target was cleared on the way).
+        layers_.erase(layerKey_);
+        return;
+    }
+    holding_ = false;
+    bool targets = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+    if (!layerCaching_ || !layerCovers_ || held_.empty() || !targets) {
+        Replay(held_, 0, held_.size());
+        held_.clear();
+        return;
+    }
+    Layer& layer = layers_[layerKey_];
+    layer.frame = frame_;
+    std::size_t common = 0;
+    while (common < held_.size() && common < layer.batches.size() && held_[common] == layer.batches[common])
+        ++common;
+    bool still = common == held_.size() && common == layer.batches.size();
+    if (layer.texture != nullptr && (layer.width != width_ || layer.height != height_)) {
+        SDL_DestroyTexture(layer.texture);
+        layer.texture = nullptr;
+        layer.cachedCount = 0;
+    }
+    std::size_t use = layer.cachedCount;
+    if (use == 0 || common < use || (still && use < common)) {
+        // The texture is filled again with the part that held still since last frame; a
+        // part of one batch (the backdrop alone) is not worth a copy.
+        use = common;
+        layer.cachedCount = 0;
+        if (use < 2) {
+            Replay(held_, 0, held_.size());
+            layer.batches = std::move(held_);
+            held_.clear();
+            return;
+        }
+        if (layer.texture == nullptr) {
+            layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                              width_, height_);
+            if (layer.texture != nullptr) {
+                layer.width = width_;
+                layer.height = height_;
+                SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE);
+                SDL_SetTextureScaleMode(layer.texture, SDL_ScaleModeNearest);
+            }
+        }
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+        bool drawn = layer.texture != nullptr && SDL_SetRenderTarget(renderer_, layer.texture) == 0;
+        if (drawn) {
+            bool recording = recording_;
+            recording_ = false;  // the copy below is what the frame draws
+            Replay(held_, 0, use);
+            recording_ = recording;
+            SDL_SetRenderTarget(renderer_, previous);
+        }
+        if (!drawn) {
+            Replay(held_, 0, held_.size());
+            layer.batches = std::move(held_);
+            held_.clear();
+            return;
+        }
+        layer.cachedCount = use;
+    } else {
+        ++layerCopies_;
+    }
+    // The copy as geometry, so a recording draws it again the same way.
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    const Color32 white{255, 255, 255, 255};
+    std::vector<DrawVertex> quad = {
+        {0, 0, white, 0, 0}, {w, 0, white, 1, 0}, {w, h, white, 1, 1}, {0, h, white, 0, 1}};
+    static const std::vector<int> kQuad = {0, 1, 2, 2, 3, 0};
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    Geometry(layer.texture, true, quad, kQuad);
+    ApplyClipState();
+    // What changed since the copy was made is drawn over it.
+    Replay(held_, use, held_.size());
+    layer.batches = std::move(held_);
+    held_.clear();
 }
 
 void RenderDevice::SetRecording(bool on) {
@@ -396,7 +598,18 @@ void RenderDevice::SetRecording(bool on) {
 }
 
 void RenderDevice::Present() {
+    if (inLayer_) EndLayer();
     Flush();
+    // A layer not drawn this frame has gone (or is hidden): its texture is freed.
+    for (auto it = layers_.begin(); it != layers_.end();) {
+        if (it->second.frame != frame_) {
+            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            it = layers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ++frame_;
     if (window_ == nullptr || ownsWindow_) {
         SDL_RenderFlush(renderer_);
         return;
@@ -413,6 +626,7 @@ bool RenderDevice::ReadPixels(const PixelRect& area, std::vector<Color32>& out) 
     if (area.empty() || area.x < 0 || area.y < 0 || area.x + area.width > width_ ||
         area.y + area.height > height_)
         return false;
+    BreakLayer();
     Flush();
     out.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), Color32{});
     std::vector<Color32> rows(out.size());
@@ -457,6 +671,7 @@ RenderDevice::Upload* RenderDevice::TextureFor(const Texture2D* texture) {
         return &upload;
     if (upload.texture != nullptr &&
         (!sameObject || upload.width != texture->width() || upload.height != texture->height())) {
+        BreakLayer();
         Flush();
         SDL_DestroyTexture(upload.texture);
         upload.texture = nullptr;
@@ -472,7 +687,8 @@ RenderDevice::Upload* RenderDevice::TextureFor(const Texture2D* texture) {
         }
         SDL_SetTextureBlendMode(upload.texture, SDL_BLENDMODE_BLEND);
     } else {
-        Flush();  // the batch may still sample the old pixels
+        BreakLayer();  // held batches may still sample the old pixels
+        Flush();
     }
     SDL_SetTextureScaleMode(upload.texture, texture->filterMode() == FilterMode::Point ? SDL_ScaleModeNearest
                                                                                        : SDL_ScaleModeLinear);

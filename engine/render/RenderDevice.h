@@ -6,6 +6,9 @@
 // SDL_RenderGeometry call. Textures are uploaded on first use and after each Apply.
 // Opaque textures and colours are drawn without blending (the software renderer copies
 // them instead of mixing every pixel), so a batch is one texture and one blend mode.
+// A layer (a canvas) that starts with an opaque rectangle over the whole target keeps the
+// part of it that did not change in a texture of its own and copies it.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +42,7 @@ struct DrawVertex {
     float x = 0, y = 0;
     Color32 color{255, 255, 255, 255};
     float u = 0, v = 0;
+    friend bool operator==(const DrawVertex&, const DrawVertex&) = default;
 };
 
 // A pixel rectangle with its origin at the bottom-left corner of the target.
@@ -99,9 +103,36 @@ class RenderDevice {
         int clip[4] = {0, 0, 0, 0};
         std::vector<DrawVertex> vertices;
         std::vector<int> indices;
+        // The texture's object and pixel version: the same SDL texture gets new pixels.
+        std::uint32_t textureSlot = 0, textureGeneration = 0;
+        std::uint64_t textureVersion = 0;
+        friend bool operator==(const RecordedBatch& a, const RecordedBatch& b) {
+            return a.texture == b.texture && a.blendMode == b.blendMode && a.clipped == b.clipped &&
+                   (!a.clipped || std::equal(a.clip, a.clip + 4, b.clip)) && a.textureSlot == b.textureSlot &&
+                   a.textureGeneration == b.textureGeneration && a.textureVersion == b.textureVersion &&
+                   a.indices == b.indices && a.vertices == b.vertices;
+        }
     };
     void SetRecording(bool on);
     std::vector<RecordedBatch> TakeRecording() { return std::move(recorded_); }
+
+    // Draws between BeginLayer and EndLayer are held back until EndLayer. A layer whose
+    // first draw is an opaque rectangle over the whole unclipped target does not depend on
+    // what lies below it: the leading batches (geometry, textures and their pixel versions,
+    // clips) that equal the last frame's are drawn once into a texture of its own, and
+    // later frames copy that texture and draw only the batches after it, while those
+    // leading batches stay equal. Anything else is drawn as it came.
+    // `key` names the layer from frame to frame.
+    void BeginLayer(std::uint64_t key);
+    void EndLayer();
+    // On by default in software (where pixels are the cost), off on OpenGL; off draws every
+    // layer as it comes.
+    void SetLayerCaching(bool on);
+    bool layerCaching() const { return layerCaching_; }
+    // Frames a layer was copied from its texture (whole, or its first part with the rest
+    // drawn over it), and the batches layers drew as geometry (not counting copies).
+    std::uint64_t layerCopies() const { return layerCopies_; }
+    std::uint64_t layerBatchesDrawn() const { return layerBatchesDrawn_; }
 
   private:
     RenderDevice() = default;
@@ -117,6 +148,21 @@ class RenderDevice {
     void EvictDeadTextures();
     bool EnsureTarget();
     static std::unique_ptr<RenderDevice> CreateOffscreenGl(int width, int height);
+    void Geometry(SDL_Texture* texture, bool opaque, const std::vector<DrawVertex>& vertices,
+                  const std::vector<int>& indices);
+    void Replay(const std::vector<RecordedBatch>& batches, std::size_t begin, std::size_t end);
+    void ApplyClipState();
+    // Draws what a layer held back and lets the rest of it through as it comes.
+    void BreakLayer();
+    bool CoversTarget(std::span<const DrawVertex> vertices, std::span<const int> indices) const;
+
+    struct Layer {
+        std::vector<RecordedBatch> batches;  // the last frame's
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        std::size_t cachedCount = 0;  // the texture holds the first batches of `batches` drawn
+        std::uint64_t frame = 0;
+    };
 
     SDL_Window* window_ = nullptr;
     bool ownsWindow_ = false;  // the hidden window of an offscreen OpenGL device
@@ -131,6 +177,21 @@ class RenderDevice {
     std::vector<int> pendingIndices_;
     SDL_Texture* pendingTexture_ = nullptr;
     bool pendingOpaque_ = false;
+    std::uint32_t pendingSlot_ = 0, pendingGeneration_ = 0;
+    std::uint64_t pendingVersion_ = 0;
+    bool clipOn_ = false;  // the clip as asked for, in SDL coordinates
+    int clipRect_[4] = {0, 0, 0, 0};
+    bool layerCaching_ = true;
+    bool inLayer_ = false;
+    bool holding_ = false;  // the layer's draws are held back
+    bool layerCovers_ = false;
+    bool layerFirstDraw_ = true;
+    std::uint64_t layerKey_ = 0;
+    std::vector<RecordedBatch> held_;
+    std::unordered_map<std::uint64_t, Layer> layers_;
+    std::uint64_t frame_ = 0;
+    std::uint64_t layerCopies_ = 0;
+    std::uint64_t layerBatchesDrawn_ = 0;
     bool recording_ = false;
     std::vector<RecordedBatch> recorded_;
     std::uint64_t drawCalls_ = 0;

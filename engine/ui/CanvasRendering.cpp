@@ -1,5 +1,7 @@
 #include "engine/ui/CanvasRendering.h"
 
+#include <cstdint>
+
 #include "engine/core/GameObject.h"
 #include "engine/render/SortingLayer.h"
 #include "engine/ui/Canvas.h"
@@ -89,7 +91,17 @@ void CanvasRendering::Collect(std::vector<DrawItem>& items) {
         }
         Ref<Canvas> keep(canvas);
         item.draw = [keep](DrawContext& context) {
-            if (Canvas* c = keep.Get()) DrawCanvas(*c, context);
+            Canvas* c = keep.Get();
+            if (c == nullptr) return;
+            // A canvas over the whole screen that draws the same as last frame is copied
+            // from its own texture: whatever changes what it draws (a move, a colour, a
+            // sprite, a text or its glyphs, a part shown, hidden, added or removed) shows
+            // as different geometry and draws it again.
+            auto key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c->GetInstanceID())) << 32) ^
+                       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(context.camera()));
+            context.device().BeginLayer(key);
+            DrawCanvas(*c, context);
+            context.device().EndLayer();
         };
         items.push_back(std::move(item));
     }

@@ -30,6 +30,19 @@ bool GameData::LoadContext() {
     }
 }
 
+void GameData::SaveContext() {
+    if (!HasRecord()) return;
+    std::string name = GetKey();
+    if (name.empty()) {
+        TivraModule::TivraLogger::LogWarning("ContextHolder key is null for Type : " +
+                                             TivraPlatform::FullTypeName<Puzzle::SaveData>());
+        return;
+    }
+    Puzzle::SaveTextWriter writer;
+    writer.Value(*record());
+    TivraPlatform::JsonFileSystem::SaveContext(name, writer.Take());
+}
+
 }  // namespace Data
 
 std::shared_ptr<Data::Root> TivraPlatform::DataModel<Data::Root>::Deserialize(std::istream& in) {

@@ -17,6 +17,8 @@ namespace Data {
 class GameData : public TivraPlatform::ContextHolder<Puzzle::SaveData> {
   public:
     bool LoadContext() override;
+    // The holder's save, with the record written straight to text (the same text).
+    void SaveContext() override;
 };
 
 struct Root {

@@ -91,8 +91,9 @@ std::shared_ptr<SaveData> GameData::Record() {
 }
 
 std::string GameData::ToJsonText(const BlockData& data) {
-    nlohmann::ordered_json json = data;
-    return TivraModule::JsonMapping::DumpOutsideText(json);
+    SaveTextWriter writer;
+    writer.Value(data);
+    return writer.Take();
 }
 
 GameData::BlockData GameData::FromJsonText(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include "foundation/storage/JsonMapping.h"
 #include "puzzle/data/SaveData.h"
+#include "puzzle/data/SaveText.h"
 #include "puzzle/rules/RuleTypes.h"
 
 namespace Puzzle {
@@ -48,13 +49,28 @@ class GameData {
         IntArray prevBlockBomb;
         IntArray undoNextBlock;
 
-        TIVRA_JSON_FIELDS(BlockData, bestScore, currentScore, prevScore, currentUseWastebasketCount,
-                          currentUseUndoCount, currentUseHammerCount, maxUseNumber, tutorialCount, playCount,
-                          explosion7Count, lowerScoreCount, upwardMediumScoreCount, downwardMediumScoreCount,
-                          higherScoreCount, currentDifficulty, maxUseNumberForUndo, scoreForUndo,
-                          rotationCount, totalRemoveBombCount, currentBlock, savedBoard, currentBlockRot,
-                          currentBlockId, currentBlockBomb, makeCount, prevBoard, prevBlock, prevBlockRot,
-                          prevBlockId, prevBlockBomb, undoNextBlock)
+#define PUZZLE_BLOCK_DATA_MEMBERS(what)                                                                   \
+    TIVRA_JSON_EXPAND(TIVRA_JSON_FOR_EACH(                                                                \
+        what, bestScore, currentScore, prevScore, currentUseWastebasketCount, currentUseUndoCount,        \
+        currentUseHammerCount, maxUseNumber, tutorialCount, playCount, explosion7Count, lowerScoreCount,  \
+        upwardMediumScoreCount, downwardMediumScoreCount, higherScoreCount, currentDifficulty,            \
+        maxUseNumberForUndo, scoreForUndo, rotationCount, totalRemoveBombCount, currentBlock, savedBoard, \
+        currentBlockRot, currentBlockId, currentBlockBomb, makeCount, prevBoard, prevBlock, prevBlockRot, \
+        prevBlockId, prevBlockBomb, undoNextBlock))
+        friend void to_json(nlohmann::ordered_json& tivraJson, const BlockData& tivraValue) {
+            tivraJson = nlohmann::ordered_json::object();
+            PUZZLE_BLOCK_DATA_MEMBERS(TIVRA_JSON_WRITE_MEMBER)
+        }
+        friend void from_json(const nlohmann::ordered_json& tivraJson, BlockData& tivraValue) {
+            TivraModule::JsonMapping::RequireObject(tivraJson);
+            PUZZLE_BLOCK_DATA_MEMBERS(TIVRA_JSON_READ_MEMBER)
+        }
+        friend void WriteSaveText(SaveTextWriter& tivraJson, const BlockData& tivraValue) {
+            tivraJson.BeginObject();
+            PUZZLE_BLOCK_DATA_MEMBERS(PUZZLE_SAVE_TEXT_MEMBER)
+            tivraJson.EndObject();
+        }
+#undef PUZZLE_BLOCK_DATA_MEMBERS
     };
     using BlockPtr = std::shared_ptr<BlockData>;
 
@@ -72,10 +88,18 @@ class GameData {
     static void LoadBlock3Mode();
     static void LoadBlockBombRotation();
 
-    static GAME_MODE GameMode() { return gameMode; }
-    static const BlockPtr& BlockNormalMode() { return blockNormalMode; }
-    static const BlockPtr& Block3Mode() { return block3Mode; }
-    static const BlockPtr& BlockBombMode() { return blockBombMode; }
+    static GAME_MODE GameMode() {
+        return gameMode;
+    }
+    static const BlockPtr& BlockNormalMode() {
+        return blockNormalMode;
+    }
+    static const BlockPtr& Block3Mode() {
+        return block3Mode;
+    }
+    static const BlockPtr& BlockBombMode() {
+        return blockBombMode;
+    }
 
     // The saved record through the data root; null when the root has no holder.
     static std::shared_ptr<SaveData> Record();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/storage/JsonMapping.h"
+#include "puzzle/data/SaveText.h"
 
 namespace Puzzle {
 
@@ -77,6 +78,11 @@ struct SaveData {
     friend void from_json(const nlohmann::ordered_json& tivraJson, SaveData& tivraValue) {
         TivraModule::JsonMapping::RequireObject(tivraJson);
         PUZZLE_SAVE_DATA_MEMBERS(TIVRA_JSON_READ_MEMBER)
+    }
+    friend void WriteSaveText(SaveTextWriter& tivraJson, const SaveData& tivraValue) {
+        tivraJson.BeginObject();
+        PUZZLE_SAVE_DATA_MEMBERS(PUZZLE_SAVE_TEXT_MEMBER)
+        tivraJson.EndObject();
     }
 #undef PUZZLE_SAVE_DATA_MEMBERS
 };

@@ -123,6 +123,34 @@ TEST(BoardScreenshotTest, BoardOfPackagedCellsRendersCleanly) {
     puzzle_view_testing::RemovePool();
 }
 
+// The board scene copied from its canvas's texture is, pixel for pixel, the scene drawn
+// without the copy.
+TEST(BoardScreenshotTest, TheCachedCanvasDrawsTheUncachedPicture) {
+    testing_support::ScreenDriver screen(1080, 1920);
+    ASSERT_EQ(BuildBoardScene(screen).size(), 19u);
+    engine::RenderDevice* device = engine::RenderSystem::device();
+    ASSERT_NE(device, nullptr);
+    auto capture = [&] {
+        screen.Frame(0.0);
+        std::vector<engine::Color32> pixels;
+        device->ReadPixels({0, 0, device->width(), device->height()}, pixels);
+        return pixels;
+    };
+    capture();
+    capture();
+    std::uint64_t copies = device->layerCopies();
+    std::uint64_t batches = device->layerBatchesDrawn();
+    const std::vector<engine::Color32> cached = capture();
+    EXPECT_EQ(device->layerCopies(), copies + 1) << "the still board is copied";
+    EXPECT_EQ(device->layerBatchesDrawn(), batches) << "and nothing of it drawn";
+    device->SetLayerCaching(false);
+    const std::vector<engine::Color32> drawn = capture();
+    device->SetLayerCaching(true);
+    ASSERT_EQ(cached.size(), 1080u * 1920u);
+    EXPECT_TRUE(cached == drawn);
+    puzzle_view_testing::RemovePool();
+}
+
 // OpenGL's driver modules keep some allocations to the end; once unloaded, the leak check
 // cannot name them. Pinned, they stay loaded and are suppressed by name like the other
 // system libraries.

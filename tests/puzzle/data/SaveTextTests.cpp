@@ -1,0 +1,92 @@
+// The saved record and the block data written straight to text give, byte for byte, the
+// JSON library's compact dump of the same values, and read back to the same values.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "foundation/storage/JsonMapping.h"
+#include "puzzle/data/GameData.h"
+#include "puzzle/data/SaveData.h"
+#include "puzzle/data/SaveText.h"
+
+namespace {
+
+using Puzzle::GameData;
+using Puzzle::SaveData;
+
+template <typename T>
+std::string LibraryText(const T& value) {
+    nlohmann::ordered_json json = value;
+    return TivraModule::JsonMapping::DumpOutsideText(json);
+}
+
+template <typename T>
+std::string DirectText(const T& value) {
+    Puzzle::SaveTextWriter writer;
+    writer.Value(value);
+    return writer.Take();
+}
+
+struct RecordCase {
+    const char* name;
+    std::function<void(SaveData&)> fill;
+};
+
+class SaveTextTest : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(SaveTextTest, TheRecordIsWrittenAsTheLibraryWritesIt) {
+    SaveData record;
+    GetParam().fill(record);
+    const std::string text = DirectText(record);
+    EXPECT_EQ(text, LibraryText(record));
+    SaveData back = nlohmann::ordered_json::parse(text).get<SaveData>();
+    EXPECT_EQ(DirectText(back), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SaveTextTest,
+    ::testing::Values(RecordCase{"Fresh", [](SaveData&) {}},
+                      RecordCase{"Played",
+                                 [](SaveData& r) {
+                                     r.rated = true;
+                                     r.isReceiveNotification = false;
+                                     r.bestScore = INT_MAX;
+                                     r.currentScore = INT_MIN;
+                                     r.currentDifficulty = -1;
+                                     r.currentBlock = std::vector<std::int32_t>{1, -2, 0, 7};
+                                     r.makeCount.reset();
+                                     r.savedBoard = std::vector<std::int32_t>{};
+                                     r.ticketPeriod = {std::nullopt, INT64_MIN, INT64_MAX};
+                                     r.ticketPeriodKind = {0, 1, -1};
+                                     GameData::BlockData block;
+                                     block.savedBoard = std::vector<std::int32_t>(61, 3);
+                                     block.currentBlockBomb = std::vector<std::int32_t>{-1, 5, 9};
+                                     r.BlockBombMode = GameData::ToJsonText(block);
+                                     r.Block3Mode = GameData::ToJsonText(GameData::BlockData{});
+                                 }},
+                      RecordCase{"ControlCharactersAndQuotes",
+                                 [](SaveData& r) {
+                                     r.BlockNormalMode = std::string("a\"b\\c/\b\f\n\r\t") + '\x01' + '\x1f' +
+                                                         '\x7f' + std::string(1, '\0') + "end";
+                                 }},
+                      RecordCase{"Utf8", [](SaveData& r) { r.BlockNormalMode = "점수 \xE2\x82\xAC \"x\""; }},
+                      RecordCase{"InvalidUtf8Replaced", [](SaveData& r) { r.Block3Mode = "ok\xFF\xC3"; }}),
+    [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+TEST(SaveTextBlockTest, BlockDataIsWrittenAsTheLibraryWritesIt) {
+    GameData::BlockData block;
+    EXPECT_EQ(GameData::ToJsonText(block), LibraryText(block));
+    block.bestScore = 123456;
+    block.currentDifficulty = -7;
+    block.savedBoard = std::vector<std::int32_t>(37, -1);
+    block.prevBlockRot = std::vector<std::int32_t>{0, 1, 2, 3, 4, 5};
+    block.makeCount.reset();
+    block.undoNextBlock = std::vector<std::int32_t>{};
+    const std::string text = GameData::ToJsonText(block);
+    EXPECT_EQ(text, LibraryText(block));
+    EXPECT_EQ(GameData::ToJsonText(GameData::FromJsonText(text)), text);
+}
+
+}  // namespace
