@@ -200,13 +200,12 @@ TEST_F(BootSceneTest, AnAnswerFromAnotherThreadIsSeenByTheSequence) {
     KVConsentHelper::ScriptStep(KVConsentHelper::Step::Cmp, 30);
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
     ASSERT_TRUE(UntilJournaled("Cmp begin"));
-    std::atomic<bool> sent{false};
-    std::thread bridge([&] {
+    // No frame runs while the other thread answers: however late it is scheduled, the answer
+    // lands while the consent-management step still runs.
+    std::thread bridge([] {
         Controllers::DeliverSupervised(10, 12, AndroidAgeSignalStatus::SUPERVISED,
                                        IOSAgeDeclaration::Unknown);
-        sent = true;
     });
-    while (!sent) pump_.Frame();
     bridge.join();
     ASSERT_TRUE(pump_.Until([] { return engine::GameObject::Find("PlayBuilt") != nullptr; }, 120));
     EXPECT_TRUE(Controllers::IsSupervised());
