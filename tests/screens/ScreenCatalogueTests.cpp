@@ -2,6 +2,8 @@
 // compared with its reference, the layout checks at the three sizes, the first two checks
 // in the other shipped languages, and one contact sheet of all rows for review. Each state
 // is rendered once per size and language, plus one text-free frame for the contrast check.
+// The rows live in catalogue/, one file per area; gtest reads CatalogueRows() only when it
+// registers the tests, after every file's static rows were added.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,8 +11,6 @@
 #include <vector>
 
 #include "engine/core/SystemLanguage.h"
-#include "screens/BootScenes.h"
-#include "screens/kit/ScreenKit.h"
 #include "tests/screens/ScreenCatalogue.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -19,30 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace screen_catalogue;
 using testing_support::ScreenFixture;
-
-// The rows. Each screen adds its states here.
-const bool kRowsAdded = [] {
-    auto& rows = CatalogueRows();
-    rows.push_back(
-        {"LoadingScreen", "default", [](ScreenFixture&) {
-             // The look the boot scenes install first: the kit's sprites and colours.
-             Screens::Kit::ScreenKit::Register();
-             Screens::BootScenes::ShowLoadingScreen();
-         }});
-    rows.push_back(
-        {"TestPopup", "open", [](ScreenFixture& f) {
-             testing_support::RegisterTestPage(
-                 "CatalogueBackdrop",
-                 R"([{"name": "Background", "transform": {"type": "RectTransform", "anchorMin": [0, 0],
-                                  "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-                                 "components": [{"type": "Image", "properties": {"color": [0.1, 0.14, 0.28, 1],
-                                                 "raycastTarget": false}}]}])");
-             testing_support::RegisterTestPopup("TestPopup");
-             f.ShowPage("CatalogueBackdrop");
-             f.OpenPopup("TestPopup");
-         }});
-    return true;
-}();
 
 const std::vector<engine::SystemLanguage> kOtherLanguages = {
     engine::SystemLanguage::Korean, engine::SystemLanguage::German, engine::SystemLanguage::Swedish,
@@ -114,8 +90,7 @@ TEST_P(ScreenCatalogueTest, MatchesItsReferenceAndPassesTheLayoutChecks) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " failures:" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ScreenCatalogueTest,
-                         ::testing::ValuesIn(kRowsAdded ? CatalogueRows() : CatalogueRows()),
+INSTANTIATE_TEST_SUITE_P(Rows, ScreenCatalogueTest, ::testing::ValuesIn(CatalogueRows()),
                          [](const ::testing::TestParamInfo<ScreenRow>& info) { return info.param.Name(); });
 
 }  // namespace
