@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/render/DrawnArt.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/render/Texture2D.h"
 
@@ -14,58 +15,14 @@ namespace {
 
 using engine::Color;
 
-struct V2 {
-    float x, y;
-};
-
-float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float Smooth(float e0, float e1, float x) {
-    float t = Clamp01((x - e0) / (e1 - e0));
-    return t * t * (3 - 2 * t);
-}
-
-float Length(V2 p) {
-    return std::sqrt(p.x * p.x + p.y * p.y);
-}
-
-float RoundBox(V2 p, V2 half, float round) {
-    V2 q{std::fabs(p.x) - half.x + round, std::fabs(p.y) - half.y + round};
-    V2 outside{std::max(q.x, 0.0f), std::max(q.y, 0.0f)};
-    return Length(outside) + std::min(std::max(q.x, q.y), 0.0f) - round;
-}
+using namespace engine::art;
 
 float Capsule(V2 p, V2 a, V2 b, float radius) {
-    V2 pa{p.x - a.x, p.y - a.y}, ba{b.x - a.x, b.y - a.y};
-    float h = Clamp01((pa.x * ba.x + pa.y * ba.y) / std::max(ba.x * ba.x + ba.y * ba.y, 1e-6f));
-    return Length({pa.x - ba.x * h, pa.y - ba.y * h}) - radius;
-}
-
-V2 Rotate(V2 p, float degrees) {
-    float r = degrees * 3.14159265f / 180.0f;
-    float c = std::cos(r), s = std::sin(r);
-    return {c * p.x - s * p.y, s * p.x + c * p.y};
+    return Segment(p, a, b, radius);
 }
 
 float Cover(float d, float soft = 1.4f) {
-    return Clamp01(0.5f - d / soft);
-}
-
-Color Over(Color top, Color bottom) {
-    float a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0) return {0, 0, 0, 0};
-    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
-}
-
-Color WithAlpha(Color c, float a) {
-    return {c.r, c.g, c.b, c.a * a};
-}
-
-Color Mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    return engine::art::Cover(d, soft);
 }
 
 // A soft dark shadow under a shape at distance d.
@@ -73,20 +30,12 @@ Color Shade(float d, float spread, float strength) {
     return {0.04f, 0.05f, 0.1f, strength * (1 - Smooth(-spread * 0.3f, spread, d))};
 }
 
-using Painter = std::function<Color(V2 p, int w, int h)>;
+using IntPainter = std::function<Color(V2 p, int w, int h)>;
 
 std::shared_ptr<engine::Sprite> Paint(const char* name, int w, int h, engine::Vector2 pivot,
-                                      const Painter& paint) {
-    auto texture = std::make_shared<engine::Texture2D>(w, h);
-    texture->SetFilterMode(engine::FilterMode::Bilinear);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, paint({x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f}, w, h));
-    texture->Apply();
-    texture->SetName(name);
-    auto sprite = engine::Sprite::Create(texture, engine::Rect{0, 0, float(w), float(h)}, pivot);
-    if (sprite) sprite->SetName(name);
-    return sprite;
+                                      const IntPainter& paint) {
+    return PaintSprite(
+        name, w, h, [&](V2 p, float, float) { return paint(p, w, h); }, pivot);
 }
 
 // --- the finger: a hand with the index finger up, tip at the top centre ---
@@ -109,17 +58,17 @@ Color FingerPixel(V2 p, int, int) {
     float d = HandDistance(p);
     if (d < 1.5f) {
         float inside = -d;
-        Color body = Mix(skin, skinLit, Clamp01((p.x + 30) / 80.0f) * Clamp01((p.y + 60) / 130.0f));
+        Color body = Lerp(skin, skinLit, Clamp01((p.x + 30) / 80.0f) * Clamp01((p.y + 60) / 130.0f));
         // The sleeve's cuff at the wrist.
-        if (p.y < -58) body = Mix(cuff, Color{0.45f, 0.74f, 1.0f, 1}, Clamp01((p.x + 10) / 50.0f));
+        if (p.y < -58) body = Lerp(cuff, Color{0.45f, 0.74f, 1.0f, 1}, Clamp01((p.x + 10) / 50.0f));
         // Folds of the curled fingers across the palm, and the nail on the tip.
         float folds = 1;
         for (float fy : {-14.0f, -30.0f, -46.0f})
             folds = std::min(folds, Smooth(1.0f, 2.8f, std::fabs(p.y - fy)) + (p.x < -8 ? 1.0f : 0.0f));
-        body = Mix(line, body, 0.35f + 0.65f * Clamp01(folds));
+        body = Lerp(line, body, 0.35f + 0.65f * Clamp01(folds));
         float nail = RoundBox({p.x, p.y - 70}, {9, 10}, 8);
-        if (nail < 0) body = Mix(body, Color{1, 0.95f, 0.92f, 1}, 0.8f * Cover(nail));
-        body = Mix(line, body, Smooth(2.5f, 5.0f, inside));
+        if (nail < 0) body = Lerp(body, Color{1, 0.95f, 0.92f, 1}, 0.8f * Cover(nail));
+        body = Lerp(line, body, Smooth(2.5f, 5.0f, inside));
         out = Over(WithAlpha(body, Cover(d)), out);
     }
     return out;
@@ -197,14 +146,14 @@ Color BinPixel(V2 p, int, int) {
     Color out = Shade(BinDistance({p.x - 4, p.y + 8}), 12, 0.4f);
     float d = BinDistance(p);
     if (d < 1.5f) {
-        Color c = Mix(body, lit, Clamp01((p.x + 40) / 90.0f) * 0.6f + Clamp01(p.y / 160.0f) * 0.3f);
+        Color c = Lerp(body, lit, Clamp01((p.x + 40) / 90.0f) * 0.6f + Clamp01(p.y / 160.0f) * 0.3f);
         // Three vertical ribs.
         for (float rx : {-30.0f, 0.0f, 30.0f}) {
             float taper = 1.0f + 0.16f * Clamp01((p.y + 80) / 160.0f);
             float rib = RoundBox({p.x / taper - rx, p.y + 4}, {5, 58}, 5);
-            if (rib < 1.5f) c = Mix(c, dark, 0.55f * Cover(rib));
+            if (rib < 1.5f) c = Lerp(c, dark, 0.55f * Cover(rib));
         }
-        c = Mix(dark, c, Smooth(2, 6, -d));
+        c = Lerp(dark, c, Smooth(2, 6, -d));
         out = Over(WithAlpha(c, Cover(d)), out);
     }
     return out;
@@ -224,8 +173,8 @@ Color LidPixel(V2 p, int, int) {
     Color out = Shade(LidDistance({p.x - 3, p.y + 5}), 8, 0.35f);
     float d = LidDistance(p);
     if (d < 1.5f) {
-        Color c = Mix(body, lit, Clamp01((p.y + 20) / 40.0f));
-        c = Mix(dark, c, Smooth(1.5f, 4.5f, -d));
+        Color c = Lerp(body, lit, Clamp01((p.y + 20) / 40.0f));
+        c = Lerp(dark, c, Smooth(1.5f, 4.5f, -d));
         out = Over(WithAlpha(c, Cover(d)), out);
     }
     return out;
@@ -252,7 +201,7 @@ struct Entry {
     const char* name;
     int w, h;
     engine::Vector2 pivot;
-    Painter paint;
+    IntPainter paint;
 };
 
 const std::vector<Entry>& Entries() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/render/DrawnArt.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/render/Texture2D.h"
 
@@ -15,62 +16,22 @@ namespace {
 
 using engine::Color;
 
-struct V2 {
-    float x, y;
-};
+using namespace engine::art;
 
-float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float Smooth(float e0, float e1, float x) {
-    float t = Clamp01((x - e0) / (e1 - e0));
-    return t * t * (3 - 2 * t);
-}
-
-float Length(V2 p) {
-    return std::sqrt(p.x * p.x + p.y * p.y);
-}
-
-// Signed distance to a pointy-top hexagon of apothem `a` (vertical sides at x = ±a), corners
-// rounded by `round`; negative inside.
 float HexDistance(V2 p, float a, float round) {
-    // Rotated a quarter turn, the flat-top form with its edges at y = ±r.
-    float px = std::fabs(p.y), py = std::fabs(p.x);
-    const float kx = -0.866025404f, ky = 0.5f, kz = 0.577350269f;
-    float r = a - round;
-    float dot = std::min(kx * px + ky * py, 0.0f);
-    px -= 2.0f * dot * kx;
-    py -= 2.0f * dot * ky;
-    float cx = std::clamp(px, -kz * r, kz * r);
-    V2 q{px - cx, py - r};
-    float d = Length(q) * (q.y < 0 ? -1.0f : 1.0f);
-    return d - round;
+    return Hexagon(p, a, round);
 }
 
 float RoundBoxDistance(V2 p, V2 half, float round) {
-    V2 q{std::fabs(p.x) - half.x + round, std::fabs(p.y) - half.y + round};
-    V2 outside{std::max(q.x, 0.0f), std::max(q.y, 0.0f)};
-    return Length(outside) + std::min(std::max(q.x, q.y), 0.0f) - round;
+    return RoundBox(p, half, round);
 }
 
 float SegmentDistance(V2 p, V2 a, V2 b) {
-    V2 pa{p.x - a.x, p.y - a.y}, ba{b.x - a.x, b.y - a.y};
-    float h = Clamp01((pa.x * ba.x + pa.y * ba.y) / std::max(ba.x * ba.x + ba.y * ba.y, 1e-6f));
-    return Length({pa.x - ba.x * h, pa.y - ba.y * h});
+    return Segment(p, a, b);
 }
 
-// Coverage of a shape at signed distance d, with an edge `soft` pixels wide.
 float Cover(float d, float soft = 1.2f) {
-    return Clamp01(0.5f - d / soft);
-}
-
-// Paints `top` over `bottom` (straight alpha).
-Color Over(Color top, Color bottom) {
-    float a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0) return {0, 0, 0, 0};
-    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
+    return engine::art::Cover(d, soft);
 }
 
 Color Hue(float h) {
@@ -84,19 +45,10 @@ Color Hue(float h) {
 }
 
 // Pixel centre relative to the texture's centre, y up.
-using Painter = std::function<Color(V2 p, int w, int h)>;
+using IntPainter = std::function<Color(V2 p, int w, int h)>;
 
-std::shared_ptr<engine::Sprite> Paint(const char* name, int w, int h, const Painter& paint) {
-    auto texture = std::make_shared<engine::Texture2D>(w, h);
-    texture->SetFilterMode(engine::FilterMode::Bilinear);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, paint({x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f}, w, h));
-    texture->Apply();
-    texture->SetName(name);
-    auto sprite = engine::Sprite::Create(texture);
-    if (sprite) sprite->SetName(name);
-    return sprite;
+std::shared_ptr<engine::Sprite> Paint(const char* name, int w, int h, const IntPainter& paint) {
+    return PaintSprite(name, w, h, [&](V2 p, float, float) { return paint(p, w, h); });
 }
 
 // The hexagon textures: 240 wide, as tall as a pointy-top hexagon of that width.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/render/DrawnArt.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Vector4.h"
@@ -15,127 +16,10 @@ namespace {
 
 using engine::Color;
 
-constexpr float kPi = 3.14159265f;
-
-struct V2 {
-    float x, y;
-};
-
-V2 operator-(V2 a, V2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
-
-float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float Length(V2 p) {
-    return std::sqrt(p.x * p.x + p.y * p.y);
-}
-
-V2 Rotate(V2 p, float degrees) {
-    float a = degrees * kPi / 180.0f;
-    float c = std::cos(a), s = std::sin(a);
-    return {p.x * c - p.y * s, p.x * s + p.y * c};
-}
-
-// Signed distances, negative inside.
-float Circle(V2 p, V2 centre, float r) {
-    return Length(p - centre) - r;
-}
-
-float RoundBox(V2 p, V2 centre, V2 half, float round) {
-    V2 d{std::fabs(p.x - centre.x) - half.x + round, std::fabs(p.y - centre.y) - half.y + round};
-    V2 outside{std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
-    return Length(outside) + std::min(std::max(d.x, d.y), 0.0f) - round;
-}
-
-float Segment(V2 p, V2 a, V2 b, float halfWidth) {
-    V2 pa = p - a, ba = b - a;
-    float h = Clamp01((pa.x * ba.x + pa.y * ba.y) / std::max(ba.x * ba.x + ba.y * ba.y, 1e-6f));
-    return Length({pa.x - ba.x * h, pa.y - ba.y * h}) - halfWidth;
-}
-
-// A convex polygon given counter-clockwise.
-float Polygon(V2 p, const std::vector<V2>& v) {
-    float d = -1e9f;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        V2 a = v[i], b = v[(i + 1) % v.size()];
-        V2 e = b - a;
-        float len = std::max(Length(e), 1e-6f);
-        // Outward normal of a counter-clockwise edge.
-        float n = ((p.x - a.x) * e.y - (p.y - a.y) * e.x) / len;
-        d = std::max(d, n);
-    }
-    return d;
-}
-
-// A five-pointed star (points up) as the union of its five tip triangles and the core.
-float Star(V2 p, V2 centre, float outer, float inner) {
-    V2 q = p - centre;
-    float best = 1e9f;
-    for (int i = 0; i < 5; ++i) {
-        float a0 = kPi / 2 + i * 2 * kPi / 5;
-        float a1 = a0 + kPi / 5, am = a0 - kPi / 5;
-        std::vector<V2> tri = {{0, 0},
-                               {inner * std::cos(am), inner * std::sin(am)},
-                               {outer * std::cos(a0), outer * std::sin(a0)},
-                               {inner * std::cos(a1), inner * std::sin(a1)}};
-        // Two triangles make the kite of one point.
-        float k1 = Polygon(q, {tri[0], tri[1], tri[2]});
-        float k2 = Polygon(q, {tri[0], tri[2], tri[3]});
-        best = std::min({best, k1, k2});
-    }
-    return best;
-}
-
-float Ring(V2 p, V2 centre, float r, float halfWidth) {
-    return std::fabs(Length(p - centre) - r) - halfWidth;
-}
-
-// An arc of a ring from `from` to `to` degrees (counter-clockwise from +x), round ends.
-float Arc(V2 p, V2 centre, float r, float halfWidth, float from, float to) {
-    V2 q = p - centre;
-    float a = std::atan2(q.y, q.x) * 180.0f / kPi;
-    auto inside = [&](float deg) {
-        float t = std::fmod(deg - from + 720.0f, 360.0f);
-        return t <= std::fmod(to - from + 720.0f, 360.0f);
-    };
-    if (inside(a)) return std::fabs(Length(q) - r) - halfWidth;
-    auto end = [&](float deg) {
-        float rad = deg * kPi / 180.0f;
-        return Length(q - V2{r * std::cos(rad), r * std::sin(rad)}) - halfWidth;
-    };
-    return std::min(end(from), end(to));
-}
+using namespace engine::art;
 
 float Cover(float d, float soft = 1.3f) {
-    return Clamp01(0.5f - d / soft);
-}
-
-Color Over(Color top, Color bottom) {
-    float a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0) return {0, 0, 0, 0};
-    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
-}
-
-Color Rgb(int r, int g, int b, float a = 1) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
-}
-
-Color Shade(Color c, float f) {
-    return {Clamp01(c.r * f), Clamp01(c.g * f), Clamp01(c.b * f), c.a};
-}
-
-Color Lerp(Color a, Color b, float t) {
-    t = Clamp01(t);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-Color WithAlpha(Color c, float a) {
-    c.a *= a;
-    return c;
+    return engine::art::Cover(d, soft);
 }
 
 // One layer: a shape filled with a colour over what lies below.
@@ -161,21 +45,9 @@ const Color kDark = Rgb(58, 64, 84);
 const Color kNavy = Rgb(28, 32, 44);
 const Color kCaption = Rgb(126, 139, 194);
 
-using Painter = std::function<Color(V2 p, float w, float h)>;
-
 std::shared_ptr<engine::Sprite> Draw(const std::string& name, int w, int h, const Painter& paint,
                                      engine::Vector4 border = {}) {
-    auto texture = std::make_shared<engine::Texture2D>(w, h);
-    texture->SetFilterMode(engine::FilterMode::Bilinear);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, paint({x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f}, float(w), float(h)));
-    texture->Apply();
-    texture->SetName(name);
-    auto sprite =
-        engine::Sprite::Create(texture, engine::Rect{0, 0, float(w), float(h)}, {0.5f, 0.5f}, 100.0f, border);
-    if (sprite) sprite->SetName(name);
-    return sprite;
+    return PaintSprite(name, w, h, paint, {0.5f, 0.5f}, border);
 }
 
 // --- Sliced shapes -----------------------------------------------------------------------

@@ -1,0 +1,82 @@
+#include "engine/render/DrawnArt.h"
+
+#include "engine/render/Texture2D.h"
+
+namespace engine::art {
+
+float Polygon(V2 p, const std::vector<V2>& v) {
+    float d = -1e9f;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        V2 a = v[i], b = v[(i + 1) % v.size()];
+        V2 e = b - a;
+        float len = std::max(Length(e), 1e-6f);
+        // Outward normal of a counter-clockwise edge.
+        float n = ((p.x - a.x) * e.y - (p.y - a.y) * e.x) / len;
+        d = std::max(d, n);
+    }
+    return d;
+}
+
+// The union of the five tip kites.
+float Star(V2 p, V2 centre, float outer, float inner) {
+    V2 q = p - centre;
+    float best = 1e9f;
+    for (int i = 0; i < 5; ++i) {
+        float a0 = kPi / 2 + i * 2 * kPi / 5;
+        float a1 = a0 + kPi / 5, am = a0 - kPi / 5;
+        std::vector<V2> tri = {{0, 0},
+                               {inner * std::cos(am), inner * std::sin(am)},
+                               {outer * std::cos(a0), outer * std::sin(a0)},
+                               {inner * std::cos(a1), inner * std::sin(a1)}};
+        float k1 = Polygon(q, {tri[0], tri[1], tri[2]});
+        float k2 = Polygon(q, {tri[0], tri[2], tri[3]});
+        best = std::min({best, k1, k2});
+    }
+    return best;
+}
+
+float Arc(V2 p, V2 centre, float r, float halfWidth, float from, float to) {
+    V2 q = p - centre;
+    float a = std::atan2(q.y, q.x) * 180.0f / kPi;
+    auto inside = [&](float deg) {
+        float t = std::fmod(deg - from + 720.0f, 360.0f);
+        return t <= std::fmod(to - from + 720.0f, 360.0f);
+    };
+    if (inside(a)) return std::fabs(Length(q) - r) - halfWidth;
+    auto end = [&](float deg) {
+        float rad = deg * kPi / 180.0f;
+        return Length(q - V2{r * std::cos(rad), r * std::sin(rad)}) - halfWidth;
+    };
+    return std::min(end(from), end(to));
+}
+
+float Hexagon(V2 p, float a, float round) {
+    // Rotated a quarter turn, the flat-top form with its edges at y = ±r.
+    float px = std::fabs(p.y), py = std::fabs(p.x);
+    const float kx = -0.866025404f, ky = 0.5f, kz = 0.577350269f;
+    float r = a - round;
+    float dot = std::min(kx * px + ky * py, 0.0f);
+    px -= 2.0f * dot * kx;
+    py -= 2.0f * dot * ky;
+    float cx = std::clamp(px, -kz * r, kz * r);
+    V2 q{px - cx, py - r};
+    float d = Length(q) * (q.y < 0 ? -1.0f : 1.0f);
+    return d - round;
+}
+
+std::shared_ptr<Sprite> PaintSprite(const std::string& name, int w, int h, const Painter& paint,
+                                    Vector2 pivot, Vector4 border) {
+    if (w <= 0 || h <= 0) return nullptr;
+    auto texture = std::make_shared<Texture2D>(w, h);
+    texture->SetFilterMode(FilterMode::Bilinear);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            texture->SetPixel(x, y, paint({x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f}, float(w), float(h)));
+    texture->Apply();
+    texture->SetName(name);
+    auto sprite = Sprite::Create(texture, Rect{0, 0, float(w), float(h)}, pivot, 100.0f, border);
+    if (sprite) sprite->SetName(name);
+    return sprite;
+}
+
+}  // namespace engine::art

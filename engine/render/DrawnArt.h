@@ -1,0 +1,129 @@
+#pragma once
+// Art drawn in code: signed-distance shapes (negative inside), antialiased coverage,
+// straight-alpha compositing, and a sprite painted pixel by pixel from a function. Every
+// module that draws its sprites instead of shipping images uses these, so the edges and
+// blends look the same everywhere.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Vector4.h"
+
+namespace engine::art {
+
+constexpr float kPi = 3.14159265f;
+
+// A point in pixels from the texture's centre, y up.
+struct V2 {
+    float x, y;
+};
+
+inline V2 operator-(V2 a, V2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+
+inline float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+inline float Smooth(float e0, float e1, float x) {
+    float t = Clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+
+inline float Length(V2 p) {
+    return std::sqrt(p.x * p.x + p.y * p.y);
+}
+
+inline V2 Rotate(V2 p, float degrees) {
+    float a = degrees * kPi / 180.0f;
+    float c = std::cos(a), s = std::sin(a);
+    return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+// --- Signed distances -----------------------------------------------------------------------
+
+inline float Circle(V2 p, V2 centre, float r) {
+    return Length(p - centre) - r;
+}
+
+// A box of half size `half` round the origin, corners rounded by `round`.
+inline float RoundBox(V2 p, V2 half, float round) {
+    V2 q{std::fabs(p.x) - half.x + round, std::fabs(p.y) - half.y + round};
+    V2 outside{std::max(q.x, 0.0f), std::max(q.y, 0.0f)};
+    return Length(outside) + std::min(std::max(q.x, q.y), 0.0f) - round;
+}
+
+inline float RoundBox(V2 p, V2 centre, V2 half, float round) {
+    return RoundBox(p - centre, half, round);
+}
+
+// Distance to the segment a-b, less `halfWidth` (a capsule).
+inline float Segment(V2 p, V2 a, V2 b, float halfWidth = 0) {
+    V2 pa = p - a, ba = b - a;
+    float h = Clamp01((pa.x * ba.x + pa.y * ba.y) / std::max(ba.x * ba.x + ba.y * ba.y, 1e-6f));
+    return Length({pa.x - ba.x * h, pa.y - ba.y * h}) - halfWidth;
+}
+
+inline float Ring(V2 p, V2 centre, float r, float halfWidth) {
+    return std::fabs(Length(p - centre) - r) - halfWidth;
+}
+
+// A convex polygon given counter-clockwise.
+float Polygon(V2 p, const std::vector<V2>& v);
+// A five-pointed star, a point up.
+float Star(V2 p, V2 centre, float outer, float inner);
+// An arc of a ring from `from` to `to` degrees (counter-clockwise from +x), round ends.
+float Arc(V2 p, V2 centre, float r, float halfWidth, float from, float to);
+// A pointy-top hexagon of apothem `a` (vertical sides at x = ±a), corners rounded by `round`.
+float Hexagon(V2 p, float a, float round);
+
+// --- Colour -----------------------------------------------------------------------------------
+
+// Coverage of a shape at signed distance d with an edge `soft` pixels wide.
+inline float Cover(float d, float soft) {
+    return Clamp01(0.5f - d / soft);
+}
+
+// `top` over `bottom`, straight alpha.
+inline Color Over(Color top, Color bottom) {
+    float a = top.a + bottom.a * (1 - top.a);
+    if (a <= 0) return {0, 0, 0, 0};
+    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
+    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
+}
+
+inline Color Rgb(int r, int g, int b, float a = 1) {
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
+}
+
+inline Color WithAlpha(Color c, float a) {
+    return {c.r, c.g, c.b, c.a * a};
+}
+
+// Lighter above 1, darker below; alpha kept.
+inline Color Shade(Color c, float f) {
+    return {Clamp01(c.r * f), Clamp01(c.g * f), Clamp01(c.b * f), c.a};
+}
+
+inline Color Lerp(Color a, Color b, float t) {
+    t = Clamp01(t);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// --- Sprites ----------------------------------------------------------------------------------
+
+// Colour of the pixel whose centre is at `p`, for a texture `w` x `h` pixels.
+using Painter = std::function<Color(V2 p, float w, float h)>;
+
+// A bilinear texture of the painter's pixels, named `name`, as a sprite of the whole
+// texture; null (with the engine's error) when it cannot be made.
+std::shared_ptr<Sprite> PaintSprite(const std::string& name, int w, int h, const Painter& paint,
+                                    Vector2 pivot = {0.5f, 0.5f}, Vector4 border = {});
+
+}  // namespace engine::art
