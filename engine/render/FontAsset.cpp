@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "engine/core/Console.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/Resources.h"
 #include "engine/render/RenderAssets.h"
 
@@ -205,14 +206,13 @@ std::shared_ptr<FontAsset> FontAsset::FromBytes(std::string name, std::vector<st
 }
 
 std::shared_ptr<FontAsset> FontAsset::FromFile(const std::string& path, std::string name) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto bytes = ReadFileBytes(path);
+    if (!bytes) {
         Console::LogError(fmt::format("FontAsset: cannot read '{}'", path));
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (name.empty()) name = std::filesystem::path(path).stem().string();
-    return FromBytes(std::move(name), std::move(bytes));
+    return FromBytes(std::move(name), std::move(*bytes));
 }
 
 FontAsset::~FontAsset() {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/Console.h"
+#include "engine/core/FileRead.h"
 #include "engine/core/Resources.h"
 #include "engine/render/FontAsset.h"
 #include "engine/render/Material.h"
@@ -21,9 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bytes = ReadFileBytes(file);
+    return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
 }
 
 // The resource path of a found file: relative to the root, without its extension.
