@@ -4,33 +4,41 @@
 
 namespace engine::art {
 
-float Polygon(V2 p, const std::vector<V2>& v) {
+namespace {
+
+float PolygonOf(V2 p, const V2* v, std::size_t n) {
     float d = -1e9f;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        V2 a = v[i], b = v[(i + 1) % v.size()];
+    for (std::size_t i = 0; i < n; ++i) {
+        V2 a = v[i], b = v[(i + 1) % n];
         V2 e = b - a;
         float len = std::max(Length(e), 1e-6f);
         // Outward normal of a counter-clockwise edge.
-        float n = ((p.x - a.x) * e.y - (p.y - a.y) * e.x) / len;
-        d = std::max(d, n);
+        float nd = ((p.x - a.x) * e.y - (p.y - a.y) * e.x) / len;
+        d = std::max(d, nd);
     }
     return d;
 }
 
+}  // namespace
+
+float Polygon(V2 p, const std::vector<V2>& v) {
+    return PolygonOf(p, v.data(), v.size());
+}
+
 // The union of the five tip kites.
 float Star(V2 p, V2 centre, float outer, float inner) {
+    // Called for every pixel of a sprite: no allocation here.
     V2 q = p - centre;
     float best = 1e9f;
     for (int i = 0; i < 5; ++i) {
         float a0 = kPi / 2 + i * 2 * kPi / 5;
         float a1 = a0 + kPi / 5, am = a0 - kPi / 5;
-        std::vector<V2> tri = {{0, 0},
-                               {inner * std::cos(am), inner * std::sin(am)},
-                               {outer * std::cos(a0), outer * std::sin(a0)},
-                               {inner * std::cos(a1), inner * std::sin(a1)}};
-        float k1 = Polygon(q, {tri[0], tri[1], tri[2]});
-        float k2 = Polygon(q, {tri[0], tri[2], tri[3]});
-        best = std::min({best, k1, k2});
+        const V2 o{0, 0}, left{inner * std::cos(am), inner * std::sin(am)},
+            tip{outer * std::cos(a0), outer * std::sin(a0)},
+            right{inner * std::cos(a1), inner * std::sin(a1)};
+        const V2 k1[3] = {o, left, tip};
+        const V2 k2[3] = {o, tip, right};
+        best = std::min({best, PolygonOf(q, k1, 3), PolygonOf(q, k2, 3)});
     }
     return best;
 }
