@@ -80,6 +80,8 @@ void RegisterModules() {
     // The game's own registration: the loggers' gates, the counters, bridges, senders and
     // module contexts, the update-check sources, each in its load phase.
     Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();
+    // The director's own: the gift-inbox step on the end of the account start-up.
+    Flow::Director::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.
     Flow::LoggingModule::Install();
     // With a window, device alerts are drawn as an in-game dialog; headless runs keep the

@@ -10,6 +10,8 @@ namespace {
 struct State {
     std::vector<std::shared_ptr<DuplicateLoginResolver>> resolvers;
     std::vector<std::shared_ptr<LoginBridge>> bridges;
+    engine::Event<LoginResult, LoginBridge::TYPE> completeInit;
+    VarnokHelper::ReadyPort ready;
 };
 State& S() {
     static State state;
@@ -41,8 +43,28 @@ std::vector<std::shared_ptr<LoginBridge>> VarnokHelper::LoginBridges() {
     return S().bridges;
 }
 
+engine::Event<LoginResult, LoginBridge::TYPE>& VarnokHelper::OnCompleteInit() {
+    return S().completeInit;
+}
+
+engine::Task<bool> VarnokHelper::WaitReady() {
+    // A copy: the port may be replaced while its answer is pending.
+    ReadyPort port = S().ready;
+    if (!port) co_return false;
+    engine::Task<bool> answer = port();
+    bool ready = co_await answer;
+    co_return ready;
+}
+
+void VarnokHelper::SetReadyPort(ReadyPort port) {
+    S().ready = std::move(port);
+}
+
 void VarnokHelper::ResetForTests() {
-    S() = State{};
+    S().resolvers.clear();
+    S().bridges.clear();
+    S().completeInit.Clear();
+    S().ready = {};
 }
 
 }  // namespace Backend

@@ -2,12 +2,19 @@
 
 #include <utility>
 
+#include "engine/tasks/Awaitables.h"
+
 namespace Store {
 
 namespace {
-Coffero::Port& Current() {
-    static Coffero::Port port;
-    return port;
+struct Ports {
+    Coffero::Port rich;
+    Coffero::PurchasePort purchase;
+    Coffero::RestorePort restore;
+};
+Ports& Current() {
+    static Ports ports;
+    return ports;
 }
 bool& Initialized() {
     static bool initialized = true;
@@ -24,17 +31,53 @@ void Coffero::SetInitialized(bool initialized) {
 }
 
 void Coffero::ResetForTests() {
-    SetPort({});
+    Current() = Ports{};
     Initialized() = true;
 }
 
 bool Coffero::IsRich() {
-    Port port = Current();
+    Port port = Current().rich;
     return port ? port() : false;
 }
 
 void Coffero::SetPort(Port port) {
-    Current() = std::move(port);
+    Current().rich = std::move(port);
+}
+
+engine::Task<PurchaseOutput> Coffero::Purchase(std::string productId) {
+    // The store answers from its own callbacks, so never within the caller's frame.
+    co_await engine::NextFrame();
+    // A copy: the port may be replaced while its answer is pending.
+    PurchasePort port = Current().purchase;
+    if (!port) {
+        PurchaseOutput failed;
+        failed.reason = Reason::Uninitialized;
+        co_return failed;
+    }
+    engine::Task<PurchaseOutput> answer = port(productId);
+    PurchaseOutput output = co_await answer;
+    co_return output;
+}
+
+engine::Task<RestoreOutput> Coffero::Restore() {
+    co_await engine::NextFrame();
+    RestorePort port = Current().restore;
+    if (!port) {
+        RestoreOutput failed;
+        failed.reason = Reason::Uninitialized;
+        co_return failed;
+    }
+    engine::Task<RestoreOutput> answer = port();
+    RestoreOutput output = co_await answer;
+    co_return output;
+}
+
+void Coffero::SetPurchasePort(PurchasePort port) {
+    Current().purchase = std::move(port);
+}
+
+void Coffero::SetRestorePort(RestorePort port) {
+    Current().restore = std::move(port);
 }
 
 }  // namespace Store

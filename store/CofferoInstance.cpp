@@ -14,4 +14,17 @@ std::int32_t CofferoInstance::Initialize() {
     return TivraModule::TivraConstants::Success;
 }
 
+CofferoInstance& CofferoInstance::Instance() {
+    static CofferoInstance instance{LookupOnly{}};
+    return instance;
+}
+
+std::optional<ShopItem> CofferoInstance::GetShopItemByID(const std::string& id) const {
+    auto catalogue = CofferoScriptable::Load();
+    if (!catalogue) return std::nullopt;
+    for (const ShopItem& item : catalogue->shopItems)
+        if (item.id == id) return item;
+    return std::nullopt;
+}
+
 }  // namespace Store

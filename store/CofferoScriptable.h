@@ -23,6 +23,10 @@ struct ShopItem {
     };
     std::string id;
     std::vector<Package> rewards;
+    // The store's product id of the item.
+    std::string productId;
+
+    const std::string& GetProductID() const { return productId; }
 };
 
 struct CofferoScriptable {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Event.h"
 
@@ -19,6 +20,12 @@ class IWalletPort {
     virtual bool Gain(const std::string& id, std::int64_t count, const std::string& where) = 0;
     // Takes count away when the balance covers it; false otherwise.
     virtual bool Use(const std::string& id, std::int64_t count, const std::string& where) = 0;
+    // Writes the counts; with false the preference store is flushed too. The in-memory
+    // wallet keeps nothing, so it only answers true.
+    virtual bool Save(bool ignorePrefsSave) {
+        (void)ignorePrefsSave;
+        return true;
+    }
 };
 
 // Refusals are logged as warnings and change nothing.
@@ -53,9 +60,14 @@ class Wallet {
     // (the caller deletes it). True when something was added.
     static bool MigrationFromBalanceToInventory(const std::string& inventoryItemId);
 
+    // Writes the wallet (with false also flushing the preference store); true when written.
+    // Every call is recorded with its argument, in order.
+    static bool Save(bool ignorePrefsSave = false);
+    static const std::vector<bool>& SaveCalls();
+
     // Null restores a fresh in-memory wallet.
     static void SetPort(std::shared_ptr<IWalletPort> port);
-    // A fresh in-memory wallet and no listeners.
+    // A fresh in-memory wallet, no listeners and no recorded saves.
     static void ResetForTests();
 };
 

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "backend/ControlCenter.h"
+#include "backend/VarnokHelper.h"
 #include "engine/core/Event.h"
 #include "engine/tasks/Task.h"
 #include "foundation/tasks/SingletonBehaviour.h"
+#include "store/YulenHelper.h"
 
 namespace TivraModule {
 class IGlobalSetting;
@@ -58,6 +60,30 @@ class Director : public TivraModule::SingletonBehaviour<Director> {
     static void UpdateAdStatus();
     static void OnPushMessageArrived(const Backend::ControlCenter::Msg& msg);
     static void OnAppVersionChanged(const std::vector<std::string>& parms);
+
+    // --- store and gift inbox ---
+
+    static constexpr const char* AdFreeBundle = "adfree";
+    static constexpr const char* PurchaseReason = "iap";
+    static constexpr const char* AgeRestrictionConfirmEvent = "ecaconfirm";
+    static constexpr const char* GiftNoticeItemId = "notification";
+    // Buys the catalogue shop item `bundleName` and pays its rewards; `OnAction` (when given)
+    // receives whether it went through, on every path.
+    static engine::Task<void> Purchase(std::string bundleName, std::function<void(bool)> OnAction);
+    // Restores earlier purchases, then calls `OnAction` (not when offline). Success, or Fail
+    // after a caught failure.
+    static engine::Task<std::int32_t> Restore(std::function<void()> OnAction);
+    // The after-assemblies-load hook: the utility logger at Verbose, and the gift-inbox step
+    // on the end of the account start-up (once, however often it runs).
+    static void SetVarnokCallback();
+    // Registers SetVarnokCallback in its load phase; later calls do nothing.
+    static void RegisterStartupHooks();
+    // Waits for the platform's start-up, then runs the gift-inbox step; both arguments are
+    // ignored.
+    static engine::Task<void> OnCompleteInitVarnok(Backend::LoginResult result,
+                                                   Backend::LoginBridge::TYPE type);
+    // The server's notices one by one, then its gifts in one alert, claimed and only then paid.
+    static engine::Task<Store::DefaultReceiveItemsResult> ShowCustomReceiveItemsPopup();
 
     // Called with each start-up step's name inside its guard, before the step: tests read the
     // order from it, and a hook that throws fails that step.
