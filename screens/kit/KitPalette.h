@@ -18,7 +18,9 @@ struct KitPalette {
     static constexpr const char* TealBright = "TealBright";      // primary, the toggles' on (0, 191, 175)
     static constexpr const char* Gold = "Gold";                  // rewards (235, 175, 63)
     static constexpr const char* Alert = "Alert";                // (217, 78, 95)
+    static constexpr const char* AlertDeep = "AlertDeep";        // (184, 52, 70), fills under white text
     static constexpr const char* Caption = "Caption";            // secondary captions (126, 139, 194)
+    static constexpr const char* Ink = "Ink";                    // (24, 28, 40), text on teal and gold
     static constexpr const char* Text = "Text";                  // white
     static constexpr const char* Black = "Black";
 

@@ -194,7 +194,7 @@ Color NewRibbonArt(V2 p, float w, float h) {
     float band = RoundBox(p, {0, 3}, {w / 2 - 4, h / 2 - 8}, h / 2 - 8);
     out.ShadowOf(RoundBox(p, {0, 0}, {w / 2 - 4, h / 2 - 8}, h / 2 - 8), 5, 0.4f);
     float t = Clamp01((p.y + h / 2) / h);
-    out.Fill(band, Lerp(Shade(kAlert, 0.9f), Shade(kAlert, 1.15f), t));
+    out.Fill(band, Lerp(Shade(kAlert, 0.72f), Shade(kAlert, 0.92f), t));  // deep enough for white
     out.Fill(std::max(band, -RoundBox(p, {0, 1}, {w / 2 - 4, h / 2 - 8}, h / 2 - 8)), {1, 1, 1, 0.5f});
     return out.c;
 }

@@ -320,7 +320,7 @@ TEST_F(KitScreensTest, TheKitSheetShowsEveryWidgetInEachState) {
     EXPECT_EQ(driver.TextOf("KitSheet(Clone)/Progress0/Label"), "0%");
     EXPECT_EQ(driver.TextOf("KitSheet(Clone)/Progress1/Label"), "58%");
     EXPECT_EQ(driver.TextOf("KitSheet(Clone)/Progress2/Label"), "100%");
-    EXPECT_FALSE(driver.IsVisible("KitSheet(Clone)/Progress0/Fill"));
+    EXPECT_FALSE(driver.IsVisible("KitSheet(Clone)/Progress0/Track/Fill"));
     EXPECT_FALSE(driver.IsVisible("KitSheet(Clone)/MusicRow/Toggle/On"));
     EXPECT_TRUE(driver.IsVisible("KitSheet(Clone)/SoundRow/Toggle/On"));
     EXPECT_EQ(driver.TextOf("KitSheet(Clone)/NewBadge/Label"), "NEW");

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "screens/CommonPopupTexts.h"
 #include "tests/navigation/NavigationTestSupport.h"
+#include "tests/screens/KitSheet.h"
 
 namespace kit_test {
 
@@ -26,16 +26,5 @@ class KitTest : public nav_test::NavigationTest {
     int answered = 0;
     bool soundBeforeAnswer = false;
 };
-
-// The four text sets the game passes to "CommonPopup".
-struct TextSet {
-    const char* id;
-    Screens::CommonPopupTexts texts;
-};
-const std::vector<TextSet>& CommonTextSets();
-
-// One state each, on the current screen.
-// Every shared widget in its states; with `frame`, the popup frame over it holding the icons.
-engine::GameObject* ShowKitSheet(bool frame);
 
 }  // namespace kit_test

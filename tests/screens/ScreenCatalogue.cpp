@@ -213,6 +213,13 @@ Color MeanColour(const Texture2D& frame, const engine::Rect& box) {
     return Color(static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n), 1);
 }
 
+// A disabled control's caption is dimmed on purpose; the contrast rule asks readable text of
+// plain text and controls that can be used, not of inactive ones.
+bool OnInactiveControl(GameObject* go) {
+    auto* control = go->GetComponentInParent<engine::Selectable>(true);
+    return control != nullptr && !control->IsInteractable();
+}
+
 bool IsUnder(const GameObject* hit, const GameObject* control) {
     for (const engine::Transform* t = hit->transform(); t != nullptr; t = t->parent())
         if (t->gameObject() == control) return true;
@@ -266,7 +273,9 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
         for (engine::Text* t : texts) {
             const engine::Rect rect = t->rectTransform()->rect();
             const engine::TextInfo& info = t->textInfo();
-            constexpr float kSlack = 0.5f;
+            // A glyph's box takes in its side bearing and antialiased edge: a "T" set flush
+            // left overhangs by a few hundredths of the font size without any ink outside.
+            const float kSlack = 0.5f + 0.04f * t->fontSize();
             for (int i = 0; i < info.characterCount && i < static_cast<int>(info.characterInfo.size()); ++i) {
                 const auto& ch = info.characterInfo[i];
                 if (!ch.isVisible) continue;
@@ -292,6 +301,7 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
         auto plain = TextFreeFrame(fixture);
         for (engine::Text* t : texts) {
             if (!plain) break;
+            if (OnInactiveControl(t->gameObject())) continue;
             engine::Rect box = GlyphBox(t);
             Color background = MeanColour(*plain, box);
             Color colour = t->EffectiveColor();

@@ -68,7 +68,8 @@ struct LayoutCheck {
     bool resources = true;     // no template, sprite, font glyph or sound miss logged
     bool textInRect = true;    // glyph quads inside their text's rect
     bool textSize = true;      // at least 24 reference units
-    bool contrast = true;      // 4.5:1 against the text-free frame, 3:1 from 40 units
+    bool contrast = true;      // 4.5:1 against the text-free frame, 3:1 from 40 units; not
+                               // of a disabled control's caption (dimmed on purpose)
     bool touchTargets = true;  // 80 x 80 units, in the safe area, topmost at their centre
     bool popupPanels = true;   // each open popup's "Panel" wholly on screen
     static LayoutCheck FirstTwo() { return {true, true, false, false, false, false}; }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
+#include "engine/ui/widgets/Button.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
 #include "tests/screens/ScreenCatalogue.h"
@@ -117,6 +119,45 @@ TEST(ScreenHarnessTest, EachCheckCatchesItsFaultAndNamesTheControl) {
         EXPECT_TRUE(AnyNames(failures, c.control, c.what)) << Joined(failures);
         EXPECT_TRUE(AnyNames(failures, page + " at 1080 x 1920", c.control)) << "names the screen and size";
     }
+}
+
+// A caption set flush left whose first glyph overhangs by its side bearing fits its rect.
+TEST(ScreenHarnessTest, AFlushLeftCaptionStartingWithATFitsItsRect) {
+    testing_support::RegisterTestPage("HarnessFlushLeft", HarnessChildren(R"(,
+        {"name": "Flush", "transform": {"type": "RectTransform", "anchoredPosition": [0, 150], "sizeDelta": [400, 60]},
+         "components": [{"type": "Text", "properties": {"text": "Ton", "font": "DejaVuSans", "fontSize": 36,
+                        "alignment": "MiddleLeft", "color": [1, 1, 1, 1], "raycastTarget": false}}]})"));
+    ScreenFixture fixture;
+    ASSERT_TRUE(fixture.ShowPage("HarnessFlushLeft"));
+    auto failures = CheckLayout(fixture, "HarnessFlushLeft", screen_catalogue::LayoutCheck::FirstTwo());
+    EXPECT_TRUE(failures.empty()) << Joined(failures);
+}
+
+// A disabled control's caption is dimmed on purpose: the contrast check passes it, and fails
+// the same caption once the control can be used.
+TEST(ScreenHarnessTest, ADisabledControlsDimmedCaptionIsNoContrastFault) {
+    testing_support::RegisterTestPage("HarnessDimmed", HarnessChildren(R"(,
+        {"name": "Dimmed", "transform": {"type": "RectTransform", "anchoredPosition": [0, 150], "sizeDelta": [500, 130]},
+         "components": [{"type": "Image", "properties": {"color": [0.5, 0.5, 0.5, 1]}}, {"type": "Button"}],
+         "children": [{"name": "Label", "transform": {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                                                      "sizeDelta": [0, 0]},
+                       "components": [{"type": "Text", "properties": {"text": "Later", "fontSize": 36,
+                                      "alignment": "Center", "color": [0.58, 0.58, 0.58, 1],
+                                      "raycastTarget": false}}]}]})"));
+    ScreenFixture fixture;
+    ASSERT_TRUE(fixture.ShowPage("HarnessDimmed"));
+    engine::GameObject* dimmed = fixture.Scope()->transform()->Find("Dimmed")->gameObject();
+    auto* button = dimmed->GetComponent<engine::Button>();
+    ASSERT_NE(button, nullptr);
+    screen_catalogue::LayoutCheck contrastOnly{false, false, false, true, false, false};
+    button->SetInteractable(false);
+    fixture.pump().Frame();
+    EXPECT_FALSE(
+        AnyNames(CheckLayout(fixture, "HarnessDimmed", contrastOnly), "Dimmed/Label", "text contrast"));
+    button->SetInteractable(true);
+    fixture.pump().Frame();
+    EXPECT_TRUE(
+        AnyNames(CheckLayout(fixture, "HarnessDimmed", contrastOnly), "Dimmed/Label", "text contrast"));
 }
 
 TEST(ScreenHarnessTest, APanelMovedTwentyPixelsAndAMissingReferenceFailTheComparison) {

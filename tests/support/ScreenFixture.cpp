@@ -27,6 +27,7 @@
 #include "presentation/localization/LocalizationHelper.h"
 #include "screens/BootScenes.h"
 #include "screens/PageUtility.h"
+#include "screens/kit/ScreenKit.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -211,7 +212,8 @@ ScreenFixture::ScreenFixture(int width, int height) : screen_(width, height) {
     Screens::PageUtility::ResetForTests();
     TivraModule::RegisterLocalizationComponents();
     TivraModule::LocalizationHelper::ResetForTests();
-    TivraModule::LocalizationHelper::Initialize();
+    // As the start-up director does: the screens ship no per-language font materials.
+    TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
     TestPopup::Reset();
     RegisterComponents();
 
