@@ -18,6 +18,7 @@ struct State {
     std::shared_ptr<IWalletPort> port = std::make_shared<MemoryWallet>();
     engine::Event<const std::string&, std::int64_t> itemChanged;
     engine::Event<const std::string&, std::int64_t> itemChangedBy;
+    std::vector<bool> saves;
 };
 
 State& Current() {
@@ -105,6 +106,14 @@ bool Wallet::MigrationFromBalanceToInventory(const std::string& inventoryItemId)
     return Gain(inventoryItemId, balance, "MigrationFromBalanceToInventory");
 }
 
+void Wallet::Save(bool ignorePrefsSave) {
+    Current().saves.push_back(ignorePrefsSave);
+}
+
+const std::vector<bool>& Wallet::SaveCalls() {
+    return Current().saves;
+}
+
 void Wallet::SetPort(std::shared_ptr<IWalletPort> port) {
     Current().port = port ? std::move(port) : std::make_shared<MemoryWallet>();
 }
@@ -113,6 +122,7 @@ void Wallet::ResetForTests() {
     Current().port = std::make_shared<MemoryWallet>();
     Current().itemChanged.Clear();
     Current().itemChangedBy.Clear();
+    Current().saves.clear();
 }
 
 }  // namespace Store

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Event.h"
 
@@ -53,9 +54,14 @@ class Wallet {
     // (the caller deletes it). True when something was added.
     static bool MigrationFromBalanceToInventory(const std::string& inventoryItemId);
 
+    // Writes the wallet; false also flushes the preference store. Stand-in: records the
+    // flag of each call and writes nothing.
+    static void Save(bool ignorePrefsSave);
+    static const std::vector<bool>& SaveCalls();
+
     // Null restores a fresh in-memory wallet.
     static void SetPort(std::shared_ptr<IWalletPort> port);
-    // A fresh in-memory wallet and no listeners.
+    // A fresh in-memory wallet, no listeners, no recorded saves.
     static void ResetForTests();
 };
 
