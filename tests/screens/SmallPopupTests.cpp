@@ -284,6 +284,20 @@ TEST_F(SmallPopupsTest, FreeItemClaimPaysSavesLogsInOrderAndCloses) {
     EXPECT_EQ(Top(), "");
 }
 
+TEST_F(SmallPopupsTest, FreeItemClaimButtonPulses) {
+    ASSERT_TRUE(Open("FreeItemPopup"));
+    std::vector<float> scales;
+    for (int i = 0; i < 12; ++i) {
+        fixture.pump().Frame(0.1);
+        if (auto* button = fixture.screen().Node("ClaimButton"))
+            scales.push_back(button->transform()->localScale().x);
+    }
+    ASSERT_EQ(scales.size(), 12u);
+    const auto [low, high] = std::minmax_element(scales.begin(), scales.end());
+    EXPECT_GT(*high, 1.04f) << "it grows";
+    EXPECT_LT(*low, 1.01f) << "and comes back";
+}
+
 // --- PushNotiPopup -------------------------------------------------------------------------
 
 TEST_F(SmallPopupsTest, PushMessageShowsItsGiftByItemAndIsUsedOnceOnOpening) {
