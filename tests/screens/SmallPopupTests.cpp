@@ -26,10 +26,13 @@
 #include "platform/config/StoreType.h"
 #include "platform/native/NativeInterface.h"
 #include "platform/native/NativeInterfaceBase.h"
+#include "presentation/cache/CacheHelpers.h"
+#include "presentation/cache/CacheLists.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "screens/popups/small/AchieveOverlayHandler.h"
 #include "screens/popups/small/FreeItemPopupHandler.h"
 #include "screens/popups/small/PushNotiPopupHandler.h"
+#include "screens/popups/small/SmallPopupSprites.h"
 #include "screens/popups/small/UpdatePopupHandlers.h"
 #include "store/Coffero.h"
 #include "store/StoreUpdateChecker.h"
@@ -483,6 +486,17 @@ TEST_F(SmallPopupsTest, UpdatePopupShowsTheBundleVersionAndClosesOnEveryWayOut) 
         EXPECT_TRUE(soundBeforeAnswer);
         EXPECT_EQ(Top(), "");
     }
+}
+
+// The game fills its sprite cache from the packaged list: the icons must be on it.
+TEST_F(SmallPopupsTest, ThePackagedSpriteListNamesTheIcons) {
+    auto list = TivraModule::SpriteCacheScriptable::Load(TivraModule::ResourcesCacheHelper::SpriteListName);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> listed;
+    for (const auto& sprite : list->sprites)
+        if (sprite) listed.push_back(sprite->GetName());
+    for (const auto& name : Screens::SmallPopupSprites::Names())
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
 }
 
 // Every popup of the module opens from its template without a missing reference or sprite.
