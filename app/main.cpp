@@ -47,6 +47,7 @@
 #include "screens/BootScenes.h"
 #include "screens/RuntimeGeneratedInitializer.h"
 #include "screens/kit/ScreenKit.h"
+#include "screens/popups/small/SmallPopupsModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -117,6 +118,7 @@ void RegisterModules() {
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();
+    Screens::SmallPopupsModule::Install();
     // "Play" holds the start-up director, which brings the game up to its first page.
     Flow::Director::RegisterPlayScene();
     // The screens ship no per-language font materials: their setting leaves materials alone.

@@ -26,7 +26,30 @@ class ControlCenter {
         static engine::Event<const Msg&> arrived;
         return arrived;
     }
-    static void ResetForTests() { OnMessageArrived().Clear(); }
+    // Marks the message used and grants its gift. Stand-in: records the message and grants
+    // nothing unless a test installed a port (which may grant).
+    using UsePort = std::function<void(const Msg&)>;
+    static void UseMessage(const Msg& msg) {
+        UsedMessages().push_back(msg);
+        if (UsePort port = Port()) port(msg);
+    }
+    static std::vector<Msg>& UsedMessages() {
+        static std::vector<Msg> used;
+        return used;
+    }
+    static void SetUsePort(UsePort port) { Port() = std::move(port); }
+
+    static void ResetForTests() {
+        OnMessageArrived().Clear();
+        UsedMessages().clear();
+        Port() = {};
+    }
+
+  private:
+    static UsePort& Port() {
+        static UsePort port;
+        return port;
+    }
 };
 
 }  // namespace Backend

@@ -1,8 +1,11 @@
 #include "store/Coffero.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "engine/tasks/Awaitables.h"
+#include "foundation/diagnostics/Debugger.h"
 
 namespace Store {
 
@@ -20,7 +23,21 @@ bool& Initialized() {
     static bool initialized = true;
     return initialized;
 }
+std::vector<Coffero::OpenStoreCall>& OpenStoreLog() {
+    static std::vector<Coffero::OpenStoreCall> calls;
+    return calls;
+}
 }  // namespace
+
+void Coffero::OpenStore(const std::optional<std::string>& storeParam, bool reviewPage) {
+    TivraModule::Debugger::Log(
+        fmt::format("Coffero.OpenStore({}, {})", storeParam ? *storeParam : "null", reviewPage));
+    OpenStoreLog().push_back({storeParam, reviewPage});
+}
+
+const std::vector<Coffero::OpenStoreCall>& Coffero::OpenStoreCalls() {
+    return OpenStoreLog();
+}
 
 bool Coffero::IsInitialized() {
     return Initialized();
@@ -33,6 +50,7 @@ void Coffero::SetInitialized(bool initialized) {
 void Coffero::ResetForTests() {
     Current() = Ports{};
     Initialized() = true;
+    OpenStoreLog().clear();
 }
 
 bool Coffero::IsRich() {

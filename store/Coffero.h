@@ -5,7 +5,9 @@
 // on the next frame with Uninitialized (no store connection).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/tasks/Task.h"
 
@@ -58,6 +60,15 @@ class Coffero {
     // installs its own answer (tests set it).
     static bool IsInitialized();
     static void SetInitialized(bool initialized);
+    // Opens the page of the app named by storeParam (none: this app) in the running
+    // platform's store, its review page when asked. Stand-in: logged and recorded.
+    static void OpenStore(const std::optional<std::string>& storeParam, bool reviewPage);
+    struct OpenStoreCall {
+        std::optional<std::string> storeParam;
+        bool reviewPage = false;
+    };
+    static const std::vector<OpenStoreCall>& OpenStoreCalls();
+
     // Empty restores the default answer.
     static void SetPort(Port port);
 
@@ -69,7 +80,8 @@ class Coffero {
     static void SetPurchasePort(PurchasePort port);
     static void SetRestorePort(RestorePort port);
 
-    // The default answers: not rich, initialised, purchases and restores failing.
+    // The default answers: not rich, initialised, purchases and restores failing; no
+    // recorded store openings.
     static void ResetForTests();
 };
 

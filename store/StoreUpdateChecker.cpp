@@ -9,6 +9,8 @@ struct Sources {
     std::shared_ptr<IStoreVersionGetter> storeVersion;
     std::shared_ptr<IVersionSuggestionsGetter> suggestions;
     std::shared_ptr<ISystemUpdatePopupHandler> popup;
+    bool needUpdate = false;
+    std::optional<VersionSuggestion> suggestion;
 };
 Sources& S() {
     static Sources sources;
@@ -16,6 +18,18 @@ Sources& S() {
 }
 }  // namespace
 
+bool StoreUpdateChecker::IsNeedUpdate() {
+    return S().needUpdate;
+}
+void StoreUpdateChecker::SetNeedUpdate(bool needUpdate) {
+    S().needUpdate = needUpdate;
+}
+std::optional<VersionSuggestion> StoreUpdateChecker::GetVersionSuggestion() {
+    return S().suggestion;
+}
+void StoreUpdateChecker::SetVersionSuggestion(std::optional<VersionSuggestion> suggestion) {
+    S().suggestion = suggestion;
+}
 std::shared_ptr<IStoreVersionGetter> StoreUpdateChecker::StoreVersionGetter() {
     return S().storeVersion;
 }
