@@ -155,6 +155,7 @@ void DailyMissionPopupHandler::ReadProperties(const engine::TemplateProperties& 
     buttonNext = properties.GetReference<engine::Button>("buttonNext");
     buttonNextText = properties.GetReference<engine::Text>("buttonNextText");
     currentCoinLabel = properties.GetReference<engine::Text>("currentCoinLabel");
+    currentCoinCount = properties.GetReference<CountAnimation>("currentCoinCount");
     coinIcon = properties.GetReference<engine::GameObject>("coinIcon");
     combine7help = properties.GetReference<engine::Button>("combine7help");
     effectParent = properties.GetReference<engine::GameObject>("effectParent");
@@ -406,31 +407,16 @@ void DailyMissionPopupHandler::WriteDailyMissionEventLog() {
 void DailyMissionPopupHandler::UpdateCoin(bool animate) {
     const std::int64_t amount =
         Store::Wallet::GetItemCount(Store::Wallet::Coin) - std::int64_t{clearRewardCoin};
-    if (!currentCoinLabel) return;
-    if (animate) {
-        // Counts from the shown amount; the label's own text is the last value written.
-        engine::Tweens::Kill(currentCoinLabel.Get());
-        const std::string shown = currentCoinLabel->text();
-        std::string digits;
-        for (char c : shown)
-            if (c >= '0' && c <= '9') digits += c;
-        const double from = digits.empty() ? 0.0 : static_cast<double>(ParseInt(digits).value_or(0));
-        auto value = std::make_shared<double>(from);
-        engine::Ref<engine::Text> label = currentCoinLabel;
-        engine::Tweens::To<float>(
-            this, [value] { return static_cast<float>(*value); },
-            [value, label](float v) {
-                *value = v;
-                if (label) SetCodeText(label.Get(), Kit::NumberFormat::N0(static_cast<double>(v)));
-            },
-            static_cast<float>(amount), CoinCountDuration)
-            .SetEase(engine::Ease::Linear)
-            .SetTarget(currentCoinLabel.Get())
-            .OnComplete([label, amount] {
-                if (label) SetCodeText(label.Get(), Kit::NumberFormat::N0(amount));
-            });
+    // The counter holds 32-bit numbers; a wallet beyond them shows the nearest one.
+    const auto counted = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        amount, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    if (animate && currentCoinCount) {
+        // The count writes the label frame by frame, ending on the amount.
+        currentCoinCount->Do(counted, CoinCountDuration, false, "", "N0");
         return;
     }
+    // The next count starts from the balance shown, not from 0.
+    if (currentCoinCount) currentCoinCount->num = counted;
     SetCodeText(currentCoinLabel.Get(), Kit::NumberFormat::Grouped(amount));
 }
 

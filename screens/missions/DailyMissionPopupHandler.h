@@ -22,6 +22,7 @@
 #include "engine/ui/widgets/Button.h"
 #include "flow/facades/DailyMissionHandler.h"
 #include "navigation/core/PopupHandler.h"
+#include "screens/effects/CountAnimation.h"
 #include "screens/kit/KitWidgets.h"
 
 namespace Screens {
@@ -80,6 +81,8 @@ class DailyMissionPopupHandler : public Navlor::PopupHandler {
     engine::Ref<engine::Button> buttonNext;
     engine::Ref<engine::Text> buttonNextText;
     engine::Ref<engine::Text> currentCoinLabel;
+    // The balance's count animation, on the label's counter.
+    engine::Ref<CountAnimation> currentCoinCount;
     engine::Ref<engine::GameObject> coinIcon;
     engine::Ref<engine::Button> combine7help;
     engine::Ref<engine::GameObject> effectParent;
