@@ -21,6 +21,7 @@
 #include "presentation/localization/LocalizationComponents.h"
 #include "presentation/pool/Pool.h"
 #include "presentation/sound/KVSoundHelper.h"
+#include "screens/kit/KitPalette.h"
 #include "screens/kit/NumberFormat.h"
 #include "store/Wallet.h"
 
@@ -66,18 +67,37 @@ void SetCodeText(engine::Text* label, const std::string& text) {
 
 // A bottom button at scale 0 is out of play: it takes no press and catches no ray (a
 // collapsed rectangle must not swallow the taps meant for the rows).
+// Its label is switched off with it: a collapsed button draws no text.
+void SetInPlay(engine::Button* button, bool inPlay) {
+    button->SetInteractable(inPlay);
+    if (auto* graphic = button->targetGraphic()) graphic->SetRaycastTarget(inPlay);
+    for (engine::Text* label : button->gameObject()->GetComponentsInChildren<engine::Text>(true))
+        label->SetEnabled(inPlay);
+}
+
 void SetScale(engine::Button* button, float scale) {
     if (button == nullptr) return;
     button->transform()->SetLocalScale({scale, scale, scale});
-    button->SetInteractable(scale > 0);
-    if (auto* graphic = button->targetGraphic()) graphic->SetRaycastTarget(scale > 0);
+    SetInPlay(button, scale > 0);
 }
 
 void PopIn(engine::Button* button, float duration) {
     if (button == nullptr) return;
-    button->SetInteractable(true);
-    if (auto* graphic = button->targetGraphic()) graphic->SetRaycastTarget(true);
+    SetInPlay(button, true);
     engine::Tweens::Scale(button->transform(), 1.0f, duration);
+}
+
+// Row button labels: navy on the gold and teal faces, light on the dark one.
+engine::Color LabelOnLight() {
+    return Kit::KitPalette::Of(Kit::KitPalette::Panel);
+}
+
+engine::Color LabelOnDark() {
+    return {0.86f, 0.88f, 0.93f, 1};
+}
+
+void SetLabelColor(engine::Text* label, engine::Color color) {
+    if (label != nullptr) label->SetColor(color);
 }
 
 void SetShown(engine::Component* c, bool shown) {
@@ -294,6 +314,7 @@ void DailyMissionPopupHandler::SetMissionButtonStatus(const std::vector<std::str
             SetShown(missionButtonClaim.Get(), true);
             if (missionButtonClaim) missionButtonClaim->SetInteractable(true);
             if (missionButtonBackground) missionButtonBackground->SetColor(Gold());
+            SetLabelColor(missionButtonText.Get(), LabelOnLight());
         } else {
             SetShown(missionButtonClaim.Get(), false);
             SetShown(missionCheckButton.Get(), true);
@@ -304,11 +325,13 @@ void DailyMissionPopupHandler::SetMissionButtonStatus(const std::vector<std::str
         if (missionButtonClaim) missionButtonClaim->SetInteractable(true);
         if (missionButtonBackground) missionButtonBackground->SetColor(Teal());
         SetCodeText(missionButtonText.Get(), "GO");
+        SetLabelColor(missionButtonText.Get(), LabelOnLight());
     } else {
         SetShown(missionButtonClaim.Get(), true);
         // Disabled, so neither the press nor its feedback happens.
         if (missionButtonClaim) missionButtonClaim->SetInteractable(false);
         if (missionButtonBackground) missionButtonBackground->SetColor(Dark());
+        SetLabelColor(missionButtonText.Get(), LabelOnDark());
     }
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "presentation/pool/Pool.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "store/Wallet.h"
+#include "tests/screens/ScreenCatalogue.h"
 #include "tests/screens/missions/MissionPopupTestSupport.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -569,6 +572,37 @@ TEST_F(DailyMissionPopupTest, AVectorOfFourteenCountsIsAccepted) {
     EXPECT_EQ(popup()->clearRewardCoin, 5);
     EXPECT_EQ(popup()->referrer, "PlayScene");
     EXPECT_EQ(world.Record(K::ZENTRA1TIME).substr(10), "|1|0");
+}
+
+}  // namespace
+
+namespace {
+
+// The bars filling after a game, frame by frame, as one strip for review (saved beside the
+// catalogue's renders); each bar only grows from frame to frame.
+TEST(DailyMissionPopupStrip, TheBarsFillFrameByFrame) {
+    ScreenFixture f(540, 960);
+    MissionWorld world(f);
+    Store::Wallet::Gain("coin", 1290, "test");
+    world.SetRecord(K::MAKE1COMBO3TIME, 1, false);
+    ASSERT_TRUE(world.Open(AfterGame({{K::ZENTRA1TIME, 1}, {K::MAKE1COMBO3TIME, 1}}, 40)));
+    f.pump().Seconds(0.75, 0.25);
+    std::vector<std::shared_ptr<engine::Texture2D>> frames;
+    std::vector<float> last(3, -1.0f);
+    for (int i = 0; i < 7; ++i) {
+        f.pump().Frame(0.1);
+        for (int row = 1; row <= 3; ++row) {
+            const float value = world.Row(row)->ProgressValue();
+            EXPECT_GE(value, last[static_cast<std::size_t>(row - 1)]) << "row " << row << ", frame " << i;
+            last[static_cast<std::size_t>(row - 1)] = value;
+        }
+        frames.push_back(f.screen().Capture());
+    }
+    EXPECT_NEAR(last[0], 100.0f, 0.01f);
+    EXPECT_NEAR(last[1], 200.0f / 3, 0.01f);
+    const std::string out = screen_catalogue::OutputDirectory() + "/catalogue";
+    std::filesystem::create_directories(out);
+    EXPECT_TRUE(screen_catalogue::SaveStrip(frames, out + "/DailyMissionPopup_barsFilling_strip.png", 480));
 }
 
 }  // namespace
