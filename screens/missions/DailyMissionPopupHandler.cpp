@@ -195,8 +195,9 @@ void DailyMissionPopupHandler::Awake() {
 void DailyMissionPopupHandler::Update() {
     PopupHandler::Update();
     GuardRun(GuardStyle::Game, "DailyMissionPopupHandler.Update", [&] {
-        if (remainTime && remainTime->text() != RemainTimeText())
-            SetCodeText(remainTime.Get(), RemainTimeText());
+        if (!remainTime) return;
+        const std::string left = RemainTimeText();
+        if (remainTime->text() != left) SetCodeText(remainTime.Get(), left);
     });
 }
 
