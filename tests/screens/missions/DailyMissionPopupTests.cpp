@@ -20,6 +20,7 @@
 #include "navigation/core/PopupManager.h"
 #include "presentation/pool/Pool.h"
 #include "presentation/sound/KVSoundHelper.h"
+#include "screens/effects/ButtonScaleUp.h"
 #include "store/Wallet.h"
 #include "tests/screens/ScreenCatalogue.h"
 #include "tests/screens/missions/MissionPopupTestSupport.h"
@@ -128,6 +129,11 @@ TEST_F(DailyMissionPopupTest, RowStatesFollowTheMissionAndTheReferrer) {
             EXPECT_TRUE(Near(row->ButtonBackground->color(), c.background));
             EXPECT_EQ(row->ButtonText->text(), c.text);
         }
+        if (c.buttonShown) {
+            auto* press = row->ButtonClaim->GetComponent<Screens::ButtonScaleUp>();
+            ASSERT_NE(press, nullptr);
+            EXPECT_EQ(press->IsAnimationBlocked(), !c.enabled) << "press feedback only where a press counts";
+        }
         EXPECT_EQ(Shown(row->CheckButton.Get()), c.checkAndCurtain);
         EXPECT_EQ(Shown(row->Curtain.Get()), c.checkAndCurtain);
         EXPECT_EQ(row->Status->text(), std::to_string(c.progress) + "/1");
@@ -142,6 +148,7 @@ TEST_F(DailyMissionPopupTest, RowStatesFollowTheMissionAndTheReferrer) {
             EXPECT_FALSE(TivraModule::KVSoundHelper::IsPlaying("button"));
             EXPECT_EQ(world.answers, 0);
             EXPECT_EQ(Coins(), before);
+            EXPECT_FLOAT_EQ(row->ButtonClaim->transform()->localScale().x, 1.0f);
         }
         Navlor::PopupManager::CloseByName(DailyMissionPopupHandler::Name, std::any(), true);
         ASSERT_TRUE(f.Settle());
@@ -274,6 +281,12 @@ TEST_F(DailyMissionPopupTest, FromTheMainMenuTheButtonIsSetAtOnceAndGoChallenges
     EXPECT_EQ(ScaleOf(p->buttonClaim.Get()), 0.0f);
     EXPECT_EQ(ScaleOf(p->buttonNext.Get()), 1.0f);
     EXPECT_EQ(p->buttonNextText->text(), "Close");
+    // The press feedback of the bottom buttons rests at full size, whatever scale they entered at.
+    for (engine::Button* b : {p->buttonNext.Get(), p->buttonClaim.Get()}) {
+        auto* press = b->GetComponent<Screens::ButtonScaleUp>();
+        ASSERT_NE(press, nullptr);
+        EXPECT_FLOAT_EQ(press->onUpScale().x, 1.0f);
+    }
     ASSERT_TRUE(f.Settle());
     f.UseMouse(true);
     ASSERT_TRUE(f.Tap("Frame/Panel/Body/Mission2/ClaimButton"));
