@@ -48,6 +48,7 @@
 #include "screens/RuntimeGeneratedInitializer.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/popups/small/SmallPopupsModule.h"
+#include "screens/missions/MissionsModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -102,6 +103,8 @@ void RegisterModules() {
 
     // The daily missions and the achievements behind the facades the controller calls.
     Flow::ProgressionModule::Install();
+    // The daily mission popup the end of a game and the main menu open by name.
+    Screens::Missions::MissionsModule::Install();
 
     // The pool's usage recorders (attached only when the configuration asks) and the older
     // world-space widgets that screen templates may hold.

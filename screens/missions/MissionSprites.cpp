@@ -1,0 +1,178 @@
+#include "screens/missions/MissionSprites.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "engine/render/SpriteLibrary.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/Vector4.h"
+
+namespace Screens::Missions {
+
+namespace {
+
+using engine::Color;
+
+struct V2 {
+    float x, y;
+};
+
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+float Length(V2 p) {
+    return std::sqrt(p.x * p.x + p.y * p.y);
+}
+
+// Signed distances, negative inside.
+float Circle(V2 p, V2 c, float r) {
+    return Length({p.x - c.x, p.y - c.y}) - r;
+}
+
+float RoundBox(V2 p, V2 c, V2 half, float round) {
+    V2 d{std::fabs(p.x - c.x) - half.x + round, std::fabs(p.y - c.y) - half.y + round};
+    V2 outside{std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
+    return Length(outside) + std::min(std::max(d.x, d.y), 0.0f) - round;
+}
+
+float Segment(V2 p, V2 a, V2 b, float halfWidth) {
+    V2 pa{p.x - a.x, p.y - a.y}, ba{b.x - a.x, b.y - a.y};
+    float h = Clamp01((pa.x * ba.x + pa.y * ba.y) / std::max(ba.x * ba.x + ba.y * ba.y, 1e-6f));
+    return Length({pa.x - ba.x * h, pa.y - ba.y * h}) - halfWidth;
+}
+
+float Cover(float d, float soft = 1.3f) {
+    return Clamp01(0.5f - d / soft);
+}
+
+Color Over(Color top, Color bottom) {
+    float a = top.a + bottom.a * (1 - top.a);
+    if (a <= 0) return {0, 0, 0, 0};
+    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
+    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
+}
+
+Color Lerp(Color a, Color b, float t) {
+    t = Clamp01(t);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+struct Paint {
+    Color c{0, 0, 0, 0};
+    Paint& Fill(float d, Color color, float soft = 1.3f) {
+        color.a *= Cover(d, soft);
+        c = Over(color, c);
+        return *this;
+    }
+    Paint& ShadowOf(float d, float blur, float alpha) {
+        float t = Clamp01(0.5f - d / blur);
+        c = Over({0, 0, 0, alpha * t * t}, c);
+        return *this;
+    }
+};
+
+const Color kWhite{1, 1, 1, 1};
+const Color kTeal{13 / 255.0f, 191 / 255.0f, 173 / 255.0f, 1};
+
+// A round wall clock: white face on a teal rim, two hands at ten past ten.
+Color ClockArt(V2 p, float w, float) {
+    const float r = w / 2 - 6;
+    Paint out;
+    out.ShadowOf(Circle(p, {0, -3}, r), 6, 0.4f);
+    out.Fill(Circle(p, {0, 0}, r), kTeal);
+    float t = Clamp01((p.y + r) / (2 * r));
+    out.Fill(Circle(p, {0, 0}, r * 0.78f), Lerp({0.86f, 0.88f, 0.92f, 1}, kWhite, t));
+    for (int i = 0; i < 12; i += 3) {
+        float a = i * 3.14159265f / 6;
+        V2 at{std::sin(a) * r * 0.62f, std::cos(a) * r * 0.62f};
+        out.Fill(Circle(p, at, r * 0.06f), {0.17f, 0.19f, 0.25f, 1});
+    }
+    const Color hand{0.17f, 0.19f, 0.25f, 1};
+    out.Fill(Segment(p, {0, 0}, {-r * 0.34f, r * 0.20f}, r * 0.07f), hand);
+    out.Fill(Segment(p, {0, 0}, {r * 0.30f, r * 0.42f}, r * 0.055f), hand);
+    out.Fill(Circle(p, {0, 0}, r * 0.09f), kTeal);
+    return out.c;
+}
+
+// The kit's pill button in white: dark lip, vertical light, glossy band, light top edge.
+Color ButtonTintArt(V2 p, float w, float h) {
+    const float lip = 10, r = (h - lip) / 2 - 2;
+    V2 half{w / 2 - 2, r};
+    V2 body{0, lip / 2};
+    Paint out;
+    out.ShadowOf(RoundBox(p, {0, lip / 2 - 4}, half, r), 6, 0.30f);
+    out.Fill(RoundBox(p, {0, lip / 2 - lip}, half, r), {0.62f, 0.62f, 0.62f, 1});
+    float t = Clamp01((p.y - body.y + r) / (2 * r));
+    out.Fill(RoundBox(p, body, half, r), Lerp({0.9f, 0.9f, 0.9f, 1}, kWhite, t));
+    float band = RoundBox(p, {0, body.y + r * 0.42f}, {half.x - 14, r * 0.40f}, r * 0.40f);
+    out.Fill(band, {1, 1, 1, 0.16f}, 3.0f);
+    float edge = std::max(RoundBox(p, body, half, r), -RoundBox(p, {0, body.y - 3}, half, r));
+    out.Fill(edge, {1, 1, 1, 0.55f});
+    return out.c;
+}
+
+using Painter = std::function<Color(V2 p, float w, float h)>;
+
+struct Entry {
+    std::string name;
+    int w, h;
+    Painter paint;
+    engine::Vector4 border;
+};
+
+const std::vector<Entry>& Entries() {
+    static const auto* entries = new std::vector<Entry>{
+        {MissionSprites::Clock, 96, 96, ClockArt, {}},
+        {MissionSprites::ButtonTint, 144, 112, ButtonTintArt, {52, 52, 52, 50}},
+    };
+    return *entries;
+}
+
+std::shared_ptr<engine::Sprite> Draw(const Entry& e) {
+    auto texture = std::make_shared<engine::Texture2D>(e.w, e.h);
+    texture->SetFilterMode(engine::FilterMode::Bilinear);
+    for (int y = 0; y < e.h; ++y)
+        for (int x = 0; x < e.w; ++x)
+            texture->SetPixel(
+                x, y, e.paint({x + 0.5f - e.w / 2.0f, y + 0.5f - e.h / 2.0f}, float(e.w), float(e.h)));
+    texture->Apply();
+    texture->SetName(e.name);
+    auto sprite = engine::Sprite::Create(texture, engine::Rect{0, 0, float(e.w), float(e.h)}, {0.5f, 0.5f},
+                                         100.0f, e.border);
+    if (sprite) sprite->SetName(e.name);
+    return sprite;
+}
+
+std::map<std::string, std::shared_ptr<engine::Sprite>>& Drawn() {
+    static auto* drawn = new std::map<std::string, std::shared_ptr<engine::Sprite>>();
+    return *drawn;
+}
+
+}  // namespace
+
+std::vector<std::string> MissionSprites::Names() {
+    std::vector<std::string> names;
+    for (const Entry& e : Entries()) names.push_back(e.name);
+    return names;
+}
+
+std::shared_ptr<engine::Sprite> MissionSprites::Get(const std::string& name) {
+    if (auto it = Drawn().find(name); it != Drawn().end()) return it->second;
+    for (const Entry& e : Entries()) {
+        if (e.name != name) continue;
+        auto sprite = Draw(e);
+        Drawn()[name] = sprite;
+        return sprite;
+    }
+    return nullptr;
+}
+
+void MissionSprites::Register() {
+    for (const Entry& e : Entries())
+        if (auto sprite = Get(e.name)) engine::SpriteLibrary::Register(sprite);
+}
+
+}  // namespace Screens::Missions
