@@ -46,6 +46,7 @@
 #include "presentation/widgets/WidgetsModule.h"
 #include "screens/BootScenes.h"
 #include "screens/RuntimeGeneratedInitializer.h"
+#include "screens/effects/EffectsModule.h"
 #include "screens/kit/ScreenKit.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -108,6 +109,7 @@ void RegisterModules() {
     TivraModule::TextEffectsModule::Install();
     // The snapping pager, the level grid and the recycling list.
     TivraModule::ScrollViewsModule::Install();
+    Screens::EffectsModule::Install();
 
     // Popup templates name the slide animation and particle mask; tabs the swipe handler.
     TivraModule::PopupAnimModule::Install();
