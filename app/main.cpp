@@ -46,6 +46,7 @@
 #include "presentation/widgets/WidgetsModule.h"
 #include "screens/BootScenes.h"
 #include "screens/RuntimeGeneratedInitializer.h"
+#include "screens/effects/EffectsModule.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/popups/small/SmallPopupsModule.h"
 #include "screens/missions/MissionsModule.h"
@@ -114,6 +115,7 @@ void RegisterModules() {
     TivraModule::TextEffectsModule::Install();
     // The snapping pager, the level grid and the recycling list.
     TivraModule::ScrollViewsModule::Install();
+    Screens::EffectsModule::Install();
 
     // Popup templates name the slide animation and particle mask; tabs the swipe handler.
     TivraModule::PopupAnimModule::Install();

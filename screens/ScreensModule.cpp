@@ -8,6 +8,7 @@
 #include "screens/PlaySceneHandler.h"
 #include "screens/PopCombo.h"
 #include "screens/PopScore.h"
+#include "screens/effects/EffectsModule.h"
 
 namespace Screens {
 
@@ -15,7 +16,9 @@ void ScreensModule::Install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    // The stubs' templates sit on the canvas like the screens they stand for.
+    // The effects register their own art and pooled types; the names the puzzle takes are
+    // kept here too.
+    EffectsModule::RegisterTypes();
     engine::UiModule::Install();
     engine::ParticleSystem::Install();
     TivraModule::Recycler::EnsureRegistered();

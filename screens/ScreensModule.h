@@ -1,7 +1,7 @@
 #pragma once
-// Puts the screen stubs into the template registry as pool recyclers ("PopScore",
-// "PopCombo", "BandLucky7", "Fireworks"), with the UI and particle components they build on.
-// Safe to call any number of times; the stubs call it when they are made.
+// Puts the play-screen effects the puzzle calls into the template registry as pool
+// recyclers ("PopScore", "PopCombo", "BandLucky7", "Fireworks"), with the UI and particle
+// components they build on. Safe to call any number of times.
 namespace Screens {
 
 class ScreensModule {

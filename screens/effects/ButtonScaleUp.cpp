@@ -29,7 +29,7 @@ engine::RoutineGenerator Blend(engine::Ref<engine::Transform> target, engine::Ve
 }  // namespace
 
 ButtonScaleUp::ButtonScaleUp() {
-    EffectsModule::Install();
+    EffectsModule::RegisterTypes();
 }
 
 void ButtonScaleUp::ReadProperties(const engine::TemplateProperties& properties) {

@@ -35,7 +35,7 @@ std::string Grouped(std::int64_t value) {
 }  // namespace
 
 CountAnimation::CountAnimation() : sequenceId_(fmt::format("{}_COUNT_ANIMATION", GetInstanceID())) {
-    EffectsModule::Install();
+    EffectsModule::RegisterTypes();
 }
 
 void CountAnimation::Awake() {

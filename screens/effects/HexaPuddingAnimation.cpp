@@ -43,7 +43,7 @@ engine::RoutineGenerator Wobble(engine::Ref<HexaPuddingAnimation> self) {
 }  // namespace
 
 HexaPuddingAnimation::HexaPuddingAnimation() {
-    EffectsModule::Install();
+    EffectsModule::RegisterTypes();
 }
 
 void HexaPuddingAnimation::ReadProperties(const engine::TemplateProperties& properties) {

@@ -11,7 +11,7 @@
 namespace Screens {
 
 AnimateRocking::AnimateRocking() {
-    EffectsModule::Install();
+    EffectsModule::RegisterTypes();
 }
 
 void AnimateRocking::OnEnable() {
@@ -28,7 +28,7 @@ void AnimateRocking::OnDisable() {
 }
 
 Shining::Shining() {
-    EffectsModule::Install();
+    EffectsModule::RegisterTypes();
 }
 
 void Shining::OnEnable() {
@@ -43,7 +43,7 @@ void Shining::OnDisable() {
 }
 
 AnimateScaleUpAndDown::AnimateScaleUpAndDown() {
-    EffectsModule::Install();
+    EffectsModule::RegisterTypes();
 }
 
 void AnimateScaleUpAndDown::ReadProperties(const engine::TemplateProperties& properties) {

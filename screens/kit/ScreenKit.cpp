@@ -26,7 +26,7 @@ void ScreenKit::Register() {
     KitPalette::Register();
     KitSprites::Register();
     // The buttons' press feedback and the loops and counting labels screens put on controls.
-    EffectsModule::Install();
+    EffectsModule::RegisterTypes();
     engine::TemplateRegistry::RegisterComponent<KitToggleView>("KitToggleView");
     engine::TemplateRegistry::RegisterComponent<KitProgressBar>("KitProgressBar");
     engine::TemplateRegistry::RegisterComponent<CommonPopupHandler>("CommonPopupHandler");

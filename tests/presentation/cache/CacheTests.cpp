@@ -20,6 +20,7 @@
 #include "presentation/cache/CacheHelpers.h"
 #include "puzzle/block/BlockSprites.h"
 #include "puzzle/view/BoardTileSprites.h"
+#include "screens/effects/EffectsModule.h"
 #include "screens/kit/KitSprites.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
@@ -405,6 +406,7 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     Puzzle::View::BoardTileSprites::Register();
     Puzzle::View::BlockSprites::Register();
     Screens::Kit::KitSprites::Register();
+    Screens::EffectsModule::Install();
     testing_support::CapturingConsole console;
     auto task = ResourcesCacheHelper::InitializeAsync();
     ASSERT_TRUE(task.IsCompletedSuccessfully());
@@ -414,6 +416,8 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     EXPECT_NE(GUIStyleCacheHelper::Get("label"), nullptr);
     EXPECT_NE(FontAssetCacheHelper::Get("DejaVuSans"), nullptr);
     EXPECT_NE(SpriteCacheHelper::Get("Kit/Coin"), nullptr);
+    EXPECT_NE(SpriteCacheHelper::Get("band_marvelous"), nullptr);
+    EXPECT_NE(SpriteCacheHelper::Get("10c"), nullptr);
     EXPECT_NE(FontAssetCacheHelper::Get("Comfortaa-Bold"), nullptr);
     EXPECT_EQ(console.Count(LogType::Error), 0u);
     EXPECT_EQ(console.Count(LogType::Warning), 0u);
