@@ -46,6 +46,7 @@
 #include "presentation/widgets/WidgetsModule.h"
 #include "screens/BootScenes.h"
 #include "screens/RuntimeGeneratedInitializer.h"
+#include "screens/attendance/AttendanceModule.h"
 #include "screens/kit/ScreenKit.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -112,6 +113,7 @@ void RegisterModules() {
     // Popup templates name the slide animation and particle mask; tabs the swipe handler.
     TivraModule::PopupAnimModule::Install();
     TivraModule::TabsModule::Install();
+    Screens::AttendanceModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();
