@@ -17,6 +17,7 @@
 #include "engine/core/Transform.h"
 #include "engine/prefs/MemoryPrefsStore.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
 #include "flow/facades/EconomyLog.h"
 #include "flow/logging/CofferoCustomLogger.h"
@@ -29,6 +30,7 @@
 #include "screens/attendance/DailyRewardPopupHandler.h"
 #include "store/Wallet.h"
 #include "tests/screens/KitTestSupport.h"
+#include "tests/screens/ScreenCatalogue.h"
 
 namespace {
 
@@ -115,6 +117,10 @@ class DailyRewardPopupTest : public kit_test::KitTest {
         sandbox.InstallDoubles();
         sandbox.RecordMainThread();
         TivraModule::TivraLogger::SetEnableLocalLog(true);
+        // The slide-in measures the screen through the main camera.
+        engine::GameObject* eye = engine::GameObject::Create("Main Camera");
+        eye->SetTag("MainCamera");
+        eye->AddComponent<engine::Camera>();
         engine::PlayerPrefs::Install(std::make_unique<JournalPrefs>(journal));
         Store::Wallet::ResetForTests();
         Store::Wallet::SetPort(std::make_shared<JournalWallet>(journal));
@@ -158,8 +164,8 @@ class DailyRewardPopupTest : public kit_test::KitTest {
     }
     // One frame, noting when each step of the gift opening began.
     void Tick(DailyRewardPopupHandler* h) {
-        driver.Frame(kFrame);
-        elapsed += kFrame;
+        driver.Frame(frame);
+        elapsed += frame;
         for (int s = lastStep + 1; h != nullptr && s <= h->AnimationStep(); ++s) stepStart[s] = elapsed;
         if (h != nullptr) lastStep = std::max(lastStep, h->AnimationStep());
     }
@@ -167,9 +173,10 @@ class DailyRewardPopupTest : public kit_test::KitTest {
         for (int i = 0; h->AnimationStep() < step && i < 1200; ++i) Tick(h);
     }
     void Run(DailyRewardPopupHandler* h, double seconds) {
-        for (double t = kFrame / 2; t < seconds; t += kFrame) Tick(h);
+        for (double t = frame / 2; t < seconds; t += frame) Tick(h);
     }
 
+    double frame = kFrame;
     double elapsed = 0;
     int lastStep = 1;
     std::map<int, double> stepStart{{1, 0.0}};
@@ -179,6 +186,34 @@ class DailyRewardPopupTest : public kit_test::KitTest {
 TEST(DailyRewardCoins, TableEndsAtTheSeventhDay) {
     const std::pair<int, int> cases[] = {{-1, 0}, {0, 50}, {6, 350}, {7, 0}};
     for (auto [day, coins] : cases) EXPECT_EQ(DailyRewardPopupHandler::GetRewardCoin(day), coins) << day;
+}
+
+// Whole days are full 24-hour periods, rounded down also before the start.
+TEST(RewardWindowDays, WholePeriodsRoundDown) {
+    const DateTime start = RewardWindow::Parse("03/01/2026 09:30:00");
+    const std::pair<TimeSpan, std::int64_t> cases[] = {
+        {TimeSpan(0, 0, 0, 0), 0},  {TimeSpan(0, 23, 59, 59), 0}, {TimeSpan(1, 0, 0, 0), 1},
+        {TimeSpan(6, 23, 0, 0), 6}, {TimeSpan(0, 0, -1, 0), -1},  {TimeSpan(-1, 0, 0, 0), -1},
+    };
+    for (const auto& [span, days] : cases) EXPECT_EQ(RewardWindow::WholeDays(start, start + span), days);
+    EXPECT_EQ(RewardWindow::Format(start), "03/01/2026 09:30:00");
+    EXPECT_THROW(RewardWindow::Parse("NONE"), TivraModule::FormatException);
+}
+
+// The openers' start of the window: written once, then left alone.
+TEST(RewardWindowDays, StartIsStoredOnlyWhenAbsent) {
+    engine::ScopedFakeClock clock(engine::UtcTime(std::chrono::seconds(1773136800)));
+    engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
+    EXPECT_FALSE(RewardWindow::DaysSinceStart().has_value());
+    EXPECT_TRUE(RewardWindow::StartIfAbsent());
+    const std::string first = engine::PlayerPrefs::GetString("REWARD_START");
+    EXPECT_EQ(first, "03/10/2026 10:00:00");
+    clock->Advance(3600);
+    clock->SetUtcNow(engine::UtcTime(std::chrono::seconds(1773136800 + 2 * 86400 + 60)));
+    EXPECT_FALSE(RewardWindow::StartIfAbsent());
+    EXPECT_EQ(engine::PlayerPrefs::GetString("REWARD_START"), first);
+    EXPECT_EQ(RewardWindow::DaysSinceStart(), std::optional<std::int64_t>(2));
+    engine::PlayerPrefs::Install(nullptr);
 }
 
 // The first opening writes the window's keys, saving after each, then pays and logs.
@@ -284,8 +319,10 @@ TEST_F(DailyRewardPopupTest, LaterCollectionsPayOnlyTheDayDue) {
         if (c.paid == 0) {
             EXPECT_TRUE(Active(h->confirmButton));
         }
+        Settle();  // a close asked while the popup still opens is ignored
         Navlor::PopupManager::CloseByName(DailyRewardPopupHandler::Name, {}, true);
         Settle();
+        ASSERT_EQ(Handler(), nullptr);
     }
 }
 
@@ -422,6 +459,9 @@ TEST_F(DailyRewardPopupTest, GiftOpensInTwelveTimedSteps) {
              EXPECT_NEAR(Alpha(slot.Text.Get()), 1.0f, 1e-3);
          }},
     };
+    // Frames of the steps 3, 6, 7 and 9 and of the end, side by side for review.
+    const std::vector<std::pair<int, double>> strip = {{3, 0.0}, {6, 0.0}, {7, 0.05}, {9, 0.0}, {12, 0.5}};
+    std::vector<std::shared_ptr<engine::Texture2D>> frames;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.step) + " + " + std::to_string(c.after));
         RunToStep(h, c.step);
@@ -429,7 +469,12 @@ TEST_F(DailyRewardPopupTest, GiftOpensInTwelveTimedSteps) {
         const double target = stepStart[c.step] + c.after;
         while (elapsed + kFrame / 2 < target) Tick(h);
         c.check();
+        if (std::find(strip.begin(), strip.end(), std::make_pair(c.step, c.after)) != strip.end())
+            frames.push_back(driver.Capture());
     }
+    EXPECT_TRUE(screen_catalogue::SaveStrip(
+        frames, testing_support::ScreenDriver::OutputDirectory() + "/DailyRewardPopup_opening_strip.png",
+        640));
     // Each step began its wait after the previous one; step 2 after showDuration.
     const double waits[] = {kShow, 0.3, 0.1, 0.7, 0.3, 0.4, 0.1, 0.4, 0.5, 0.5, 0.2};
     for (int step = 2; step <= 12; ++step)
@@ -443,6 +488,7 @@ TEST_F(DailyRewardPopupTest, WaysOutKeepThePayment) {
         int atStep;  // how far the gift opening has come
     };
     const Case cases[] = {{"confirm", 12}, {"back", 12}, {"back", 6}};
+    frame = 0.05;  // only the order of things matters here
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.way) + " at step " + std::to_string(c.atStep));
         engine::PlayerPrefs::DeleteAll();
