@@ -47,6 +47,7 @@
 #include "screens/BootScenes.h"
 #include "screens/RuntimeGeneratedInitializer.h"
 #include "screens/effects/EffectsModule.h"
+#include "screens/attendance/AttendanceModule.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/popups/small/SmallPopupsModule.h"
 #include "screens/missions/MissionsModule.h"
@@ -120,6 +121,7 @@ void RegisterModules() {
     // Popup templates name the slide animation and particle mask; tabs the swipe handler.
     TivraModule::PopupAnimModule::Install();
     TivraModule::TabsModule::Install();
+    Screens::AttendanceModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();

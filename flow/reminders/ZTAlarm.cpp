@@ -12,6 +12,7 @@
 #include "foundation/time/DateTime.h"
 #include "platform/notification/Alarm.h"
 #include "screens/DailyRewardPopupHandler.h"
+#include "screens/RewardWindow.h"
 
 namespace Flow {
 namespace {
@@ -28,13 +29,7 @@ constexpr std::int32_t kWindowDays = 7;
 // Whole 24-hour periods from the window's start to now; nothing before the window exists.
 // A text that does not parse throws, so the calling operation fails and schedules nothing.
 std::optional<std::int64_t> WindowDays() {
-    std::string start = engine::PlayerPrefs::GetString(ZTAlarm::RewardStartKey, ZTAlarm::None);
-    if (start == ZTAlarm::None) return std::nullopt;
-    DateTime begun = DateTime::ParseExact(start, ZTAlarm::RewardStartPattern);
-    std::int64_t ticks = (DateTime::Now() - begun).Ticks();
-    std::int64_t days = ticks / TimeSpan::TicksPerDay;
-    if (ticks < 0 && ticks % TimeSpan::TicksPerDay != 0) --days;  // whole periods round down
-    return days;
+    return Screens::RewardWindow::DaysSinceStart();
 }
 
 std::string RewardText(std::int32_t index) {
