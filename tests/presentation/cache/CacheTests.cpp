@@ -22,6 +22,8 @@
 #include "puzzle/view/BoardTileSprites.h"
 #include "screens/effects/EffectsModule.h"
 #include "screens/kit/KitSprites.h"
+#include "screens/missions/MissionSprites.h"
+#include "screens/popups/small/SmallPopupSprites.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
 #include "tests/support/TempFolder.h"
@@ -407,6 +409,8 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     Puzzle::View::BlockSprites::Register();
     Screens::Kit::KitSprites::Register();
     Screens::EffectsModule::Install();
+    Screens::SmallPopupSprites::Register();
+    Screens::Missions::MissionSprites::Register();
     testing_support::CapturingConsole console;
     auto task = ResourcesCacheHelper::InitializeAsync();
     ASSERT_TRUE(task.IsCompletedSuccessfully());
