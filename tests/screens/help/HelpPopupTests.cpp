@@ -149,6 +149,36 @@ TEST_F(HelpPopupTest, MovesLoadWhatComesIntoViewAndUnloadItWhenTheyEnd) {
     }
 }
 
+// The driver's finger swipes through the four tabs, then a tap on the bomb tab's button from
+// the first tab; after the close no page runs and no tween of the popup is left.
+TEST_F(HelpPopupTest, AFingerSwipesThroughTheTabsAndTheCloseLeavesNothingRunning) {
+    const std::size_t tweensBefore = engine::Tweens::ActiveCount();
+    ASSERT_TRUE(Open("HelpPopup"));
+    engine::Vector2 centre;
+    ASSERT_TRUE(testing_support::InputDriver::ScreenPointOf(Swiper()->gameObject(), centre));
+    for (int expected = 1; expected <= 3; ++expected) {
+        fixture.input().DragAt({centre.x + 100, centre.y}, {centre.x - 100, centre.y}, 6);
+        Run(0.6);
+        EXPECT_EQ(Swiper()->CurrentTabInfo()->index, expected);
+        std::vector<bool> running(4, false);
+        running[static_cast<std::size_t>(expected)] = true;
+        EXPECT_EQ(Running(), running);
+    }
+    ASSERT_TRUE(fixture.Tap("ButtonWastebasket"));
+    Run(0.6);
+    EXPECT_EQ(Swiper()->CurrentTabInfo()->index, 0);
+    ASSERT_TRUE(fixture.Tap("ButtonBomb"));
+    Run(0.6);
+    EXPECT_EQ(Swiper()->CurrentTabInfo()->index, 3);
+    EXPECT_EQ(Running(), (std::vector<bool>{false, false, false, true}));
+    ExpectNoDoubleStart();
+    ASSERT_TRUE(fixture.Tap("CloseButton"));
+    Run(1.0);
+    EXPECT_TRUE(fixture.OpenPopups().empty());
+    EXPECT_EQ(Running(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_LE(engine::Tweens::ActiveCount(), tweensBefore);
+}
+
 TEST_F(HelpPopupTest, EachDragStepClipsTheParticleMasksAgain) {
     ASSERT_TRUE(Open("HelpPopup"));
     fixture.pump().Frame(0.02);  // the swiper's start collects the masks
