@@ -17,6 +17,7 @@
 #include "engine/runtime/ScriptRunner.h"
 #include "flow/facades/Director.h"
 #include "flow/help/HelpModule.h"
+#include "screens/help/HelpPopupsModule.h"
 #include "flow/logging/LoggingModule.h"
 #include "flow/progression/ProgressionModule.h"
 #include "flow/randombox/RandomBoxTimer.h"
@@ -74,6 +75,7 @@ void RegisterModules() {
     Flow::TutorialModule::RegisterTemplateTypes();
     // The animated help pages the help popups hold.
     Flow::HelpModule::Install();
+    Screens::HelpModule::Install();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",

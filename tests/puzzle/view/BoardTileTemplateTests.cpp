@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/widgets/Button.h"
@@ -176,15 +177,11 @@ class HelpPopupTest : public platform_testing::PlatformTest {
         Puzzle::GameData::ResetForTests();
         PlatformTest::TearDown();
     }
-    // The test popups found as built assets, as a later screens module would ship them; the
-    // ones not named stay missing for this test.
+    // The test popups, registered over the game's own templates (whose handlers this test
+    // does not link).
     void ShipPopups(const std::vector<std::string>& names) {
-        std::filesystem::create_directories(assets_.root() / "Templates");
-        for (const std::string& name : names) {
-            std::ofstream out(assets_.root() / "Templates" / (name + ".json"));
-            out << ReadTestTemplate(name);
-        }
-        engine::Resources::SetBuiltRoot(assets_.root());
+        for (const std::string& name : names)
+            engine::TemplateRegistry::RegisterTemplate(name, ReadTestTemplate(name));
     }
     static std::vector<std::string> Open() {
         std::vector<std::string> names;
@@ -233,14 +230,16 @@ TEST_F(HelpPopupTest, BombButtonNeedsABombAndAMissingPopupIsOnlyLogged) {
     EXPECT_EQ(Open(), std::vector<std::string>{"BombHelpPopup"});
     EXPECT_TRUE(Puzzle::GameData::Record()->isSawBombHelpPopup);
 
-    // Without a "SevenHelpPopup" template the click is logged and the game goes on.
+    // A "SevenHelpPopup" that cannot be made (no popup handler on it): the click is logged
+    // and the game goes on.
+    engine::TemplateRegistry::RegisterTemplate(
+        "SevenHelpPopup", R"({"name": "SevenHelpPopup", "transform": {"type": "RectTransform"}})");
     BoardTile* seven = puzzle_view_testing::TakeCell();
     ASSERT_NE(seven, nullptr);
     seven->SetTile(TYPE::S, false);
     seven->sevenButton->Press();
     pump_.Frames(3);
     EXPECT_EQ(Open(), std::vector<std::string>{"BombHelpPopup"});
-    EXPECT_FALSE(LinesWith("Templates/SevenHelpPopup").empty());
     EXPECT_FALSE(LinesWith("PopupHandler == null").empty());
 }
 
