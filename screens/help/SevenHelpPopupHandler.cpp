@@ -54,11 +54,6 @@ Puzzle::View::BoardTile* MakeCell(engine::GameObject* slot) {
 
 }  // namespace
 
-void StopFireworks(Puzzle::View::BoardTile* cell) {
-    if (cell == nullptr || !cell->fireWork) return;
-    if (engine::ParticleSystem* system = cell->fireWork->particleSystem()) system->Stop();
-}
-
 void SevenHelpPopupHandler::ReadProperties(const engine::TemplateProperties& properties) {
     cellSlots_.clear();
     for (auto* slot : properties.GetReferences<engine::GameObject>("cells")) cellSlots_.emplace_back(slot);
@@ -204,7 +199,7 @@ void SevenHelpPopupHandler::AnimateExplode() {
         s.Insert(1.22f, c4->AnimateAfterExplode8(DIR::R, true));
         s.InsertCallback(1.52f, Step("SevenHelpPopupHandler.FireworksStop", [r2, r3, r4] {
                              for (const engine::Ref<BoardTile>& cell : {r2, r3, r4})
-                                 StopFireworks(cell.Get());
+                                 if (cell && cell->fireWork) cell->fireWork->Stop();
                          }));
         // The pause after the last step fills the cycle.
         const float built = s.Duration(false);

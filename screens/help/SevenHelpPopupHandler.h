@@ -58,7 +58,4 @@ class SevenHelpPopupHandler : public Navlor::PopupHandler {
     std::vector<engine::Ref<engine::GameObject>> cellSlots_;
 };
 
-// Until the effects' Fireworks.Stop lands: the same through its particle system.
-void StopFireworks(Puzzle::View::BoardTile* cell);
-
 }  // namespace Screens

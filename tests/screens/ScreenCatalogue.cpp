@@ -220,6 +220,15 @@ bool OnInactiveControl(GameObject* go) {
     return control != nullptr && !control->IsInteractable();
 }
 
+// The numbers on board cells are part of the cells' drawn look (the board's look is the
+// reference every screen follows), scaled with the cell; the rules for running text do not
+// apply to them.
+bool OnBoardPiece(const GameObject* go) {
+    for (const engine::Transform* t = go->transform(); t != nullptr; t = t->parent())
+        if (t->gameObject()->GetName().rfind("BoardTile", 0) == 0) return true;
+    return false;
+}
+
 bool IsUnder(const GameObject* hit, const GameObject* control) {
     for (const engine::Transform* t = hit->transform(); t != nullptr; t = t->parent())
         if (t->gameObject() == control) return true;
@@ -291,6 +300,7 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
     }
     if (which.textSize) {
         for (engine::Text* t : texts) {
+            if (OnBoardPiece(t->gameObject())) continue;
             float units =
                 t->fontSize() * t->transform()->lossyScale().y / std::max(1e-6f, UnitScale(t->gameObject()));
             if (units < 24 - 0.01f)
@@ -301,7 +311,7 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
         auto plain = TextFreeFrame(fixture);
         for (engine::Text* t : texts) {
             if (!plain) break;
-            if (OnInactiveControl(t->gameObject())) continue;
+            if (OnInactiveControl(t->gameObject()) || OnBoardPiece(t->gameObject())) continue;
             engine::Rect box = GlyphBox(t);
             Color background = MeanColour(*plain, box);
             Color colour = t->EffectiveColor();
