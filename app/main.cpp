@@ -47,6 +47,7 @@
 #include "screens/BootScenes.h"
 #include "screens/RuntimeGeneratedInitializer.h"
 #include "screens/kit/ScreenKit.h"
+#include "screens/play/PlayModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -112,6 +113,7 @@ void RegisterModules() {
     // Popup templates name the slide animation and particle mask; tabs the swipe handler.
     TivraModule::PopupAnimModule::Install();
     TivraModule::TabsModule::Install();
+    Screens::PlayModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();
