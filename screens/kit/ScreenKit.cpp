@@ -6,6 +6,7 @@
 #include "engine/core/TextAsset.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/widgets/Button.h"
+#include "screens/effects/EffectsModule.h"
 #include "screens/kit/KitPalette.h"
 #include "screens/kit/KitSprites.h"
 #include "screens/kit/KitWidgets.h"
@@ -24,6 +25,8 @@ std::shared_ptr<TivraModule::LocalizationGlobalSetting> ScreenKit::LocalizationS
 void ScreenKit::Register() {
     KitPalette::Register();
     KitSprites::Register();
+    // The buttons' press feedback and the loops and counting labels screens put on controls.
+    EffectsModule::Install();
     engine::TemplateRegistry::RegisterComponent<KitToggleView>("KitToggleView");
     engine::TemplateRegistry::RegisterComponent<KitProgressBar>("KitProgressBar");
     engine::TemplateRegistry::RegisterComponent<CommonPopupHandler>("CommonPopupHandler");
