@@ -35,6 +35,7 @@
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/game/Zentra.h"
+#include "screens/effects/CountAnimation.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/play/PlayCount.h"
 #include "store/Wallet.h"
@@ -96,12 +97,16 @@ void PlaySceneHandler::SetCountPort(CountPort port) {
 }
 
 void PlayCount::Do(engine::Text& label, std::int32_t target, float durationSec) {
-    // The count animation lands with the play-screen effects; until then the number is set.
     PlaySceneHandler::CountPort port = CountHook();
-    if (port)
+    if (port) {
         port(label, target, durationSec);
-    else
-        label.SetText(fmt::format("{}", target));
+        return;
+    }
+    // A label made without its counter gets one: the coin counter is a shared kit part.
+    auto* count = label.gameObject()->GetComponent<CountAnimation>();
+    if (count == nullptr) count = label.gameObject()->AddComponent<CountAnimation>();
+    if (count != nullptr) count->Do(target, durationSec, false, "", "F0");
+    label.SetText(fmt::format("{}", target));
 }
 
 // --- template ----------------------------------------------------------------------------
@@ -300,6 +305,9 @@ void PlaySceneHandler::SetHelpMarks() {
     if (undoHelpIcon.size() != wastebasketHelpIcon.size() ||
         hammerHelpIcon.size() != wastebasketHelpIcon.size())
         TivraModule::TivraLogger::LogError("PlaySceneHandler: the help mark lists differ in length");
+    // The covers are parallel too; each list is walked on its own, so none is read past its end.
+    if (undoCurtain.size() != hammerCurtain.size())
+        TivraModule::TivraLogger::LogError("PlaySceneHandler: the cover lists differ in length");
 }
 
 void PlaySceneHandler::Unsubscribe() {

@@ -233,10 +233,10 @@ std::vector<std::string> PlayPage::Inventory() const {
     return out;
 }
 
-bool PlayPage::Settle(int maxFrames) {
+bool PlayPage::Settle(int maxFrames, double delta) {
     int quiet = 0;
     for (int i = 0; i < maxFrames; ++i) {
-        fixture.pump().Frame(0.1);
+        fixture.pump().Frame(delta);
         auto* z = zentra();
         bool busy = (z != nullptr && z->IsBusy()) || Navlor::PopupManager::IsChanging() ||
                     Navlor::PageManager::IsChanging() || testing_support::TestPopup::PendingCloses() > 0;

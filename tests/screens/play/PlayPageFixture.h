@@ -82,7 +82,7 @@ class PlayPage {
     std::vector<std::string> Lines(const std::string& text);
     std::vector<std::string> Inventory() const;  // "InventoryLog(...)" records
     // Frames until nothing changes or the budget is spent.
-    bool Settle(int maxFrames = 600);
+    bool Settle(int maxFrames = 600, double delta = 0.1);
 
     testing_support::ScreenFixture fixture;
     foundation_doubles::LoggerSandbox sandbox;
