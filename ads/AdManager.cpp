@@ -2,11 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
+#include "engine/core/Application.h"
+#include "engine/core/Resources.h"
+#include "engine/core/TextAsset.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
+#include "foundation/tasks/TaskManager.h"
 
 namespace Ads {
 
@@ -20,6 +26,92 @@ std::int32_t& VideoInstances() {
     return count;
 }
 }  // namespace
+
+const char* ToString(Video::Result result) {
+    switch (result) {
+        case Video::Result::COMPLETE_SHOW:
+            return "COMPLETE_SHOW";
+        case Video::Result::USER_CANCELED:
+            return "USER_CANCELED";
+        case Video::Result::SHOW_FAILED:
+            return "SHOW_FAILED";
+        case Video::Result::NOT_POSSIBLE_TO_SHOW:
+            return "NOT_POSSIBLE_TO_SHOW";
+        case Video::Result::LOAD_TIMEOUT:
+            return "LOAD_TIMEOUT";
+        case Video::Result::DAILY_LIMIT_REACHED:
+            return "DAILY_LIMIT_REACHED";
+    }
+    return "UNKNOWN";
+}
+
+void PlayStandInVideo(VideoCloseCallback onClose, Video::Result result, float delaySeconds) {
+    auto end = [onClose = std::move(onClose), result] {
+        // The recover-point rules of the platform see the video leave and return.
+        engine::Application::SetPaused(true);
+        engine::Application::SetPaused(false);
+        if (onClose) onClose(result);
+    };
+    if (delaySeconds > 0.0f)
+        TivraModule::TaskManager::DoSecondsAfter(std::move(end), delaySeconds);
+    else
+        TivraModule::TaskManager::DoNextFrame(std::move(end), 1);
+}
+
+void IAdManager::ShowVideo(const std::string& /*zone*/, VideoCloseCallback onClose,
+                           std::function<void()> /*onDailyLimitReached*/) {
+    TivraModule::TaskManager::DoNextFrame(
+        [onClose = std::move(onClose)] {
+            if (onClose) onClose(Video::Result::NOT_POSSIBLE_TO_SHOW);
+        },
+        1);
+}
+
+void StandInAdManager::ShowVideo(const std::string& zone, VideoCloseCallback onClose,
+                                 std::function<void()> /*onDailyLimitReached*/) {
+    shownZones.push_back(zone);
+    PlayStandInVideo(std::move(onClose), videoResult, videoSeconds);
+}
+
+void StandInAdManager::ApplyPackagedSetting() {
+    auto asset = engine::Resources::Load<engine::TextAsset>(SettingAsset);
+    if (!asset) return;  // not packaged: the defaults
+    nlohmann::json root = nlohmann::json::parse(asset->text(), nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        TivraModule::TivraLogger::LogError(
+            fmt::format("AdManager: \"{}\" is not a JSON object; videos stay off", SettingAsset));
+        return;
+    }
+    const auto it = root.find("videosPossible");
+    if (it == root.end() || !it->is_boolean() || !it->get<bool>()) return;
+    videoReady = true;
+    videoResult = Video::Result::COMPLETE_SHOW;
+    videoSeconds = 1.0f;
+}
+
+void ScriptedAdManager::ShowVideo(const std::string& zone, VideoCloseCallback onClose,
+                                  std::function<void()> /*onDailyLimitReached*/) {
+    shownZones.push_back(zone);
+    PlayStandInVideo(std::move(onClose), videoResult);
+}
+
+void AdManager::ShowVideo(const std::string& zone, VideoCloseCallback onClose,
+                          std::function<void()> onDailyLimitReached) {
+    if (zone.empty()) {
+        TivraModule::Assertion::Check(false, "zone is null");
+        return;
+    }
+    if (!onClose) {
+        TivraModule::Assertion::Check(false, "onClose is null");
+        return;
+    }
+    std::shared_ptr<IAdManager> manager = Current();
+    if (!manager) {
+        TivraModule::TivraLogger::LogError("Video instance is null");
+        return;
+    }
+    manager->ShowVideo(zone, std::move(onClose), std::move(onDailyLimitReached));
+}
 
 void StandInAdManager::Run(std::int32_t mode) {
     if (running_) {
@@ -37,6 +129,7 @@ void StandInAdManager::Stop() {
 }
 
 AdManager::AdManager() : manager_(std::make_shared<StandInAdManager>()) {
+    manager_->ApplyPackagedSetting();
     Install(manager_);
 }
 

@@ -5,12 +5,29 @@
 // Constructed as a module context, it installs its own stand-in manager, which runs and
 // stops by mode but shows nothing until the ads subsystem lands.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/IModuleContext.h"
 
 namespace Ads {
+
+// How a rewarded video ended.
+struct Video {
+    enum class Result : std::int32_t {
+        COMPLETE_SHOW = 0,
+        USER_CANCELED = 1,
+        SHOW_FAILED = 2,
+        NOT_POSSIBLE_TO_SHOW = 3,
+        LOAD_TIMEOUT = 4,
+        DAILY_LIMIT_REACHED = 5,
+    };
+};
+const char* ToString(Video::Result result);
+
+using VideoCloseCallback = std::function<void(Video::Result result)>;
 
 class IBanner {
   public:
@@ -29,7 +46,16 @@ class IAdManager {
     // Mode bits of AdManagerMode; a manager without ads ignores both.
     virtual void Run(std::int32_t /*mode*/) {}
     virtual void Stop() {}
+    // Zone and callback already checked by AdManager::ShowVideo. A manager without videos
+    // answers NOT_POSSIBLE_TO_SHOW on the next frame.
+    virtual void ShowVideo(const std::string& zone, VideoCloseCallback onClose,
+                           std::function<void()> onDailyLimitReached);
 };
+
+// What a rewarded video does on a device, without one: on the next frame (or after
+// `delaySeconds` of game time) the application is paused and resumed, as a full-screen
+// video leaves and returns to the game, and then `onClose` gets `result`.
+void PlayStandInVideo(VideoCloseCallback onClose, Video::Result result, float delaySeconds = 0.0f);
 
 // Bits of the mode Run takes.
 struct AdManagerMode {
@@ -39,11 +65,18 @@ struct AdManagerMode {
 };
 
 // What AdManager() installs: runs record their mode, a second run while running is refused
-// with a log line; no banner (height 0); video readiness is scriptable, false by default.
+// with a log line; no banner (height 0); video readiness and the result of a show are
+// scriptable, by default no video and NOT_POSSIBLE_TO_SHOW. With the packaged stand-in
+// setting "videosPossible" on, videos are possible and complete after one second.
 class StandInAdManager : public IAdManager {
   public:
+    static constexpr const char* SettingAsset = "AdStandIn";
+
     bool videoReady = false;
+    Video::Result videoResult = Video::Result::NOT_POSSIBLE_TO_SHOW;
+    float videoSeconds = 0.0f;       // game time before a show ends; 0: the next frame
     std::vector<std::int32_t> runs;  // accepted modes, in order
+    std::vector<std::string> shownZones;
     std::int32_t stops = 0;
 
     bool Running() const override { return running_; }
@@ -51,6 +84,10 @@ class StandInAdManager : public IAdManager {
     bool IsPossibleToShowVideo() override { return videoReady; }
     void Run(std::int32_t mode) override;
     void Stop() override;
+    void ShowVideo(const std::string& zone, VideoCloseCallback onClose,
+                   std::function<void()> onDailyLimitReached) override;
+    // Reads the packaged setting (missing or malformed: logged, videos stay off).
+    void ApplyPackagedSetting();
 
   private:
     bool running_ = false;
@@ -66,6 +103,8 @@ class ScriptedAdManager : public IAdManager {
     bool hasBanner = false;
     std::int32_t bannerHeight = 0;
     std::int32_t videoChecks = 0;  // IsPossibleToShowVideo calls
+    Video::Result videoResult = Video::Result::NOT_POSSIBLE_TO_SHOW;
+    std::vector<std::string> shownZones;
 
     bool Running() const override { return running; }
     IBanner* BannerInst() const override { return hasBanner ? &banner_ : nullptr; }
@@ -74,6 +113,8 @@ class ScriptedAdManager : public IAdManager {
         return videoReady;
     }
     std::int32_t GetBannerHeightInPixel() override { return bannerHeight; }
+    void ShowVideo(const std::string& zone, VideoCloseCallback onClose,
+                   std::function<void()> onDailyLimitReached) override;
 
   private:
     class Banner : public IBanner {
@@ -114,6 +155,11 @@ class AdManager : public TivraPlatform::IModuleContext {
     static IAdManager* Instance();
     static bool IsPossibleToShowVideo();
     static std::int32_t GetBannerHeightInPixel();
+    // Shows a rewarded video for the zone; `onClose` gets how it ended. An empty zone or
+    // callback fails its assertion ("zone is null", "onClose is null") and calls nothing;
+    // with no manager installed, "Video instance is null" and nothing is called.
+    static void ShowVideo(const std::string& zone, VideoCloseCallback onClose,
+                          std::function<void()> onDailyLimitReached = {});
     // A banner takes screen space: a running manager with a visible banner.
     static bool HasVisibleBanner();
 

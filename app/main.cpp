@@ -52,6 +52,7 @@
 #include "screens/kit/ScreenKit.h"
 #include "screens/popups/small/SmallPopupsModule.h"
 #include "screens/missions/MissionsModule.h"
+#include "screens/play/PlayModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -124,6 +125,7 @@ void RegisterModules() {
     TivraModule::PopupAnimModule::Install();
     TivraModule::TabsModule::Install();
     Screens::AttendanceModule::Install();
+    Screens::PlayModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();

@@ -21,4 +21,8 @@ void PlaySceneHandler::SetPort(Port port) {
     Current() = std::move(port);
 }
 
+void PlaySceneHandler::ResetForTests() {
+    SetPort({});
+}
+
 }  // namespace Screens

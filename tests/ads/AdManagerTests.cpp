@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "ads/AdManager.h"
+#include "engine/core/Application.h"
+#include "engine/core/Resources.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "tests/platform/LoggedTestWorld.h"
+#include "tests/support/FramePump.h"
 
 namespace {
 
@@ -130,6 +133,72 @@ TEST_F(AdManagerContextTest, SettingsHaveTheirDefaultsAndSkipIsLogged) {
     testing_support::CapturingConsole console;
     AdManager::SkipInterstitial(30.0f);
     EXPECT_FALSE(platform_testing::LinesWith(console, "SkipInterstitialForSeconds : 30").empty());
+}
+
+}  // namespace
+
+// --- Rewarded videos ---------------------------------------------------------------------
+
+namespace {
+
+class AdVideoTest : public ::testing::Test {
+  protected:
+    AdVideoTest() { platform_testing::InstallLoggersAndPrefs(sandbox); }
+    ~AdVideoTest() override { AdManager::ResetForTests(); }
+
+    foundation_doubles::LoggerSandbox sandbox;
+    testing_support::CapturingConsole console;
+    testing_support::FramePump pump;
+};
+
+TEST_F(AdVideoTest, AMissingZoneOrCallbackOrManagerCallsNothing) {
+    auto manager = std::make_shared<Ads::StandInAdManager>();
+    AdManager::Install(manager);
+    int calls = 0;
+    AdManager::ShowVideo("", [&](Ads::Video::Result) { ++calls; });
+    AdManager::ShowVideo("rewardad", {});
+    AdManager::Install(nullptr);
+    AdManager::ShowVideo("rewardad", [&](Ads::Video::Result) { ++calls; });
+    pump.Frames(3);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(manager->shownZones.empty());
+    EXPECT_EQ(platform_testing::LinesWith(console, "zone is null").size(), 1u);
+    EXPECT_EQ(platform_testing::LinesWith(console, "onClose is null").size(), 1u);
+    EXPECT_EQ(platform_testing::LinesWith(console, "Video instance is null").size(), 1u);
+}
+
+TEST_F(AdVideoTest, AShowPausesAndResumesTheAppOnTheNextFrameThenAnswersTheScriptedResult) {
+    struct Case {
+        bool script;
+        Ads::Video::Result result;
+    };
+    for (const Case& c :
+         {Case{false, Ads::Video::Result::NOT_POSSIBLE_TO_SHOW},
+          Case{true, Ads::Video::Result::COMPLETE_SHOW}, Case{true, Ads::Video::Result::USER_CANCELED},
+          Case{true, Ads::Video::Result::LOAD_TIMEOUT}}) {
+        auto manager = std::make_shared<Ads::StandInAdManager>();
+        if (c.script) manager->videoResult = c.result;
+        AdManager::Install(manager);
+        std::vector<std::string> journal;
+        auto token = engine::Application::pauseChanged().Add(
+            [&](bool paused) { journal.push_back(paused ? "pause" : "resume"); });
+        AdManager::ShowVideo("rewardad",
+                             [&](Ads::Video::Result result) { journal.push_back(Ads::ToString(result)); });
+        EXPECT_TRUE(journal.empty()) << "nothing before the next frame";
+        pump.Frames(3);
+        engine::Application::pauseChanged().Remove(token);
+        const std::vector<std::string> expected = {"pause", "resume", Ads::ToString(c.result)};
+        EXPECT_EQ(journal, expected);
+        EXPECT_EQ(manager->shownZones, std::vector<std::string>{"rewardad"});
+    }
+}
+
+TEST_F(AdVideoTest, ThePackagedSettingIsOffSoVideosAreNotPossible) {
+    engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
+    Ads::AdManager context;
+    EXPECT_FALSE(AdManager::IsPossibleToShowVideo());
+    EXPECT_EQ(context.Manager().videoResult, Ads::Video::Result::NOT_POSSIBLE_TO_SHOW);
+    engine::Resources::SetRoot({});
 }
 
 }  // namespace

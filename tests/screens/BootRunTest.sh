@@ -19,35 +19,56 @@ if [[ "$steps" != "$want" ]]; then
   cat "$log"
   exit 1
 fi
-# The last frame: no longer the loading screen's navy. Until the screens ship the first pages'
-# templates the page change fails and "Play" shows nothing (the clear colour).
-corner=$(python3 - "$out/last.png" <<'PY'
+# The last frame: no longer the loading screen. Either "Play" shows nothing (the clear colour,
+# no bluish corner) or the first page is up: the play page's gold free-coins button sits in
+# the bottom right.
+verdict=$(python3 - "$out/last.png" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
-pos, idat, width, channels = 8, b"", 0, 4
+pos, idat, width, height, channels = 8, b"", 0, 0, 4
 while pos < len(data):
     length, kind = struct.unpack(">I4s", data[pos:pos + 8])
     body = data[pos + 8:pos + 8 + length]
     if kind == b"IHDR":
-        width, _, depth, colour = struct.unpack(">IIBB", body[:10])
+        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
         channels = {2: 3, 6: 4}[colour]
     elif kind == b"IDAT":
         idat += body
     pos += 12 + length
 raw = zlib.decompress(idat)
-kind, row = raw[0], bytearray(raw[1:1 + width * channels])
-for i in range(len(row)):  # the first row: no row above it
-    left = row[i - channels] if i >= channels else 0
-    if kind in (1, 4):
-        row[i] = (row[i] + left) & 255
-    elif kind == 3:
-        row[i] = (row[i] + left // 2) & 255
-print(*row[4 * channels:4 * channels + 3])
+stride = width * channels
+rows, prev, at = [], bytearray(stride), 0
+for _ in range(height):
+    kind, row = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+    at += 1 + stride
+    for i in range(stride):
+        a = row[i - channels] if i >= channels else 0
+        b = prev[i]
+        c = prev[i - channels] if i >= channels else 0
+        if kind == 1:
+            row[i] = (row[i] + a) & 255
+        elif kind == 2:
+            row[i] = (row[i] + b) & 255
+        elif kind == 3:
+            row[i] = (row[i] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(row)
+    prev = row
+def px(x, y):
+    r = rows[y]
+    return r[x * channels], r[x * channels + 1], r[x * channels + 2]
+gold = any(
+    px(x, y)[0] > 180 and px(x, y)[1] > 130 and px(x, y)[2] < 110
+    for y in range(int(height * 0.85), height) for x in range(int(width * 0.7), width))
+red, green, blue = px(4, 0)
+print("page" if gold else ("clear" if blue <= red else "navy %d %d %d" % (red, green, blue)))
 PY
 )
-read -r red green blue <<<"$corner"
-if (( blue > red )); then
-  echo "FAIL: the last frame's corner is $corner, still the loading screen's navy"
+if [[ "$verdict" == navy* ]]; then
+  echo "FAIL: the last frame's corner is ${verdict#navy }, still the loading screen's navy"
   exit 1
 fi
-echo "Boot passed (last frame corner: $corner)"
+echo "Boot passed (last frame: $verdict)"

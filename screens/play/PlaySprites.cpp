@@ -1,0 +1,255 @@
+#include "screens/play/PlaySprites.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "engine/render/SpriteLibrary.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/Vector4.h"
+
+namespace Screens {
+
+namespace {
+
+using engine::Color;
+
+constexpr float kPi = 3.14159265f;
+
+struct V2 {
+    float x, y;
+};
+
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+float Length(V2 p) {
+    return std::sqrt(p.x * p.x + p.y * p.y);
+}
+
+V2 Rotate(V2 p, float degrees) {
+    const float a = degrees * kPi / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+// Signed distances, negative inside.
+float RoundBox(V2 p, V2 centre, V2 half, float round) {
+    V2 d{std::fabs(p.x - centre.x) - half.x + round, std::fabs(p.y - centre.y) - half.y + round};
+    V2 outside{std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
+    return Length(outside) + std::min(std::max(d.x, d.y), 0.0f) - round;
+}
+
+float Circle(V2 p, V2 centre, float r) {
+    return Length({p.x - centre.x, p.y - centre.y}) - r;
+}
+
+// A convex polygon given counter-clockwise.
+float Polygon(V2 p, const std::vector<V2>& v) {
+    float d = -1e9f;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        V2 a = v[i], b = v[(i + 1) % v.size()];
+        V2 e{b.x - a.x, b.y - a.y};
+        const float len = std::max(Length(e), 1e-6f);
+        d = std::max(d, ((p.x - a.x) * e.y - (p.y - a.y) * e.x) / len);
+    }
+    return d;
+}
+
+// A pointy-top hexagon of circumradius r.
+float Hexagon(V2 p, V2 centre, float r) {
+    std::vector<V2> v;
+    for (int i = 0; i < 6; ++i) {
+        const float a = kPi / 2 + i * kPi / 3;
+        v.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+    }
+    return Polygon(p, v);
+}
+
+float Cover(float d, float soft = 1.3f) {
+    return Clamp01(0.5f - d / soft);
+}
+
+Color Over(Color top, Color bottom) {
+    const float a = top.a + bottom.a * (1 - top.a);
+    if (a <= 0) return {0, 0, 0, 0};
+    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
+    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
+}
+
+Color Rgb(int r, int g, int b, float a = 1) {
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
+}
+
+struct Paint {
+    Color c{0, 0, 0, 0};
+    Paint& Fill(float d, Color color, float soft = 1.3f) {
+        color.a *= Cover(d, soft);
+        c = Over(color, c);
+        return *this;
+    }
+    Paint& ShadowOf(float d, float blur, float alpha) {
+        const float t = Clamp01(0.5f - d / blur);
+        c = Over({0, 0, 0, alpha * t * t}, c);
+        return *this;
+    }
+};
+
+const Color kWhite{1, 1, 1, 1};
+const Color kGold = Rgb(235, 175, 63);
+
+using Painter = std::function<Color(V2 p, float w, float h)>;
+
+std::shared_ptr<engine::Sprite> Draw(const std::string& name, int w, int h, const Painter& paint,
+                                     engine::Vector4 border = {}) {
+    auto texture = std::make_shared<engine::Texture2D>(w, h);
+    texture->SetFilterMode(engine::FilterMode::Bilinear);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            texture->SetPixel(x, y, paint({x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f}, float(w), float(h)));
+    texture->Apply();
+    texture->SetName(name);
+    auto sprite =
+        engine::Sprite::Create(texture, engine::Rect{0, 0, float(w), float(h)}, {0.5f, 0.5f}, 100.0f, border);
+    if (sprite) sprite->SetName(name);
+    return sprite;
+}
+
+Color PauseArt(V2 p, float, float) {
+    Paint out;
+    out.Fill(std::min(RoundBox(p, {-13, 0}, {8, 28}, 5), RoundBox(p, {13, 0}, {8, 28}, 5)), kWhite);
+    return out.c;
+}
+
+Color WastebasketArt(V2 p, float, float) {
+    Paint out;
+    // The lid with its handle, then the tapered body with three grooves cut out.
+    const float lid = std::min(RoundBox(p, {0, 30}, {34, 5}, 3), RoundBox(p, {0, 39}, {10, 5}, 3));
+    float body =
+        std::max(RoundBox(p, {0, -8}, {30, 30}, 6), Polygon(p, {{-28, -40}, {28, -40}, {34, 24}, {-34, 24}}));
+    for (float x : {-13.0f, 0.0f, 13.0f}) body = std::max(body, -RoundBox(p, {x, -8}, {2.6f, 19}, 2.6f));
+    out.Fill(std::min(lid, body), kWhite);
+    return out.c;
+}
+
+Color UndoArt(V2 p, float, float) {
+    Paint out;
+    // Three quarters of a ring ending in an arrow head pointing left at the top.
+    const V2 centre{4, -4};
+    const float r = 26, half = 7;
+    const float a = std::atan2(p.y - centre.y, p.x - centre.x) * 180.0f / kPi;  // -180..180
+    float ring = std::fabs(Length({p.x - centre.x, p.y - centre.y}) - r) - half;
+    // Keep the arc from 90 degrees (top) clockwise round to 180 (left): cut the upper-left quarter.
+    if (a > 90.0f && a < 180.0f) ring = 1e3f;
+    const float endCap = Circle(p, {centre.x - r, centre.y}, half);
+    const float head = Polygon(p, {{centre.x - 2, centre.y + r + 18},
+                                   {centre.x - 26, centre.y + r},
+                                   {centre.x - 2, centre.y + r - 18}});
+    out.Fill(std::min({ring, endCap, head}), kWhite);
+    return out.c;
+}
+
+Color HammerArt(V2 p, float, float) {
+    Paint out;
+    const V2 q = Rotate(p, 40);
+    const float handle = RoundBox(q, {0, -10}, {6, 34}, 5);
+    const float head = std::min(RoundBox(q, {-4, 28}, {26, 12}, 5), RoundBox(q, {22, 28}, {6, 15}, 3));
+    out.Fill(std::min(handle, head), kWhite);
+    return out.c;
+}
+
+Color BoardSizeArt(V2 p, float, float) {
+    Paint out;
+    // Seven small cells in a hexagon, the outer ring drawn as outlines.
+    out.Fill(Hexagon(p, {0, 0}, 13), kWhite);
+    for (int i = 0; i < 6; ++i) {
+        const float a = kPi / 6 + i * kPi / 3;
+        const V2 c{26 * std::cos(a), 26 * std::sin(a)};
+        out.Fill(std::max(Hexagon(p, c, 13), -Hexagon(p, c, 8)), kWhite);
+    }
+    return out.c;
+}
+
+Color GiftButtonArt(V2 p, float w, float) {
+    Paint out;
+    const float r = w / 2 - 6;
+    out.ShadowOf(Circle(p, {0, -4}, r), 8, 0.35f);
+    out.Fill(Circle(p, {0, -3}, r), Rgb(176, 118, 28));
+    const float t = Clamp01((p.y + r) / (2 * r));
+    Color body{kGold.r * (0.88f + 0.2f * t), kGold.g * (0.88f + 0.2f * t), kGold.b * (0.88f + 0.2f * t), 1};
+    body.r = Clamp01(body.r);
+    body.g = Clamp01(body.g);
+    out.Fill(Circle(p, {0, 0}, r - 2), body);
+    out.Fill(std::max(Circle(p, {0, 0}, r - 2), -Circle(p, {0, -3}, r - 4)), {1, 1, 1, 0.5f});
+    return out.c;
+}
+
+Color ItemBgArt(V2 p, float w, float h) {
+    Paint out;
+    out.Fill(RoundBox(p, {0, 0}, {w / 2 - 1, h / 2 - 1}, 30), kWhite);
+    // A light top edge so the tinted tile does not look flat.
+    out.Fill(std::max(RoundBox(p, {0, 0}, {w / 2 - 1, h / 2 - 1}, 30),
+                      -RoundBox(p, {0, -3}, {w / 2 - 1, h / 2 - 2}, 30)),
+             {1, 1, 1, 0.35f});
+    return out.c;
+}
+
+Color BarArt(V2 p, float w, float h) {
+    Paint out;
+    out.Fill(RoundBox(p, {0, 0}, {w / 2 - 1, h / 2 - 1}, 26), kWhite);
+    return out.c;
+}
+
+struct Entry {
+    const char* name;
+    int w, h;
+    Painter paint;
+    engine::Vector4 border;
+};
+
+const std::vector<Entry>& Entries() {
+    static const auto* entries = new std::vector<Entry>{
+        {PlaySprites::Pause, 96, 96, PauseArt, {}},
+        {PlaySprites::Wastebasket, 96, 96, WastebasketArt, {}},
+        {PlaySprites::Undo, 96, 96, UndoArt, {}},
+        {PlaySprites::Hammer, 96, 96, HammerArt, {}},
+        {PlaySprites::BoardSize, 96, 96, BoardSizeArt, {}},
+        {PlaySprites::GiftButton, 128, 128, GiftButtonArt, {}},
+        {PlaySprites::ItemBg, 96, 96, ItemBgArt, {32, 32, 32, 32}},
+        {PlaySprites::Bar, 64, 64, BarArt, {28, 28, 28, 28}},
+    };
+    return *entries;
+}
+
+std::map<std::string, std::shared_ptr<engine::Sprite>>& Drawn() {
+    static auto* drawn = new std::map<std::string, std::shared_ptr<engine::Sprite>>();
+    return *drawn;
+}
+
+}  // namespace
+
+std::vector<std::string> PlaySprites::Names() {
+    std::vector<std::string> names;
+    for (const Entry& e : Entries()) names.push_back(e.name);
+    return names;
+}
+
+std::shared_ptr<engine::Sprite> PlaySprites::Get(const std::string& name) {
+    if (auto it = Drawn().find(name); it != Drawn().end()) return it->second;
+    for (const Entry& e : Entries()) {
+        if (e.name != name) continue;
+        auto sprite = Draw(e.name, e.w, e.h, e.paint, e.border);
+        Drawn()[name] = sprite;
+        return sprite;
+    }
+    return nullptr;
+}
+
+void PlaySprites::Register() {
+    for (const Entry& e : Entries())
+        if (auto sprite = Get(e.name)) engine::SpriteLibrary::Register(sprite);
+}
+
+}  // namespace Screens
