@@ -11,7 +11,7 @@ export XDG_DATA_HOME="$out/data"
 export ASAN_OPTIONS="detect_leaks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 log="$out/run.log"
-"$game" --headless --frames 120 --log-level log --size 90x160 --capture "$out/last.png" >"$log" 2>&1
+"$game" --headless --frames 360 --log-level log --size 90x160 --capture "$out/last.png" >"$log" 2>&1
 steps=$(grep -oE "Scene loaded: (Empty|Loading|Play)|LoadingHandler.DoneAction" "$log" | tr '\n' '|')
 want="Scene loaded: Empty|Scene loaded: Loading|LoadingHandler.DoneAction|Scene loaded: Play|"
 if [[ "$steps" != "$want" ]]; then
@@ -21,7 +21,7 @@ if [[ "$steps" != "$want" ]]; then
 fi
 # The last frame: no longer the loading screen. Either "Play" shows nothing (the clear colour,
 # no bluish corner) or the first page is up: the play page's gold free-coins button sits in
-# the bottom right.
+# the bottom right. The first page comes after a few seconds of start-up.
 verdict=$(python3 - "$out/last.png" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -60,9 +60,10 @@ for _ in range(height):
 def px(x, y):
     r = rows[y]
     return r[x * channels], r[x * channels + 1], r[x * channels + 2]
-gold = any(
-    px(x, y)[0] > 180 and px(x, y)[1] > 130 and px(x, y)[2] < 110
-    for y in range(int(height * 0.85), height) for x in range(int(width * 0.7), width))
+# Gold, also under a popup's dimming (the first run opens the attendance popup over the page).
+def warm(p):
+    return p[0] > 70 and p[0] > 1.8 * p[2] and p[1] > p[2]
+gold = any(warm(px(x, y)) for y in range(int(height * 0.85), height) for x in range(int(width * 0.7), width))
 red, green, blue = px(4, 0)
 print("page" if gold else ("clear" if blue <= red else "navy %d %d %d" % (red, green, blue)))
 PY

@@ -23,6 +23,7 @@
 #include "screens/effects/EffectsModule.h"
 #include "screens/kit/KitSprites.h"
 #include "screens/missions/MissionSprites.h"
+#include "screens/play/PlaySprites.h"
 #include "screens/popups/small/SmallPopupSprites.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
@@ -411,6 +412,7 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     Screens::EffectsModule::Install();
     Screens::SmallPopupSprites::Register();
     Screens::Missions::MissionSprites::Register();
+    Screens::PlaySprites::Register();
     testing_support::CapturingConsole console;
     auto task = ResourcesCacheHelper::InitializeAsync();
     ASSERT_TRUE(task.IsCompletedSuccessfully());
