@@ -116,6 +116,21 @@ inline Color Lerp(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
+// One pixel built up in layers: shapes filled over what lies below.
+struct Layer {
+    Color c{0, 0, 0, 0};
+    Layer& Fill(float d, Color color, float soft = 1.3f) {
+        c = Over(WithAlpha(color, Cover(d, soft)), c);
+        return *this;
+    }
+    // A blurred drop shadow of a shape.
+    Layer& ShadowOf(float d, float blur, float alpha) {
+        float t = Clamp01(0.5f - d / blur);
+        c = Over({0, 0, 0, alpha * t * t}, c);
+        return *this;
+    }
+};
+
 // --- Sprites ----------------------------------------------------------------------------------
 
 // Colour of the pixel whose centre is at `p`, for a texture `w` x `h` pixels.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/render/DrawnArt.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Vector4.h"
@@ -15,64 +16,8 @@ namespace {
 
 using engine::Color;
 
-struct V2 {
-    float x, y;
-};
-
-float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float Length(V2 p) {
-    return std::sqrt(p.x * p.x + p.y * p.y);
-}
-
-// Signed distances, negative inside.
-float Circle(V2 p, V2 c, float r) {
-    return Length({p.x - c.x, p.y - c.y}) - r;
-}
-
-float RoundBox(V2 p, V2 c, V2 half, float round) {
-    V2 d{std::fabs(p.x - c.x) - half.x + round, std::fabs(p.y - c.y) - half.y + round};
-    V2 outside{std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
-    return Length(outside) + std::min(std::max(d.x, d.y), 0.0f) - round;
-}
-
-float Segment(V2 p, V2 a, V2 b, float halfWidth) {
-    V2 pa{p.x - a.x, p.y - a.y}, ba{b.x - a.x, b.y - a.y};
-    float h = Clamp01((pa.x * ba.x + pa.y * ba.y) / std::max(ba.x * ba.x + ba.y * ba.y, 1e-6f));
-    return Length({pa.x - ba.x * h, pa.y - ba.y * h}) - halfWidth;
-}
-
-float Cover(float d, float soft = 1.3f) {
-    return Clamp01(0.5f - d / soft);
-}
-
-Color Over(Color top, Color bottom) {
-    float a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0) return {0, 0, 0, 0};
-    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
-}
-
-Color Lerp(Color a, Color b, float t) {
-    t = Clamp01(t);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-struct Paint {
-    Color c{0, 0, 0, 0};
-    Paint& Fill(float d, Color color, float soft = 1.3f) {
-        color.a *= Cover(d, soft);
-        c = Over(color, c);
-        return *this;
-    }
-    Paint& ShadowOf(float d, float blur, float alpha) {
-        float t = Clamp01(0.5f - d / blur);
-        c = Over({0, 0, 0, alpha * t * t}, c);
-        return *this;
-    }
-};
+using namespace engine::art;
+using Paint = engine::art::Layer;
 
 const Color kWhite{1, 1, 1, 1};
 const Color kTeal{13 / 255.0f, 191 / 255.0f, 173 / 255.0f, 1};
@@ -132,18 +77,7 @@ const std::vector<Entry>& Entries() {
 }
 
 std::shared_ptr<engine::Sprite> Draw(const Entry& e) {
-    auto texture = std::make_shared<engine::Texture2D>(e.w, e.h);
-    texture->SetFilterMode(engine::FilterMode::Bilinear);
-    for (int y = 0; y < e.h; ++y)
-        for (int x = 0; x < e.w; ++x)
-            texture->SetPixel(
-                x, y, e.paint({x + 0.5f - e.w / 2.0f, y + 0.5f - e.h / 2.0f}, float(e.w), float(e.h)));
-    texture->Apply();
-    texture->SetName(e.name);
-    auto sprite = engine::Sprite::Create(texture, engine::Rect{0, 0, float(e.w), float(e.h)}, {0.5f, 0.5f},
-                                         100.0f, e.border);
-    if (sprite) sprite->SetName(e.name);
-    return sprite;
+    return PaintSprite(e.name, e.w, e.h, e.paint, {0.5f, 0.5f}, e.border);
 }
 
 std::map<std::string, std::shared_ptr<engine::Sprite>>& Drawn() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/render/DrawnArt.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Vector4.h"
@@ -15,51 +16,11 @@ namespace {
 
 using engine::Color;
 
-constexpr float kPi = 3.14159265f;
-
-struct V2 {
-    float x, y;
-};
-
-float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float Length(V2 p) {
-    return std::sqrt(p.x * p.x + p.y * p.y);
-}
-
-V2 Rotate(V2 p, float degrees) {
-    const float a = degrees * kPi / 180.0f;
-    const float c = std::cos(a), s = std::sin(a);
-    return {p.x * c - p.y * s, p.x * s + p.y * c};
-}
-
-// Signed distances, negative inside.
-float RoundBox(V2 p, V2 centre, V2 half, float round) {
-    V2 d{std::fabs(p.x - centre.x) - half.x + round, std::fabs(p.y - centre.y) - half.y + round};
-    V2 outside{std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
-    return Length(outside) + std::min(std::max(d.x, d.y), 0.0f) - round;
-}
-
-float Circle(V2 p, V2 centre, float r) {
-    return Length({p.x - centre.x, p.y - centre.y}) - r;
-}
-
-// A convex polygon given counter-clockwise.
-float Polygon(V2 p, const std::vector<V2>& v) {
-    float d = -1e9f;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        V2 a = v[i], b = v[(i + 1) % v.size()];
-        V2 e{b.x - a.x, b.y - a.y};
-        const float len = std::max(Length(e), 1e-6f);
-        d = std::max(d, ((p.x - a.x) * e.y - (p.y - a.y) * e.x) / len);
-    }
-    return d;
-}
+using namespace engine::art;
+using Paint = engine::art::Layer;
 
 // A pointy-top hexagon of circumradius r.
-float Hexagon(V2 p, V2 centre, float r) {
+float PointyHexagon(V2 p, V2 centre, float r) {
     std::vector<V2> v;
     for (int i = 0; i < 6; ++i) {
         const float a = kPi / 2 + i * kPi / 3;
@@ -68,53 +29,12 @@ float Hexagon(V2 p, V2 centre, float r) {
     return Polygon(p, v);
 }
 
-float Cover(float d, float soft = 1.3f) {
-    return Clamp01(0.5f - d / soft);
-}
-
-Color Over(Color top, Color bottom) {
-    const float a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0) return {0, 0, 0, 0};
-    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
-}
-
-Color Rgb(int r, int g, int b, float a = 1) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
-}
-
-struct Paint {
-    Color c{0, 0, 0, 0};
-    Paint& Fill(float d, Color color, float soft = 1.3f) {
-        color.a *= Cover(d, soft);
-        c = Over(color, c);
-        return *this;
-    }
-    Paint& ShadowOf(float d, float blur, float alpha) {
-        const float t = Clamp01(0.5f - d / blur);
-        c = Over({0, 0, 0, alpha * t * t}, c);
-        return *this;
-    }
-};
-
 const Color kWhite{1, 1, 1, 1};
 const Color kGold = Rgb(235, 175, 63);
 
-using Painter = std::function<Color(V2 p, float w, float h)>;
-
 std::shared_ptr<engine::Sprite> Draw(const std::string& name, int w, int h, const Painter& paint,
                                      engine::Vector4 border = {}) {
-    auto texture = std::make_shared<engine::Texture2D>(w, h);
-    texture->SetFilterMode(engine::FilterMode::Bilinear);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, paint({x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f}, float(w), float(h)));
-    texture->Apply();
-    texture->SetName(name);
-    auto sprite =
-        engine::Sprite::Create(texture, engine::Rect{0, 0, float(w), float(h)}, {0.5f, 0.5f}, 100.0f, border);
-    if (sprite) sprite->SetName(name);
-    return sprite;
+    return PaintSprite(name, w, h, paint, {0.5f, 0.5f}, border);
 }
 
 Color PauseArt(V2 p, float, float) {
@@ -163,11 +83,11 @@ Color HammerArt(V2 p, float, float) {
 Color BoardSizeArt(V2 p, float, float) {
     Paint out;
     // Seven small cells in a hexagon, the outer ring drawn as outlines.
-    out.Fill(Hexagon(p, {0, 0}, 13), kWhite);
+    out.Fill(PointyHexagon(p, {0, 0}, 13), kWhite);
     for (int i = 0; i < 6; ++i) {
         const float a = kPi / 6 + i * kPi / 3;
         const V2 c{26 * std::cos(a), 26 * std::sin(a)};
-        out.Fill(std::max(Hexagon(p, c, 13), -Hexagon(p, c, 8)), kWhite);
+        out.Fill(std::max(PointyHexagon(p, c, 13), -PointyHexagon(p, c, 8)), kWhite);
     }
     return out.c;
 }

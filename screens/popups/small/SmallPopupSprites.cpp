@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/render/DrawnArt.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/render/Texture2D.h"
 
@@ -14,125 +15,13 @@ namespace {
 
 using engine::Color;
 
-struct V2 {
-    float x, y;
-};
-
-V2 operator-(V2 a, V2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
-
-float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float Length(V2 p) {
-    return std::sqrt(p.x * p.x + p.y * p.y);
-}
-
-// Signed distances, negative inside.
-float Circle(V2 p, V2 centre, float r) {
-    return Length(p - centre) - r;
-}
+using namespace engine::art;
+using Paint = engine::art::Layer;
 
 float Ellipse(V2 p, V2 centre, float rx, float ry) {
     V2 q{(p.x - centre.x) / rx, (p.y - centre.y) / ry};
     return (Length(q) - 1) * std::min(rx, ry);
 }
-
-float RoundBox(V2 p, V2 centre, V2 half, float round) {
-    V2 d{std::fabs(p.x - centre.x) - half.x + round, std::fabs(p.y - centre.y) - half.y + round};
-    V2 outside{std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
-    return Length(outside) + std::min(std::max(d.x, d.y), 0.0f) - round;
-}
-
-float Segment(V2 p, V2 a, V2 b, float halfWidth) {
-    V2 pa = p - a, ba = b - a;
-    float h = Clamp01((pa.x * ba.x + pa.y * ba.y) / std::max(ba.x * ba.x + ba.y * ba.y, 1e-6f));
-    return Length({pa.x - ba.x * h, pa.y - ba.y * h}) - halfWidth;
-}
-
-// A convex polygon given counter-clockwise.
-float Polygon(V2 p, const std::vector<V2>& v) {
-    float d = -1e9f;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        V2 a = v[i], b = v[(i + 1) % v.size()];
-        V2 e = b - a;
-        float len = std::max(Length(e), 1e-6f);
-        d = std::max(d, ((p.x - a.x) * e.y - (p.y - a.y) * e.x) / len);
-    }
-    return d;
-}
-
-float Star(V2 p, V2 centre, float outer, float inner) {
-    constexpr float kPi = 3.14159265f;
-    V2 q = p - centre;
-    float best = 1e9f;
-    for (int i = 0; i < 5; ++i) {
-        float a0 = kPi / 2 + i * 2 * kPi / 5;
-        float a1 = a0 + kPi / 5, am = a0 - kPi / 5;
-        V2 o{0, 0}, l{inner * std::cos(am), inner * std::sin(am)},
-            t{outer * std::cos(a0), outer * std::sin(a0)}, r{inner * std::cos(a1), inner * std::sin(a1)};
-        best = std::min({best, Polygon(q, {o, l, t}), Polygon(q, {o, t, r})});
-    }
-    return best;
-}
-
-// Ring arc through the angles (degrees, counter-clockwise from +x) from `from` to `to`.
-float Arc(V2 p, V2 centre, float r, float halfWidth, float from, float to) {
-    constexpr float kPi = 3.14159265f;
-    V2 q = p - centre;
-    float a = std::atan2(q.y, q.x) * 180.0f / kPi;
-    float t = std::fmod(a - from + 720.0f, 360.0f);
-    if (t <= std::fmod(to - from + 720.0f, 360.0f)) return std::fabs(Length(q) - r) - halfWidth;
-    auto end = [&](float deg) {
-        float rad = deg * kPi / 180.0f;
-        return Length(q - V2{r * std::cos(rad), r * std::sin(rad)}) - halfWidth;
-    };
-    return std::min(end(from), end(to));
-}
-
-float Cover(float d, float soft = 1.3f) {
-    return Clamp01(0.5f - d / soft);
-}
-
-Color Over(Color top, Color bottom) {
-    float a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0) return {0, 0, 0, 0};
-    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
-}
-
-Color Rgb(int r, int g, int b, float a = 1) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
-}
-
-Color Shade(Color c, float f) {
-    return {Clamp01(c.r * f), Clamp01(c.g * f), Clamp01(c.b * f), c.a};
-}
-
-Color Lerp(Color a, Color b, float t) {
-    t = Clamp01(t);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-Color WithAlpha(Color c, float a) {
-    c.a *= a;
-    return c;
-}
-
-struct Paint {
-    Color c{0, 0, 0, 0};
-    Paint& Fill(float d, Color color, float soft = 1.3f) {
-        c = Over(WithAlpha(color, Cover(d, soft)), c);
-        return *this;
-    }
-    Paint& ShadowOf(float d, float blur, float alpha) {
-        float t = Clamp01(0.5f - d / blur);
-        c = Over({0, 0, 0, alpha * t * t}, c);
-        return *this;
-    }
-};
 
 // The kit's palette, as its art paints it.
 const Color kWhite{1, 1, 1, 1};
@@ -282,18 +171,7 @@ std::map<std::string, std::shared_ptr<engine::Sprite>>& Drawn() {
 }
 
 std::shared_ptr<engine::Sprite> Draw(const Entry& e) {
-    const int n = e.size;
-    auto texture = std::make_shared<engine::Texture2D>(n, n);
-    texture->SetFilterMode(engine::FilterMode::Bilinear);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            texture->SetPixel(x, y, e.paint({x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f}, float(n), float(n)));
-    texture->Apply();
-    texture->SetName(e.name);
-    auto sprite =
-        engine::Sprite::Create(texture, engine::Rect{0, 0, float(n), float(n)}, {0.5f, 0.5f}, 100.0f);
-    if (sprite) sprite->SetName(e.name);
-    return sprite;
+    return PaintSprite(e.name, e.size, e.size, e.paint);
 }
 
 }  // namespace
