@@ -22,20 +22,7 @@ float Cover(float d, float soft = 1.3f) {
     return engine::art::Cover(d, soft);
 }
 
-// One layer: a shape filled with a colour over what lies below.
-struct Paint {
-    Color c{0, 0, 0, 0};
-    Paint& Fill(float d, Color color, float soft = 1.3f) {
-        c = Over(WithAlpha(color, Cover(d, soft)), c);
-        return *this;
-    }
-    // A blurred drop shadow of a shape.
-    Paint& ShadowOf(float d, float blur, float alpha) {
-        float t = Clamp01(0.5f - d / blur);
-        c = Over({0, 0, 0, alpha * t * t}, c);
-        return *this;
-    }
-};
+using Paint = engine::art::Layer;
 
 const Color kWhite{1, 1, 1, 1};
 const Color kTeal = Rgb(13, 191, 173);
