@@ -9,6 +9,7 @@
 #include <map>
 
 #include "engine/core/Console.h"
+#include "engine/render/DrawnArt.h"
 #include "engine/render/FontAsset.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/render/Texture2D.h"
@@ -21,25 +22,10 @@ using engine::Color;
 
 constexpr const char* kDisplayFont = "Comfortaa-Bold";
 
-float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-Color Rgb(int r, int g, int b, float a = 1) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
-}
-
-Color Lerp(Color a, Color b, float t) {
-    t = Clamp01(t);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-Color Over(Color top, Color bottom) {
-    float a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0) return {0, 0, 0, 0};
-    auto mix = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
-}
+using engine::art::Clamp01;
+using engine::art::Lerp;
+using engine::art::Over;
+using engine::art::Rgb;
 
 Color WithAlpha(Color c, float a) {
     c.a *= Clamp01(a);
@@ -47,14 +33,12 @@ Color WithAlpha(Color c, float a) {
 }
 
 float Cover(float d, float soft = 1.3f) {
-    return Clamp01(0.5f - d / soft);
+    return engine::art::Cover(d, soft);
 }
 
 // Signed distance to a rounded box centred at (cx, cy), negative inside.
 float RoundBox(float x, float y, float cx, float cy, float hw, float hh, float r) {
-    float dx = std::fabs(x - cx) - hw + r, dy = std::fabs(y - cy) - hh + r;
-    float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
-    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f) - r;
+    return engine::art::RoundBox({x, y}, {cx, cy}, {hw, hh}, r);
 }
 
 // A picture being painted, rows from the top.
