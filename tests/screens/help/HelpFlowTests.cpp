@@ -33,17 +33,21 @@ constexpr std::int32_t kSuccess = 999999999;
 const char* const kHelpPopups[] = {"WastebasketHelpPopup", "UndoHelpPopup", "HammerHelpPopup",
                                    "BombHelpPopup", "SevenHelpPopup"};
 
+// The packaged template registered again, over a test stand-in of the same name (the
+// registry outlives a test).
+void ShipPackaged(const std::string& name) {
+    std::ifstream file(std::string(TIVRA_ASSETS_DIR) + "/Templates/" + name + ".json");
+    std::stringstream text;
+    text << file.rdbuf();
+    engine::TemplateRegistry::RegisterTemplate(name, text.str());
+}
+
 // The play page with the game's own help popups over its test stand-ins.
 class PlayWithHelp : public play_test::PlayPage {
   public:
     PlayWithHelp() : PlayPage(360, 640) {
         Screens::HelpModule::Install();
-        for (const char* name : kHelpPopups) {
-            std::ifstream file(std::string(TIVRA_ASSETS_DIR) + "/Templates/" + name + ".json");
-            std::stringstream text;
-            text << file.rdbuf();
-            engine::TemplateRegistry::RegisterTemplate(name, text.str());
-        }
+        for (const char* name : kHelpPopups) ShipPackaged(name);
         fixture.UseMouse(true);
     }
     void Drop() {
@@ -158,6 +162,10 @@ TEST(HelpFlowTest, ABombOrASevenOpensItsHelpUnlessTheHammerIsAimed) {
             c.popup == std::string("BombHelpPopup") ? c.cell->bombButton.Get() : c.cell->sevenButton.Get();
         ASSERT_TRUE(play.fixture.Tap("HammerButton"));
         ASSERT_EQ(play.zentra()->item_mode, Puzzle::ITEM_MODE::HAMMER);
+        // The cell's own button pressed alone (no pointer for the page's hammer test).
+        button->Press();
+        ASSERT_TRUE(play.Settle());
+        EXPECT_TRUE(play.Open().empty());
         const std::size_t paid = play.economy.size();
         ASSERT_TRUE(play.Click(button->gameObject()));
         EXPECT_TRUE(play.Open().empty());
@@ -170,6 +178,8 @@ class SevenHelpFromMissionsTest : public help_popup_test::HelpPopupWorld {
   protected:
     mission_test::MissionWorld world{fixture};
     void SetUp() override {
+        for (const char* name : kHelpPopups) ShipPackaged(name);
+        ShipPackaged(Screens::DailyMissionPopupHandler::Name);
         TivraModule::TivraLogger::SetEnableLocalLog(true);
         TivraModule::Debugger::SetEnableLocalLog(true);
     }
