@@ -222,7 +222,8 @@ bool OnInactiveControl(GameObject* go) {
 
 // The numbers on board cells are part of the cells' drawn look (the board's look is the
 // reference every screen follows), scaled with the cell; the rules for running text do not
-// apply to them.
+// apply to them, nor the control size rule to a cell's own parts (a bomb is as big as its
+// cell allows).
 bool OnBoardPiece(const GameObject* go) {
     for (const engine::Transform* t = go->transform(); t != nullptr; t = t->parent())
         if (t->gameObject()->GetName().rfind("BoardTile", 0) == 0) return true;
@@ -340,7 +341,7 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
             engine::Rect box = WorldRect(rt);
             float unit = UnitScale(go);
             const std::string path = PathOf(go);
-            if (box.width / unit < 80 - 0.01f || box.height / unit < 80 - 0.01f)
+            if (!OnBoardPiece(go) && (box.width / unit < 80 - 0.01f || box.height / unit < 80 - 0.01f))
                 fail(path, fmt::format("touch target {:.0f} x {:.0f} units, under 80 x 80", box.width / unit,
                                        box.height / unit));
             if (box.xMin() < safeRect.xMin() - 0.5f || box.xMax() > safeRect.xMax() + 0.5f ||

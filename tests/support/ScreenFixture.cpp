@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
@@ -331,7 +332,7 @@ void ScreenFixture::Back() {
     Settle();
 }
 
-bool ScreenFixture::Boot(const std::string& firstPage, int maxFrames) {
+bool ScreenFixture::Boot(const std::string& firstPage, int maxFrames, std::any param) {
     Screens::BootScenes::Register();
     engine::SceneManager::LoadFirstScene(Screens::BootScenes::kFirstScene);
     bool played = pump().Until(
@@ -342,7 +343,7 @@ bool ScreenFixture::Boot(const std::string& firstPage, int maxFrames) {
         maxFrames);
     if (!played) return false;
     // What the start-up director does once "Play" is up: the first page, then the lock off.
-    if (!ShowPage(firstPage)) return false;
+    if (!ShowPage(firstPage, std::move(param))) return false;
     Navlor::ScreenLock::Unlock();
     pump().Frame();
     return !Navlor::ScreenLock::IsLock();

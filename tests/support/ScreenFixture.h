@@ -114,8 +114,9 @@ class ScreenFixture {
 
     // The boot mode: the game's boot scenes as registered at start-up, until "Play" is up
     // behind the loading lock; then the lock is released and `firstPage` shown, as the
-    // start-up director does. False when a step did not finish in its frames.
-    bool Boot(const std::string& firstPage, int maxFrames = 600);
+    // start-up director does, with `param` as the page's entry parameter. False when a step
+    // did not finish in its frames.
+    bool Boot(const std::string& firstPage, int maxFrames = 600, std::any param = {});
 
   private:
     ScreenDriver screen_;

@@ -1,7 +1,7 @@
 // Catalogue rows of the play page "PlayScene": classic fresh, the three-block layout of
-// the three-block and bomb modes with numbers on the board, hammer mode with the gift box
-// in, the cropped board capture. (A bomb on the board fails the layout checks through the
-// cell's own art, so the bomb row shows the mode without one.)
+// the three-block and bomb modes with numbers (and bombs) on the board, hammer mode with the
+// gift box in, the cropped board capture, a turn's "+N" and combo pop-ups, the lucky-seven
+// band and the coin blink.
 #include <any>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +25,7 @@
 #include "platform/data/JsonFileSystem.h"
 #include "platform/data/ResourceFileSystem.h"
 #include "presentation/localization/LocalizationHelper.h"
+#include "presentation/pool/Pool.h"
 #include "presentation/pool/PoolManager.h"
 #include "presentation/pool/PoolSetting.h"
 #include "presentation/sound/KVSound.h"
@@ -36,7 +37,9 @@
 #include "puzzle/rules/BoardModel.h"
 #include "puzzle/rules/RuleTypes.h"
 #include "puzzle/view/BoardTile.h"
+#include "screens/BandLucky7.h"
 #include "screens/PlaySceneHandler.h"
+#include "screens/PopCombo.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/play/PlayModule.h"
 #include "store/Wallet.h"
@@ -109,6 +112,20 @@ void Fill() {
     Puzzle::View::Zentra::OnUpdateHammerButton.Raise(true);
 }
 
+// Bombs with their countdowns on some of the numbered cells.
+void PlaceBombs() {
+    auto* zentra = Page() != nullptr ? Page()->zentra.Get() : nullptr;
+    if (zentra == nullptr || !zentra->board) return;
+    Puzzle::BoardModel& model = zentra->board->Model();
+    int placed = 0;
+    for (int cell = 0; cell < model.CellCount() && placed < 3; ++cell) {
+        if (model.IsHiddenTile(cell) || cell % 2 != 0 || cell % 3 != 0) continue;
+        model.SetBomb(cell, 5 - placed, true);
+        ++placed;
+    }
+    zentra->board->SyncFromModel();
+}
+
 void Enter(ScreenFixture& f, GAME_MODE mode, bool seenHelp) {
     Prepare();
     if (auto record = Puzzle::GameData::Record()) {
@@ -132,6 +149,9 @@ const bool kRowsAdded = [] {
     rows.push_back({"PlayScene", "bomb", [](ScreenFixture& f) {
                         Enter(f, GAME_MODE::BOMB, true);
                         Fill();
+                        PlaceBombs();
+                        // The bombs' own entrance ends.
+                        f.pump().Seconds(1.0, 0.1);
                     }});
     rows.push_back({"PlayScene", "hammer", [](ScreenFixture& f) {
                         Enter(f, GAME_MODE::NORMAL, true);
@@ -181,6 +201,45 @@ const bool kRowsAdded = [] {
                      if (auto* img = shot->gameObject()->GetComponent<engine::Image>())
                          img->SetSprite(sprite);
          }});
+    // Mid-turn: the controller's "+N" for a merge of threes and the combo badge, caught
+    // while both are shown.
+    rows.push_back({"PlayScene", "turn", [](ScreenFixture& f) {
+                        Enter(f, GAME_MODE::NORMAL, true);
+                        Fill();
+                        PlaySceneHandler* page = Page();
+                        if (page == nullptr || !page->zentra) return;
+                        page->zentra->UpdateScore(30, Puzzle::Tile::TYPE::NO3);
+                        // The badge as the merge's combo shows it, from the same pool and in the same place.
+                        if (auto* combo = TivraModule::Pool::GetItem<Screens::PopCombo>(
+                                "PopCombo", page->zentra->targetPopupCombo.Get())) {
+                            combo->transform()->SetLocalScale({1, 1, 1});
+                            if (auto* rect = dynamic_cast<engine::RectTransform*>(combo->transform()))
+                                rect->SetAnchoredPosition({0, 0});
+                            combo->Do(0, 2, [] {});
+                        }
+                        f.pump().Seconds(0.4, 0.05);
+                    }});
+    // The lucky-seven band, open with its word.
+    rows.push_back({"PlayScene", "lucky7", [](ScreenFixture& f) {
+                        Enter(f, GAME_MODE::NORMAL, true);
+                        Fill();
+                        PlaySceneHandler* page = Page();
+                        if (page == nullptr || !page->zentra || !page->zentra->bandLucky7) return;
+                        Screens::BandLucky7* band = page->zentra->bandLucky7.Get();
+                        band->gameObject()->SetActive(true);
+                        band->Do(0, [] {});
+                        f.pump().Seconds(0.7, 0.05);
+                    }});
+    // Coins earned: the count runs and the label blinks; caught at the end of the second
+    // leg, where the label is back to opaque.
+    rows.push_back({"PlayScene", "coinblink", [](ScreenFixture& f) {
+                        Enter(f, GAME_MODE::NORMAL, true);
+                        PlaySceneHandler* page = Page();
+                        if (page == nullptr) return;
+                        Store::Wallet::Gain(Store::Wallet::Coin, 40, "catalogue");
+                        page->OnUpdateCoin(true, true, true);
+                        f.pump().Seconds(2 * PlaySceneHandler::CoinBlinkSeconds, 0.05);
+                    }});
     return true;
 }();
 

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
 #include "navigation/core/ScreenLock.h"
 #include "puzzle/block/Block.h"
 #include "puzzle/block/BlockTile.h"
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/view/BoardTile.h"
+#include "screens/BootScenes.h"
 #include "tests/screens/play/PlayPageFixture.h"
 
 namespace play_test {
@@ -106,17 +108,20 @@ void ExpectLabelsFollowTheGame(PlayPage& play) {
     EXPECT_FALSE(Navlor::ScreenLock::IsLock());
 }
 
-TEST(PlaySceneBotTest, ABotDragsTrayBlocksOntoTheBoardThroughAWholeClassicGame) {
-    PlayPage play(180, 320);
-    play.MarkAllSeen();
-    TestPopup::SetDefault("OutOfMovesPopup", std::any());
-    TestPopup::SetDefault("ClearPopup", std::string("RETRY"));
-    ASSERT_TRUE(play.Enter(GAME_MODE::NORMAL));
-    // The size popup's smallest board, so the whole game is short.
+// The whole classic game on the page already entered: the size popup's smallest board, so
+// the game stays short, then mouse drops until the game ends, the labels checked after
+// every turn. Returns the turns and how many of them went through the controller.
+struct GameRun {
+    int turns = 0;
+    int controllerDrops = 0;
+};
+
+GameRun PlayAWholeClassicGame(PlayPage& play) {
     TestPopup::SetDefault("BoardSizePopup", std::int32_t{2});
     play.page()->OnClickSize();
     play.Settle();
-    ASSERT_EQ(play.zentra()->board->Model().BoardSize().x, 2);
+    EXPECT_EQ(play.zentra()->board->Model().BoardSize().x, 2);
+    if (play.zentra()->board->Model().BoardSize().x != 2) return {};
     Bot bot(play);
     int turns = 0;
     while (!play.zentra()->IsGameEnded() && turns < 400) {
@@ -128,10 +133,41 @@ TEST(PlaySceneBotTest, ABotDragsTrayBlocksOntoTheBoardThroughAWholeClassicGame) 
     }
     play.Settle();
     EXPECT_GT(turns, 3);
-    EXPECT_LT(bot.controllerDrops * 2, turns) << "most drops are mouse drags";
     const auto popups = play.Popups();
     EXPECT_NE(std::find(popups.begin(), popups.end(), "ClearPopup"), popups.end()) << "the game ended";
     EXPECT_FALSE(Navlor::ScreenLock::IsLock());
+    return {turns, bot.controllerDrops};
+}
+
+void EndGamePopupsAnswer() {
+    TestPopup::SetDefault("OutOfMovesPopup", std::any());
+    TestPopup::SetDefault("ClearPopup", std::string("RETRY"));
+}
+
+TEST(PlaySceneBotTest, ABotDragsTrayBlocksOntoTheBoardThroughAWholeClassicGame) {
+    PlayPage play(180, 320);
+    play.MarkAllSeen();
+    EndGamePopupsAnswer();
+    ASSERT_TRUE(play.Enter(GAME_MODE::NORMAL));
+    const GameRun run = PlayAWholeClassicGame(play);
+    EXPECT_LT(run.controllerDrops * 2, run.turns) << "most drops are mouse drags";
+}
+
+// The same game after the game's own boot scenes, as registered at start-up, have brought
+// up "Play" and the first page is the play page.
+TEST(PlaySceneBotTest, AfterTheRealBootScenesTheBotPlaysAWholeClassicGame) {
+    PlayPage play(180, 320);
+    play.MarkAllSeen();
+    EndGamePopupsAnswer();
+    ASSERT_TRUE(play.fixture.Boot(PlaySceneHandler::Name, 600, std::any(GAME_MODE::NORMAL)));
+    ASSERT_TRUE(play.Settle());
+    EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), Screens::BootScenes::kPlayScene);
+    EXPECT_EQ(play.fixture.CurrentPage(), PlaySceneHandler::Name);
+    ASSERT_NE(play.zentra(), nullptr);
+    // The boot's own draws change the deal from run to run; about half of its drops need a
+    // turned block.
+    const GameRun run = PlayAWholeClassicGame(play);
+    EXPECT_LT(run.controllerDrops * 3, run.turns * 2) << "at least a third of the drops are mouse drags";
 }
 
 TEST(PlaySceneBotTest, TheItemsArePaidAndUsedThroughTheirButtonsAndARestartContinuesTheBoard) {
