@@ -1,5 +1,6 @@
 #include "engine/render/DrawnArt.h"
 
+#include "engine/render/SpriteLibrary.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine::art {
@@ -85,6 +86,28 @@ std::shared_ptr<Sprite> PaintSprite(const std::string& name, int w, int h, const
     auto sprite = Sprite::Create(texture, Rect{0, 0, float(w), float(h)}, pivot, 100.0f, border);
     if (sprite) sprite->SetName(name);
     return sprite;
+}
+
+std::vector<std::string> SpriteSet::Names() const {
+    std::vector<std::string> names;
+    for (const SpriteRecipe& r : recipes_) names.push_back(r.name);
+    return names;
+}
+
+std::shared_ptr<Sprite> SpriteSet::Get(const std::string& name) {
+    if (auto it = drawn_.find(name); it != drawn_.end()) return it->second;
+    for (const SpriteRecipe& r : recipes_) {
+        if (r.name != name) continue;
+        auto sprite = PaintSprite(r.name, r.w, r.h, r.paint, {0.5f, 0.5f}, r.border);
+        drawn_[name] = sprite;
+        return sprite;
+    }
+    return nullptr;
+}
+
+void SpriteSet::Register() {
+    for (const SpriteRecipe& r : recipes_)
+        if (auto sprite = Get(r.name)) SpriteLibrary::Register(sprite);
 }
 
 }  // namespace engine::art

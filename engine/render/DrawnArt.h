@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,5 +141,28 @@ using Painter = std::function<Color(V2 p, float w, float h)>;
 // texture; null (with the engine's error) when it cannot be made.
 std::shared_ptr<Sprite> PaintSprite(const std::string& name, int w, int h, const Painter& paint,
                                     Vector2 pivot = {0.5f, 0.5f}, Vector4 border = {});
+
+// One drawn sprite: its name, size in pixels, painter and nine-slice border.
+struct SpriteRecipe {
+    std::string name;
+    int w = 0, h = 0;
+    Painter paint;
+    Vector4 border{};
+};
+
+// A module's drawn sprites: each painted the first time it is asked for and kept.
+class SpriteSet {
+  public:
+    explicit SpriteSet(std::vector<SpriteRecipe> recipes) : recipes_(std::move(recipes)) {}
+    std::vector<std::string> Names() const;
+    // Null for a name the set does not draw.
+    std::shared_ptr<Sprite> Get(const std::string& name);
+    // Puts every sprite in the engine's sprite library, again after a test cleared it.
+    void Register();
+
+  private:
+    std::vector<SpriteRecipe> recipes_;
+    std::map<std::string, std::shared_ptr<Sprite>> drawn_;
+};
 
 }  // namespace engine::art

@@ -26,12 +26,6 @@ HelpPopupTabTypeEnum ReadTabType(const engine::TemplateProperties& properties,
         properties.Get<std::int32_t>("tabType", static_cast<std::int32_t>(fallback)));
 }
 
-void BindButton(engine::GameObject* root, const char* handler, const char* name,
-                std::function<void()> onClick) {
-    TivraModule::Assertion::Check(Kit::ScreenKit::OnClick(root, name, std::move(onClick)),
-                                  std::string(handler) + "." + name);
-}
-
 // Close, OK and the back key of every help popup: the press sound, then closed by name with
 // no result.
 void CloseHelp(const char* popupName) {
@@ -160,8 +154,8 @@ void HelpPopupHandler::ReadProperties(const engine::TemplateProperties& properti
 }
 
 void HelpPopupHandler::Awake() {
-    BindButton(gameObject(), "HelpPopupHandler", "CloseButton", [this] { OnClickClose(); });
-    BindButton(gameObject(), "HelpPopupHandler", "OKButton", [this] { OnClickOK(); });
+    Kit::ScreenKit::BindClick(gameObject(), "HelpPopupHandler", "CloseButton", [this] { OnClickClose(); });
+    Kit::ScreenKit::BindClick(gameObject(), "HelpPopupHandler", "OKButton", [this] { OnClickOK(); });
 }
 
 void HelpPopupHandler::OnWillEnter(const std::any& param) {
@@ -195,8 +189,9 @@ void HelpPopupHandler::OnClickOK() {
 // --- the item help popups ---
 
 void ItemHelpPopupHandler::Awake() {
-    BindButton(gameObject(), "ItemHelpPopupHandler", "CloseButton", [this] { OnClickClose(); });
-    BindButton(gameObject(), "ItemHelpPopupHandler", "OKButton", [this] { OnClickOK(); });
+    Kit::ScreenKit::BindClick(gameObject(), "ItemHelpPopupHandler", "CloseButton",
+                              [this] { OnClickClose(); });
+    Kit::ScreenKit::BindClick(gameObject(), "ItemHelpPopupHandler", "OKButton", [this] { OnClickOK(); });
     GuardRun(GuardStyle::Game, "ItemHelpPopupHandler.CheckInspectorMember", [&] { CheckInspectorMember(); });
 }
 

@@ -32,11 +32,6 @@ const Color kDark = Rgb(58, 64, 84);
 const Color kNavy = Rgb(28, 32, 44);
 const Color kCaption = Rgb(126, 139, 194);
 
-std::shared_ptr<engine::Sprite> Draw(const std::string& name, int w, int h, const Painter& paint,
-                                     engine::Vector4 border = {}) {
-    return PaintSprite(name, w, h, paint, {0.5f, 0.5f}, border);
-}
-
 // --- Sliced shapes -----------------------------------------------------------------------
 
 Color PanelArt(V2 p, float w, float h) {
@@ -451,15 +446,8 @@ Color DiscArt(V2 p, float w, float) {
     return Paint{}.Fill(Circle(p, {0, 0}, w / 2 - 2), kWhite).c;
 }
 
-struct Entry {
-    std::string name;
-    int w, h;
-    Painter paint;
-    engine::Vector4 border;
-};
-
-const std::vector<Entry>& Entries() {
-    static const auto* entries = new std::vector<Entry>{
+engine::art::SpriteSet& Set() {
+    static auto* set = new engine::art::SpriteSet({
         {KitSprites::Panel, 96, 96, PanelArt, {40, 40, 40, 40}},
         {KitSprites::Sunken, 80, 80, SunkenArt, {32, 32, 32, 32}},
         {KitSprites::Pill, 64, 48, PillArt, {24, 23, 24, 23}},
@@ -506,38 +494,22 @@ const std::vector<Entry>& Entries() {
         {KitSprites::Logo, 192, 192, LogoArt, {}},
         {KitSprites::Ring, 128, 128, RingArt, {}},
         {KitSprites::Disc, 64, 64, DiscArt, {}},
-    };
-    return *entries;
-}
-
-std::map<std::string, std::shared_ptr<engine::Sprite>>& Drawn() {
-    static auto* drawn = new std::map<std::string, std::shared_ptr<engine::Sprite>>();
-    return *drawn;
+    });
+    return *set;
 }
 
 }  // namespace
 
 std::vector<std::string> KitSprites::Names() {
-    std::vector<std::string> names;
-    for (const Entry& e : Entries()) names.push_back(e.name);
-    return names;
+    return Set().Names();
 }
 
 std::shared_ptr<engine::Sprite> KitSprites::Get(const std::string& name) {
-    if (auto it = Drawn().find(name); it != Drawn().end()) return it->second;
-    for (const Entry& e : Entries()) {
-        if (e.name != name) continue;
-        auto sprite = Draw(e.name, e.w, e.h, e.paint, e.border);
-        Drawn()[name] = sprite;
-        return sprite;
-    }
-    return nullptr;
+    return Set().Get(name);
 }
 
 void KitSprites::Register() {
-    for (const Entry& e : Entries()) {
-        if (auto sprite = Get(e.name)) engine::SpriteLibrary::Register(sprite);
-    }
+    Set().Register();
 }
 
 }  // namespace Screens::Kit

@@ -5,7 +5,10 @@
 #include "engine/core/Template.h"
 #include "engine/core/TextAsset.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/widgets/Button.h"
+#include "foundation/diagnostics/Assertion.h"
+#include "presentation/localization/LocalizationComponents.h"
 #include "screens/effects/EffectsModule.h"
 #include "screens/kit/KitPalette.h"
 #include "screens/kit/KitSprites.h"
@@ -57,6 +60,20 @@ bool ScreenKit::OnClick(engine::GameObject* root, std::string_view name, std::fu
     auto* button = go != nullptr ? go->GetComponent<engine::Button>() : nullptr;
     if (button == nullptr) return false;
     button->onClick.Add(std::move(onClick));
+    return true;
+}
+
+void ScreenKit::BindClick(engine::GameObject* root, std::string_view handler, std::string_view name,
+                          std::function<void()> onClick) {
+    TivraModule::Assertion::Check(OnClick(root, name, std::move(onClick)),
+                                  std::string(handler) + "." + std::string(name));
+}
+
+bool ScreenKit::SetCodeText(engine::Text* label, const std::string& text) {
+    if (label == nullptr) return false;
+    label->SetText(text);
+    if (auto* bound = label->gameObject()->GetComponent<TivraModule::LocalizationText>())
+        bound->SetEnabled(false);
     return true;
 }
 

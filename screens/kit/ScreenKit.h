@@ -11,6 +11,10 @@
 #include "engine/core/GameObject.h"
 #include "presentation/localization/LocalizationHelper.h"
 
+namespace engine {
+class Text;
+}
+
 namespace Screens::Kit {
 
 struct ScreenKit {
@@ -29,6 +33,12 @@ struct ScreenKit {
     static engine::GameObject* FindDescendant(engine::GameObject* root, std::string_view name);
     // Adds `onClick` to the button named `name` under root; false when there is none.
     static bool OnClick(engine::GameObject* root, std::string_view name, std::function<void()> onClick);
+    // The same, a missing button reported as "<handler>.<name>" (a template reference left unset).
+    static void BindClick(engine::GameObject* root, std::string_view handler, std::string_view name,
+                          std::function<void()> onClick);
+    // Shows a text set in code: its string-table binding is switched off so a language change
+    // does not write over it. False for a null label.
+    static bool SetCodeText(engine::Text* label, const std::string& text);
 };
 
 }  // namespace Screens::Kit

@@ -23,6 +23,7 @@
 #include "presentation/sound/KVSoundHelper.h"
 #include "screens/kit/KitPalette.h"
 #include "screens/kit/NumberFormat.h"
+#include "screens/kit/ScreenKit.h"
 #include "store/Wallet.h"
 
 namespace Screens {
@@ -59,10 +60,7 @@ bool IsClaimed(const std::vector<std::string>& info) {
 
 // A label set in code keeps its text: its string-table binding must not write over it.
 void SetCodeText(engine::Text* label, const std::string& text) {
-    if (label == nullptr) return;
-    label->SetText(text);
-    if (auto* bound = label->gameObject()->GetComponent<TivraModule::LocalizationText>())
-        bound->SetEnabled(false);
+    Kit::ScreenKit::SetCodeText(label, text);
 }
 
 // A bottom button at scale 0 is out of play: it takes no press and catches no ray (a

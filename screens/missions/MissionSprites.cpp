@@ -59,54 +59,26 @@ Color ButtonTintArt(V2 p, float w, float h) {
     return out.c;
 }
 
-using Painter = std::function<Color(V2 p, float w, float h)>;
-
-struct Entry {
-    std::string name;
-    int w, h;
-    Painter paint;
-    engine::Vector4 border;
-};
-
-const std::vector<Entry>& Entries() {
-    static const auto* entries = new std::vector<Entry>{
+engine::art::SpriteSet& Set() {
+    static auto* set = new engine::art::SpriteSet({
         {MissionSprites::Clock, 96, 96, ClockArt, {}},
         {MissionSprites::ButtonTint, 144, 112, ButtonTintArt, {52, 52, 52, 50}},
-    };
-    return *entries;
-}
-
-std::shared_ptr<engine::Sprite> Draw(const Entry& e) {
-    return PaintSprite(e.name, e.w, e.h, e.paint, {0.5f, 0.5f}, e.border);
-}
-
-std::map<std::string, std::shared_ptr<engine::Sprite>>& Drawn() {
-    static auto* drawn = new std::map<std::string, std::shared_ptr<engine::Sprite>>();
-    return *drawn;
+    });
+    return *set;
 }
 
 }  // namespace
 
 std::vector<std::string> MissionSprites::Names() {
-    std::vector<std::string> names;
-    for (const Entry& e : Entries()) names.push_back(e.name);
-    return names;
+    return Set().Names();
 }
 
 std::shared_ptr<engine::Sprite> MissionSprites::Get(const std::string& name) {
-    if (auto it = Drawn().find(name); it != Drawn().end()) return it->second;
-    for (const Entry& e : Entries()) {
-        if (e.name != name) continue;
-        auto sprite = Draw(e);
-        Drawn()[name] = sprite;
-        return sprite;
-    }
-    return nullptr;
+    return Set().Get(name);
 }
 
 void MissionSprites::Register() {
-    for (const Entry& e : Entries())
-        if (auto sprite = Get(e.name)) engine::SpriteLibrary::Register(sprite);
+    Set().Register();
 }
 
 }  // namespace Screens::Missions

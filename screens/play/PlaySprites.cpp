@@ -32,11 +32,6 @@ float PointyHexagon(V2 p, V2 centre, float r) {
 const Color kWhite{1, 1, 1, 1};
 const Color kGold = Rgb(235, 175, 63);
 
-std::shared_ptr<engine::Sprite> Draw(const std::string& name, int w, int h, const Painter& paint,
-                                     engine::Vector4 border = {}) {
-    return PaintSprite(name, w, h, paint, {0.5f, 0.5f}, border);
-}
-
 Color PauseArt(V2 p, float, float) {
     Paint out;
     out.Fill(std::min(RoundBox(p, {-13, 0}, {8, 28}, 5), RoundBox(p, {13, 0}, {8, 28}, 5)), kWhite);
@@ -122,15 +117,8 @@ Color BarArt(V2 p, float w, float h) {
     return out.c;
 }
 
-struct Entry {
-    const char* name;
-    int w, h;
-    Painter paint;
-    engine::Vector4 border;
-};
-
-const std::vector<Entry>& Entries() {
-    static const auto* entries = new std::vector<Entry>{
+engine::art::SpriteSet& Set() {
+    static auto* set = new engine::art::SpriteSet({
         {PlaySprites::Pause, 96, 96, PauseArt, {}},
         {PlaySprites::Wastebasket, 96, 96, WastebasketArt, {}},
         {PlaySprites::Undo, 96, 96, UndoArt, {}},
@@ -139,37 +127,22 @@ const std::vector<Entry>& Entries() {
         {PlaySprites::GiftButton, 128, 128, GiftButtonArt, {}},
         {PlaySprites::ItemBg, 96, 96, ItemBgArt, {32, 32, 32, 32}},
         {PlaySprites::Bar, 64, 64, BarArt, {28, 28, 28, 28}},
-    };
-    return *entries;
-}
-
-std::map<std::string, std::shared_ptr<engine::Sprite>>& Drawn() {
-    static auto* drawn = new std::map<std::string, std::shared_ptr<engine::Sprite>>();
-    return *drawn;
+    });
+    return *set;
 }
 
 }  // namespace
 
 std::vector<std::string> PlaySprites::Names() {
-    std::vector<std::string> names;
-    for (const Entry& e : Entries()) names.push_back(e.name);
-    return names;
+    return Set().Names();
 }
 
 std::shared_ptr<engine::Sprite> PlaySprites::Get(const std::string& name) {
-    if (auto it = Drawn().find(name); it != Drawn().end()) return it->second;
-    for (const Entry& e : Entries()) {
-        if (e.name != name) continue;
-        auto sprite = Draw(e.name, e.w, e.h, e.paint, e.border);
-        Drawn()[name] = sprite;
-        return sprite;
-    }
-    return nullptr;
+    return Set().Get(name);
 }
 
 void PlaySprites::Register() {
-    for (const Entry& e : Entries())
-        if (auto sprite = Get(e.name)) engine::SpriteLibrary::Register(sprite);
+    Set().Register();
 }
 
 }  // namespace Screens

@@ -29,15 +29,7 @@ namespace {
 
 // A label set in code keeps its text: its string-table binding must not write over it.
 void SetCodeText(engine::Text* label, const std::string& text) {
-    if (label == nullptr) throw TivraModule::NullReferenceException("label");
-    label->SetText(text);
-    if (auto* bound = label->gameObject()->GetComponent<TivraModule::LocalizationText>())
-        bound->SetEnabled(false);
-}
-
-void Bind(engine::GameObject* root, const char* handler, const char* name, std::function<void()> onClick) {
-    TivraModule::Assertion::Check(ScreenKit::OnClick(root, name, std::move(onClick)),
-                                  fmt::format("{}.{}", handler, name));
+    if (!ScreenKit::SetCodeText(label, text)) throw TivraModule::NullReferenceException("label");
 }
 
 }  // namespace
@@ -54,8 +46,8 @@ void CommonPopupHandler::Awake() {
     TivraModule::Assertion::Check(static_cast<bool>(title), "CommonPopupHandler.title");
     TivraModule::Assertion::Check(static_cast<bool>(description), "CommonPopupHandler.description");
     TivraModule::Assertion::Check(static_cast<bool>(button), "CommonPopupHandler.button");
-    Bind(gameObject(), "CommonPopupHandler", "OKButton", [this] { OnClickOK(); });
-    Bind(gameObject(), "CommonPopupHandler", "CloseButton", [this] { OnClickClose(); });
+    ScreenKit::BindClick(gameObject(), "CommonPopupHandler", "OKButton", [this] { OnClickOK(); });
+    ScreenKit::BindClick(gameObject(), "CommonPopupHandler", "CloseButton", [this] { OnClickClose(); });
 }
 
 void CommonPopupHandler::OnWillEnter(const std::any& param) {
@@ -89,9 +81,9 @@ void CommonPopupHandler::OnEscape() {
 // --- EscapeAlertPopup ----------------------------------------------------------------------
 
 void EscapeAlertPopupHandler::Awake() {
-    Bind(gameObject(), "EscapeAlertPopupHandler", "StayButton", [this] { OnClickStay(); });
-    Bind(gameObject(), "EscapeAlertPopupHandler", "CloseButton", [this] { OnClickClose(); });
-    Bind(gameObject(), "EscapeAlertPopupHandler", "QuitButton", [this] { OnClickQuit(); });
+    ScreenKit::BindClick(gameObject(), "EscapeAlertPopupHandler", "StayButton", [this] { OnClickStay(); });
+    ScreenKit::BindClick(gameObject(), "EscapeAlertPopupHandler", "CloseButton", [this] { OnClickClose(); });
+    ScreenKit::BindClick(gameObject(), "EscapeAlertPopupHandler", "QuitButton", [this] { OnClickQuit(); });
 }
 
 void EscapeAlertPopupHandler::OnClickStay() {
@@ -116,7 +108,7 @@ void EscapeAlertPopupHandler::OnClickQuit() {
 // --- SharedNoticePopup ---------------------------------------------------------------------
 
 void SharedNoticePopupHandler::Awake() {
-    Bind(gameObject(), "SharedNoticePopupHandler", "OKButton", [this] { OnClickOK(); });
+    ScreenKit::BindClick(gameObject(), "SharedNoticePopupHandler", "OKButton", [this] { OnClickOK(); });
 }
 
 void SharedNoticePopupHandler::OnClickOK() {

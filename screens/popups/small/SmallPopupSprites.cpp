@@ -147,55 +147,28 @@ Color TrophyArt(V2 p, float w, float) {
     return out.c;
 }
 
-using Painter = std::function<Color(V2 p, float w, float h)>;
-
-struct Entry {
-    const char* name;
-    int size;
-    Painter paint;
-};
-
-const std::vector<Entry>& Entries() {
-    static const auto* entries = new std::vector<Entry>{
-        {SmallPopupSprites::Coins, 160, CoinsArt},
-        {SmallPopupSprites::RemoveAds, 160, RemoveAdsArt},
-        {SmallPopupSprites::DoubleCoin, 160, DoubleCoinArt},
-        {SmallPopupSprites::Trophy, 160, TrophyArt},
-    };
-    return *entries;
-}
-
-std::map<std::string, std::shared_ptr<engine::Sprite>>& Drawn() {
-    static auto* drawn = new std::map<std::string, std::shared_ptr<engine::Sprite>>();
-    return *drawn;
-}
-
-std::shared_ptr<engine::Sprite> Draw(const Entry& e) {
-    return PaintSprite(e.name, e.size, e.size, e.paint);
+engine::art::SpriteSet& Set() {
+    static auto* set = new engine::art::SpriteSet({
+        {SmallPopupSprites::Coins, 160, 160, CoinsArt},
+        {SmallPopupSprites::RemoveAds, 160, 160, RemoveAdsArt},
+        {SmallPopupSprites::DoubleCoin, 160, 160, DoubleCoinArt},
+        {SmallPopupSprites::Trophy, 160, 160, TrophyArt},
+    });
+    return *set;
 }
 
 }  // namespace
 
 std::vector<std::string> SmallPopupSprites::Names() {
-    std::vector<std::string> names;
-    for (const Entry& e : Entries()) names.push_back(e.name);
-    return names;
+    return Set().Names();
 }
 
 std::shared_ptr<engine::Sprite> SmallPopupSprites::Get(const std::string& name) {
-    if (auto it = Drawn().find(name); it != Drawn().end()) return it->second;
-    for (const Entry& e : Entries()) {
-        if (name != e.name) continue;
-        auto sprite = Draw(e);
-        Drawn()[name] = sprite;
-        return sprite;
-    }
-    return nullptr;
+    return Set().Get(name);
 }
 
 void SmallPopupSprites::Register() {
-    for (const Entry& e : Entries())
-        if (auto sprite = Get(e.name)) engine::SpriteLibrary::Register(sprite);
+    Set().Register();
 }
 
 }  // namespace Screens

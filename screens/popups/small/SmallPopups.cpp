@@ -45,14 +45,7 @@ void PlayButton() {
 void SetPlainText(engine::Text* label, const std::string& text) {
     if (label == nullptr) throw TivraModule::NullReferenceException("label");
     label->SetRichText(false);
-    label->SetText(text);
-    if (auto* bound = label->gameObject()->GetComponent<TivraModule::LocalizationText>())
-        bound->SetEnabled(false);
-}
-
-void Bind(engine::GameObject* root, const char* handler, const char* name, std::function<void()> onClick) {
-    TivraModule::Assertion::Check(ScreenKit::OnClick(root, name, std::move(onClick)),
-                                  fmt::format("{}.{}", handler, name));
+    ScreenKit::SetCodeText(label, text);
 }
 
 int HexDigit(char c) {
@@ -72,7 +65,7 @@ void AchieveOverlayHandler::ReadProperties(const engine::TemplateProperties& pro
 
 void AchieveOverlayHandler::Awake() {
     TivraModule::Assertion::Check(static_cast<bool>(achieve), "AchieveOverlayHandler.achieve");
-    Bind(gameObject(), "AchieveOverlayHandler", "Achieve", [this] { OnClickConnect(); });
+    ScreenKit::BindClick(gameObject(), "AchieveOverlayHandler", "Achieve", [this] { OnClickConnect(); });
 }
 
 void AchieveOverlayHandler::OnWillEnter(const std::any&) {
@@ -117,7 +110,7 @@ void AchieveOverlayHandler::OnClickConnect() {
 // --- FreeItemPopup -------------------------------------------------------------------------
 
 void FreeItemPopupHandler::Awake() {
-    Bind(gameObject(), "FreeItemPopupHandler", "ClaimButton", [this] { OnClickClaim(); });
+    ScreenKit::BindClick(gameObject(), "FreeItemPopupHandler", "ClaimButton", [this] { OnClickClaim(); });
 }
 
 void FreeItemPopupHandler::OnClickClaim() {
@@ -162,8 +155,8 @@ void PushNotiPopupHandler::Awake() {
     TivraModule::Assertion::Check(static_cast<bool>(desc), "PushNotiPopupHandler.desc");
     TivraModule::Assertion::Check(static_cast<bool>(amount), "PushNotiPopupHandler.amount");
     TivraModule::Assertion::Check(static_cast<bool>(icon), "PushNotiPopupHandler.icon");
-    Bind(gameObject(), "PushNotiPopupHandler", "OKButton", [this] { OnClickOK(); });
-    Bind(gameObject(), "PushNotiPopupHandler", "CloseButton", [this] { OnClickClose(); });
+    ScreenKit::BindClick(gameObject(), "PushNotiPopupHandler", "OKButton", [this] { OnClickOK(); });
+    ScreenKit::BindClick(gameObject(), "PushNotiPopupHandler", "CloseButton", [this] { OnClickClose(); });
 }
 
 void PushNotiPopupHandler::OnWillEnter(const std::any& param) {
@@ -229,8 +222,10 @@ void StoreUpdatePopupHandler::ReadProperties(const engine::TemplateProperties& p
 void StoreUpdatePopupHandler::Awake() {
     TivraModule::Assertion::Check(static_cast<bool>(description), "StoreUpdatePopupHandler.description");
     TivraModule::Assertion::Check(static_cast<bool>(closeButton), "StoreUpdatePopupHandler.closeButton");
-    Bind(gameObject(), "StoreUpdatePopupHandler", "UpdateButton", [this] { OnClickUpdateNow(); });
-    Bind(gameObject(), "StoreUpdatePopupHandler", "CloseButton", [this] { OnCloseUpdatePopup(); });
+    ScreenKit::BindClick(gameObject(), "StoreUpdatePopupHandler", "UpdateButton",
+                         [this] { OnClickUpdateNow(); });
+    ScreenKit::BindClick(gameObject(), "StoreUpdatePopupHandler", "CloseButton",
+                         [this] { OnCloseUpdatePopup(); });
 }
 
 void StoreUpdatePopupHandler::UpdateDescription() {
@@ -274,8 +269,8 @@ void UpdatePopupHandler::ReadProperties(const engine::TemplateProperties& proper
 
 void UpdatePopupHandler::Awake() {
     TivraModule::Assertion::Check(static_cast<bool>(versionText), "UpdatePopupHandler.versionText");
-    Bind(gameObject(), "UpdatePopupHandler", "OKButton", [this] { OnClickOk(); });
-    Bind(gameObject(), "UpdatePopupHandler", "CloseButton", [this] { OnClickClose(); });
+    ScreenKit::BindClick(gameObject(), "UpdatePopupHandler", "OKButton", [this] { OnClickOk(); });
+    ScreenKit::BindClick(gameObject(), "UpdatePopupHandler", "CloseButton", [this] { OnClickClose(); });
 }
 
 void UpdatePopupHandler::OnWillEnter(const std::any& param) {
