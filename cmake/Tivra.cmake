@@ -3,11 +3,11 @@
 function(tivra_module target)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${target} STATIC ${M_SOURCES})
-  # Drawn art is painted pixel by pixel when a module installs: unoptimised, that start-up
-  # cost lands on every test process and every debug run.
+  # Drawn art and texture pixels are handled pixel by pixel: unoptimised, that cost lands on
+  # every test process and every debug run.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     foreach(source IN LISTS M_SOURCES)
-      if(source MATCHES "(Sprites|DrawnArt)\\.cpp$")
+      if(source MATCHES "(Sprites|DrawnArt|Texture2D)\\.cpp$")
         set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -O2)
       endif()
     endforeach()

@@ -107,7 +107,7 @@ std::shared_ptr<Sprite> SpriteSet::Get(const std::string& name) {
 
 void SpriteSet::Register() {
     for (const SpriteRecipe& r : recipes_)
-        if (auto sprite = Get(r.name)) SpriteLibrary::Register(sprite);
+        SpriteLibrary::RegisterLazy(r.name, [this, name = r.name] { return Get(name); });
 }
 
 }  // namespace engine::art

@@ -11,6 +11,7 @@ namespace {
 
 struct Library {
     std::map<std::string, std::shared_ptr<Sprite>, std::less<>> sprites;
+    std::map<std::string, std::function<std::shared_ptr<Sprite>()>, std::less<>> unpainted;
     std::vector<std::shared_ptr<SpriteAtlas>> atlases;
 };
 
@@ -22,7 +23,15 @@ Library& L() {
 }  // namespace
 
 void SpriteLibrary::Register(std::shared_ptr<Sprite> sprite) {
-    if (sprite) L().sprites[sprite->GetName()] = std::move(sprite);
+    if (!sprite) return;
+    L().unpainted.erase(sprite->GetName());
+    L().sprites[sprite->GetName()] = std::move(sprite);
+}
+
+void SpriteLibrary::RegisterLazy(std::string name, std::function<std::shared_ptr<Sprite>()> paint) {
+    if (name.empty() || !paint) return;
+    L().sprites.erase(name);
+    L().unpainted[std::move(name)] = std::move(paint);
 }
 
 void SpriteLibrary::RegisterAtlas(std::shared_ptr<SpriteAtlas> atlas) {
@@ -32,6 +41,15 @@ void SpriteLibrary::RegisterAtlas(std::shared_ptr<SpriteAtlas> atlas) {
 std::shared_ptr<Sprite> SpriteLibrary::Find(std::string_view name) {
     if (name.empty()) return nullptr;
     if (auto it = L().sprites.find(name); it != L().sprites.end()) return it->second;
+    if (auto it = L().unpainted.find(name); it != L().unpainted.end()) {
+        // Taken out before painting, so a painter that looks itself up cannot recurse.
+        auto paint = std::move(it->second);
+        L().unpainted.erase(it);
+        if (auto sprite = paint()) {
+            L().sprites[std::string(name)] = sprite;
+            return sprite;
+        }
+    }
     for (const auto& atlas : L().atlases) {
         if (auto sprite = atlas->GetSprite(name)) return sprite;
     }
@@ -47,6 +65,7 @@ std::shared_ptr<Sprite> SpriteLibrary::Find(std::string_view name) {
 
 void SpriteLibrary::Clear() {
     L().sprites.clear();
+    L().unpainted.clear();
     L().atlases.clear();
 }
 

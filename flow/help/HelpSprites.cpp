@@ -245,7 +245,7 @@ std::vector<std::string> HelpSprites::Names() {
 
 void HelpSprites::Register() {
     for (const Entry& e : Entries())
-        if (auto sprite = Get(e.name)) engine::SpriteLibrary::Register(sprite);
+        engine::SpriteLibrary::RegisterLazy(e.name, [name = std::string(e.name)] { return Get(name); });
 }
 
 }  // namespace Flow

@@ -263,7 +263,7 @@ std::vector<std::string> BoardTileSprites::Names() {
 
 void BoardTileSprites::Register() {
     for (const Entry& e : Entries())
-        if (auto sprite = Get(e.name)) engine::SpriteLibrary::Register(sprite);
+        engine::SpriteLibrary::RegisterLazy(e.name, [name = std::string(e.name)] { return Get(name); });
 }
 
 }  // namespace Puzzle::View

@@ -338,9 +338,8 @@ std::shared_ptr<engine::Sprite> EffectSprites::Get(const std::string& name) {
 }
 
 void EffectSprites::Register() {
-    for (const auto& e : Entries()) {
-        if (auto sprite = Get(e.first)) engine::SpriteLibrary::Register(sprite);
-    }
+    for (const auto& e : Entries())
+        engine::SpriteLibrary::RegisterLazy(e.first, [name = std::string(e.first)] { return Get(name); });
 }
 
 }  // namespace Screens
