@@ -36,6 +36,7 @@
 #include "platform/desktop/DesktopAlertDialog.h"
 #include "platform/native/DesktopExt.h"
 #include "platform/native/NativeInterface.h"
+#include "platform/profile/Profile.h"
 #include "presentation/legacy/LegacyWidgets.h"
 #include "presentation/localization/LocalizationComponents.h"
 #include "presentation/poolrecord/PoolRecordManager.h"
@@ -175,11 +176,16 @@ void ApplyLogLevel(const std::string& name) {
     if (names.size() != 9) return;
     auto level = static_cast<TivraModule::LogLevel>(at - names.begin());
     auto apply = [level] {
-        engine::Console::SetEnabled(level != TivraModule::LogLevel::Silent);
+        const bool on = level != TivraModule::LogLevel::Silent;
+        engine::Console::SetEnabled(on);
         TivraModule::TivraLogger::SetCurrentLogLevel(level);
         TivraModule::Debugger::SetCurrentLogLevel(level);
+        TivraModule::TivraLogger::SetEnableLocalLog(on);
+        TivraModule::Debugger::SetEnableLocalLog(on);
     };
     apply();
+    // The profile's user level switches local logging by its flag: the run's level wins.
+    TivraPlatform::Profile::OnCompleteSetUserLv().Add(apply);
     // The loggers' own start-up line names the device's level; this one says it was replaced.
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration, "LogLevel.Apply", [apply, name] {
         apply();

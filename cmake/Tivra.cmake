@@ -12,17 +12,24 @@ function(tivra_module target)
       endif()
     endforeach()
   endif()
+  # The engine runs under every test (templates, layout, drawing): lightly optimised in debug
+  # builds, the sanitizers still see everything; game code stays unoptimised for stepping.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND target MATCHES "^engine_")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   target_include_directories(${target} PUBLIC ${TIVRA_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${M_DEPS})
 endfunction()
 
 # tivra_test(<target> SOURCES ... [DEPS ...])
 # A GoogleTest executable using the shared test main (temporary data home, fixed TZ).
+# PROPERTIES: further ctest properties for every discovered case (name value pairs).
 function(tivra_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE tivra_test_support ${T_DEPS})
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${TIVRA_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
+    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${TIVRA_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1"
+               ${T_PROPERTIES})
 endfunction()

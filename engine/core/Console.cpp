@@ -2,10 +2,12 @@
 
 #include <execinfo.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/TypeName.h"
@@ -30,23 +32,54 @@ ConsoleState& State() {
     return *state;
 }
 
+// backtrace_symbols scans the whole dynamic symbol table for every frame, and every log line
+// asks for its trace: each return address is named once per process.
+struct FrameNames {
+    std::mutex mutex;
+    std::unordered_map<void*, std::pair<std::string, std::string>> byAddress;  // line, name
+};
+
+FrameNames& Names() {
+    static auto* names = new FrameNames();  // never destroyed: logging may happen during exit
+    return *names;
+}
+
+std::pair<std::string, std::string> NameFrame(const char* symbol) {
+    std::string line = symbol;
+    std::string name;
+    auto open = line.find('(');
+    auto plus = line.find('+', open == std::string::npos ? 0 : open);
+    if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+        name = Demangle(line.substr(open + 1, plus - open - 1).c_str());
+    }
+    return {std::move(line), std::move(name)};
+}
+
 // One line per frame from backtrace(), skipping this function and `skipFrames` callers;
 // script-only keeps named frames of our own code.
 // Kept out of line so the frames it skips are the same in every build type.
 __attribute__((noipa)) std::string DefaultStackTrace(bool scriptOnly, int skipFrames) {
     void* frames[64];
     int count = backtrace(frames, 64);
-    char** symbols = backtrace_symbols(frames, count);
-    if (symbols == nullptr) return {};
+    std::vector<std::pair<std::string, std::string>> named(static_cast<std::size_t>(std::max(count, 0)));
+    {
+        auto& names = Names();
+        std::lock_guard lock(names.mutex);
+        std::vector<void*> missing;
+        for (int i = 1 + skipFrames; i < count; ++i) {
+            if (!names.byAddress.count(frames[i])) missing.push_back(frames[i]);
+        }
+        if (!missing.empty()) {
+            char** symbols = backtrace_symbols(missing.data(), static_cast<int>(missing.size()));
+            if (symbols == nullptr) return {};
+            for (std::size_t i = 0; i < missing.size(); ++i) names.byAddress[missing[i]] = NameFrame(symbols[i]);
+            std::free(symbols);
+        }
+        for (int i = 1 + skipFrames; i < count; ++i) named[static_cast<std::size_t>(i)] = names.byAddress[frames[i]];
+    }
     std::string out;
     for (int i = 1 + skipFrames; i < count; ++i) {
-        std::string line = symbols[i];
-        std::string name;
-        auto open = line.find('(');
-        auto plus = line.find('+', open == std::string::npos ? 0 : open);
-        if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
-            name = Demangle(line.substr(open + 1, plus - open - 1).c_str());
-        }
+        const auto& [line, name] = named[static_cast<std::size_t>(i)];
         if (scriptOnly) {
             if (name.empty()) continue;
             if (name.rfind("engine::Console::", 0) == 0) continue;
@@ -55,7 +88,6 @@ __attribute__((noipa)) std::string DefaultStackTrace(bool scriptOnly, int skipFr
         out += name.empty() ? line : name;
         out += '\n';
     }
-    std::free(symbols);
     return out;
 }
 

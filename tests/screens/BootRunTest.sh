@@ -12,8 +12,9 @@ export ASAN_OPTIONS="detect_leaks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 log="$out/run.log"
 "$game" --headless --frames 360 --log-level log --size 90x160 --capture "$out/last.png" >"$log" 2>&1
-steps=$(grep -oE "Scene loaded: (Empty|Loading|Play)|LoadingHandler.DoneAction" "$log" | tr '\n' '|')
-want="Scene loaded: Empty|Scene loaded: Loading|LoadingHandler.DoneAction|Scene loaded: Play|"
+# Log lines only ("name: text"), not the frames of a stack trace that name the same step.
+steps=$(grep -oE "Scene loaded: (Empty|Loading|Play)|LoadingHandler.DoneAction:" "$log" | tr '\n' '|')
+want="Scene loaded: Empty|Scene loaded: Loading|LoadingHandler.DoneAction:|Scene loaded: Play|"
 if [[ "$steps" != "$want" ]]; then
   echo "FAIL: the boot steps were '$steps', not '$want'"
   cat "$log"

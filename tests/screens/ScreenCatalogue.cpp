@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/Screen.h"
 #include "engine/input/EventSystem.h"
 #include "engine/render/FontAsset.h"
@@ -55,11 +56,10 @@ bool UpdatingReferences() {
 }
 
 std::shared_ptr<Texture2D> LoadPng(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bytes = engine::ReadFileBytes(path);
+    if (!bytes) return nullptr;
     auto texture = std::make_shared<Texture2D>(1, 1);
-    if (!texture->LoadImage(bytes)) return nullptr;
+    if (!texture->LoadImage(*bytes)) return nullptr;
     return texture;
 }
 

@@ -1,12 +1,12 @@
 // The screen catalogue: every page and popup state rendered at 1080 x 1920 in English and
 // compared with its reference, the layout checks at the three sizes, the first two checks
-// in the other shipped languages, and one contact sheet of all rows for review. Each state
-// is rendered once per size and language, plus one text-free frame for the contrast check.
+// in the other shipped languages, and a thumbnail of each row for the contact sheet that
+// screens_contact_sheet puts together once every row ran. Each state is rendered once per
+// size and language, plus one text-free frame for the contrast check.
 // Each render is a test case of its own, so ctest runs a row's renders side by side. The
 // rows live in catalogue/, one file per area; gtest reads CatalogueRows() only when it
 // registers the tests, after every file's static rows were added.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -67,22 +67,6 @@ void SaveThumbnail(const engine::Texture2D& shot, const fs::path& path) {
     thumbnail.SavePNG(path.string());
 }
 
-// The contact sheet of every row at the reference size, from the thumbnails saved so far (each
-// row's reference case adds its own, so the sheet is whole once the last one ran). Cases run
-// in parallel processes: the sheet is written aside and renamed into place.
-void SaveContactSheet(const fs::path& out) {
-    std::vector<std::shared_ptr<engine::Texture2D>> sheet;
-    for (const ScreenRow& row : CatalogueRows()) {
-        if (auto shot = LoadPng((out / (row.Name() + kThumbnailSuffix)).string())) sheet.push_back(shot);
-    }
-    if (sheet.empty()) return;
-    const fs::path aside = out / ("contact_sheet." + std::to_string(::getpid()) + ".png");
-    EXPECT_TRUE(SaveStrip(sheet, aside.string(), kSheetCellHeight, 4));
-    std::error_code ec;
-    fs::rename(aside, out / "contact_sheet.png", ec);
-    EXPECT_FALSE(ec) << "contact sheet: " << ec.message();
-}
-
 std::string Report(const std::vector<std::string>& failures) {
     std::string all;
     for (const auto& f : failures) all += "\n  " + f;
@@ -122,7 +106,6 @@ TEST_P(ScreenCatalogueTest, MatchesItsReferenceAndPassesTheLayoutChecks) {
             failures.push_back(failure);
         SaveThumbnail(*shot, fs::path(OutputDirectory()) / "catalogue" / (row.Name() + kThumbnailSuffix));
     }
-    SaveContactSheet(fs::path(OutputDirectory()) / "catalogue");
     EXPECT_TRUE(failures.empty()) << Report(failures);
 }
 
