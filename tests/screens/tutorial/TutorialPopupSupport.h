@@ -68,28 +68,36 @@ inline bool SettleTutorial(play_test::PlayPage& play, Flow::BaseTutorialManager&
     return quiet >= 3 && play.Settle();
 }
 
-// Presses the tutorial's tray block with the mouse and steers its first tile onto `target`.
+// Presses the block with the mouse and steers its first tile onto `target`, as a finger
+// would; the block may be released on the way (the limit line) or taken by the board.
+inline void DragBlock(play_test::PlayPage& play, Puzzle::View::Block& block, engine::Vector2 target) {
+    engine::Ref<Puzzle::View::Block> ref(&block);
+    // A block that slides in takes no touch until it has arrived.
+    for (int i = 0; i < 60 && block.isLock; ++i) play.fixture.pump().Frame(1.0 / 30.0);
+    auto& input = play.fixture.input();
+    input.UseMouse(true);
+    auto firstTile = [&ref, &target]() -> engine::Vector2 {
+        if (!ref || !ref->isActiveAndEnabled() || ref->Tiles().empty()) return target;
+        return Flat(ref->Tiles().at(0)->transform()->position());
+    };
+    engine::Vector2 finger = Flat(block.transform()->position());
+    input.Down(finger);
+    for (int i = 1; i <= 6; ++i) {
+        engine::Vector2 tile = firstTile();
+        finger = {finger.x + (target.x - tile.x) * i / 6.0f, finger.y + (target.y - tile.y) * i / 6.0f};
+        input.Move(finger);
+    }
+    engine::Vector2 tile = firstTile();
+    finger = {finger.x + target.x - tile.x, finger.y + target.y - tile.y};
+    input.Move(finger);
+    input.Up(finger);
+}
+
 inline void DragTrayBlockTo(play_test::PlayPage& play, Flow::BaseTutorialManager& tutorial,
                             engine::Vector2 target) {
     Puzzle::View::Block* block = tutorial.TrayBlock();
     ASSERT_NE(block, nullptr);
-    // A block that slides in takes no touch until it has arrived.
-    for (int i = 0; i < 60 && block->isLock; ++i) play.fixture.pump().Frame(1.0 / 30.0);
-    auto& input = play.fixture.input();
-    input.UseMouse(true);
-    engine::Vector2 finger = Flat(block->transform()->position());
-    input.Down(finger);
-    for (int i = 1; i <= 6 && block->isActiveAndEnabled() && !block->Tiles().empty(); ++i) {
-        engine::Vector2 tile = Flat(block->Tiles().at(0)->transform()->position());
-        finger = {finger.x + (target.x - tile.x) * i / 6.0f, finger.y + (target.y - tile.y) * i / 6.0f};
-        input.Move(finger);
-    }
-    if (block->isActiveAndEnabled() && !block->Tiles().empty()) {
-        engine::Vector2 tile = Flat(block->Tiles().at(0)->transform()->position());
-        finger = {finger.x + target.x - tile.x, finger.y + target.y - tile.y};
-        input.Move(finger);
-    }
-    input.Up(finger);
+    DragBlock(play, *block, target);
     SettleTutorial(play, tutorial);
 }
 
