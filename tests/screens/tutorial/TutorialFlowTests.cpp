@@ -18,6 +18,7 @@
 #include "screens/attendance/DailyRewardPopupHandler.h"
 #include "screens/kit/ScreenKit.h"
 #include "tests/screens/tutorial/TutorialPopupSupport.h"
+#include "tests/support/ScreenFixture.h"
 
 namespace tutorial_test {
 namespace {
@@ -193,6 +194,31 @@ TEST_F(TutorialFlowTest, AFirstBombGameOpensBothTutorialsAndTheNextOneNeither) {
     ASSERT_TRUE(play.Enter(GAME_MODE::BOMB));
     play.fixture.pump().Seconds(1.0, 0.1);
     EXPECT_TRUE(play.fixture.OpenPopups().empty());
+}
+
+// After the tutorial, "MAIN" from the first game's result leaves for the main menu page (a
+// test page here), and the flag the director's first-page choice reads is set.
+TEST_F(TutorialFlowTest, AfterTheTutorialHomeFromTheFirstResultReachesTheMainMenu) {
+    testing_support::RegisterTestPage("MainScene", "[]");
+    testing_support::TestPopup::SetDefault("ClearPopup", std::string("MAIN"));
+    // The rate popup may be due after the games of earlier tests in this process.
+    testing_support::TestPopup::SetDefault("RatePopup", true);
+    ASSERT_TRUE(play.fixture.Boot(PlaySceneHandler::Name, 600, std::any(GAME_MODE::NORMAL)));
+    ASSERT_TRUE(WaitForTop(TutorialPopupHandler::Name));
+    auto* h = OpenHandler<TutorialPopupHandler>();
+    ASSERT_NE(h, nullptr);
+    SolveClassic(play, *h->tutorialManager);
+    ASSERT_TRUE(WaitForTop(TutorialClearPopupHandler::Name));
+    play.fixture.input().PressBack();
+    CollectAttendance();
+    ASSERT_TRUE(PageTurn());
+
+    play.zentra()->ProcessEndGame();
+    for (int i = 0; i < 300 && play.fixture.CurrentPage() != "MainScene"; ++i) play.fixture.pump().Frame(0.1);
+    EXPECT_EQ(play.fixture.CurrentPage(), "MainScene");
+    ASSERT_FALSE(play.Popups().empty());
+    EXPECT_EQ(play.Popups().front(), "ClearPopup");
+    EXPECT_EQ(engine::PlayerPrefs::GetInt(PlaySceneHandler::IsFirstTutorialKey, 0), 1);
 }
 
 // The play page's close callback marks the bomb tutorial as seen however it was left.
