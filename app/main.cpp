@@ -54,6 +54,7 @@
 #include "screens/popups/small/SmallPopupsModule.h"
 #include "screens/missions/MissionsModule.h"
 #include "screens/play/PlayModule.h"
+#include "screens/tutorial/TutorialPopupsModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -127,6 +128,7 @@ void RegisterModules() {
     TivraModule::TabsModule::Install();
     Screens::AttendanceModule::Install();
     Screens::PlayModule::Install();
+    Screens::TutorialPopupsModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();

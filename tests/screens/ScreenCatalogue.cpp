@@ -310,9 +310,12 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
     }
     if (which.contrast && !texts.empty()) {
         auto plain = TextFreeFrame(fixture);
+        // With a popup open the page behind its dimming is not read: only the popup's texts.
+        const GameObject* shown = Navlor::PopupManager::CurrentPopup() != nullptr ? fixture.Scope() : nullptr;
         for (engine::Text* t : texts) {
             if (!plain) break;
             if (OnInactiveControl(t->gameObject()) || OnBoardPiece(t->gameObject())) continue;
+            if (shown != nullptr && !IsUnder(t->gameObject(), shown)) continue;
             engine::Rect box = GlyphBox(t);
             Color background = MeanColour(*plain, box);
             Color colour = t->EffectiveColor();
