@@ -38,10 +38,10 @@ Color CopyArt(V2 p, float w, float) {
 Color BellArt(V2 p, float w, float) {
     const float s = w / 2;
     Paint out;
-    float dome = std::min(Circle(p, {0, s * 0.18f}, s * 0.46f), Polygon(p, {{-s * 0.46f, s * 0.18f},
-                                                                            {s * 0.46f, s * 0.18f},
+    float dome = std::min(Circle(p, {0, s * 0.18f}, s * 0.46f), Polygon(p, {{-s * 0.62f, -s * 0.46f},
                                                                             {s * 0.62f, -s * 0.46f},
-                                                                            {-s * 0.62f, -s * 0.46f}}));
+                                                                            {s * 0.46f, s * 0.18f},
+                                                                            {-s * 0.46f, s * 0.18f}}));
     float rim = RoundBox(p, {0, -s * 0.50f}, {s * 0.70f, s * 0.08f}, s * 0.06f);
     out.Fill(
         std::min({dome, rim, Circle(p, {0, -s * 0.68f}, s * 0.16f), Circle(p, {0, s * 0.70f}, s * 0.10f)}),
@@ -62,7 +62,7 @@ Color MailArt(V2 p, float w, float) {
 Color StarArt(V2 p, float w, float) {
     const float s = w / 2;
     Paint out;
-    out.Fill(Star(p, {0, -s * 0.04f}, s * 0.86f, s * 0.38f) + s * 0.04f, kWhite);
+    out.Fill(Star(p, {0, -s * 0.06f}, s * 0.92f, s * 0.46f), kWhite);
     return out.c;
 }
 
@@ -83,7 +83,7 @@ Color ShieldArt(V2 p, float w, float) {
     const float s = w / 2, t = Stroke(s);
     Paint out;
     float shield = std::min(RoundBox(p, {0, s * 0.30f}, {s * 0.60f, s * 0.42f}, s * 0.10f),
-                            Polygon(p, {{-s * 0.60f, s * 0.10f}, {s * 0.60f, s * 0.10f}, {0, -s * 0.84f}}));
+                            Polygon(p, {{0, -s * 0.84f}, {s * 0.60f, s * 0.10f}, {-s * 0.60f, s * 0.10f}}));
     out.Fill(std::fabs(shield) - t, kWhite);
     out.Fill(std::min(Segment(p, {-s * 0.26f, s * 0.04f}, {-s * 0.04f, -s * 0.20f}, t),
                       Segment(p, {-s * 0.04f, -s * 0.20f}, {s * 0.32f, s * 0.30f}, t)),
@@ -94,10 +94,10 @@ Color ShieldArt(V2 p, float w, float) {
 Color TrashArt(V2 p, float w, float) {
     const float s = w / 2, t = Stroke(s);
     Paint out;
-    float can = std::fabs(Polygon(p, {{-s * 0.50f, s * 0.42f},
-                                      {s * 0.50f, s * 0.42f},
+    float can = std::fabs(Polygon(p, {{-s * 0.40f, -s * 0.74f},
                                       {s * 0.40f, -s * 0.74f},
-                                      {-s * 0.40f, -s * 0.74f}})) -
+                                      {s * 0.50f, s * 0.42f},
+                                      {-s * 0.50f, s * 0.42f}})) -
                 t;
     float lid = std::min(RoundBox(p, {0, s * 0.56f}, {s * 0.68f, t}, t),
                          RoundBox(p, {0, s * 0.70f}, {s * 0.20f, s * 0.10f}, s * 0.05f));
@@ -147,7 +147,7 @@ Color PodiumArt(V2 p, float w, float) {
 Color WarningArt(V2 p, float w, float) {
     const float s = w / 2;
     Paint out;
-    float tri = Polygon(p, {{0, s * 0.80f}, {s * 0.86f, -s * 0.66f}, {-s * 0.86f, -s * 0.66f}}) - s * 0.06f;
+    float tri = Polygon(p, {{-s * 0.86f, -s * 0.66f}, {s * 0.86f, -s * 0.66f}, {0, s * 0.80f}}) - s * 0.06f;
     out.ShadowOf(tri + 2, 8, 0.35f);
     out.Fill(tri, Rgb(235, 175, 63));
     out.Fill(std::min(Segment(p, {0, s * 0.32f}, {0, -s * 0.20f}, s * 0.08f),

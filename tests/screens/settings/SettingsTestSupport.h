@@ -2,6 +2,7 @@
 // What the settings tests and catalogue rows share: the kit, the module and the string
 // tables installed, a fresh save record, a device with a chosen country, version and memory,
 // the account stand-ins cleared, and a page in the game's look to open the popups over.
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "backend/AccountDeletionHelper.h"
 #include "backend/VarnokHelper.h"
 #include "consent/KVConsentHelper.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Clipboard.h"
 #include "flow/facades/AchievementHandler.h"
 #include "flow/messages/MessageManager.h"
@@ -64,6 +66,10 @@ inline void ResetServices() {
 
 // Installs everything and a fresh record; the device answers for `country`.
 inline std::shared_ptr<Device> Prepare(const std::string& country = "US") {
+    // The switches' clicks need a mixer; no sound device is asked for.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::AudioSystem::Install();
+    engine::AudioSystem::Initialize();
     Screens::Kit::ScreenKit::Register();
     Screens::SettingsPopupsModule::Install();
     const TivraModule::DeviceLanguage language = TivraModule::LocalizationHelper::GetLanguage();
