@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <any>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,16 +14,21 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/Resources.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Task.h"
 #include "foundation/time/DateTime.h"
 #include "navigation/core/PopupManager.h"
+#include "platform/config/ConfigurationTable.h"
+#include "platform/config/StoreType.h"
+#include "platform/core/PlatformContext.h"
 #include "platform/notification/Alarm.h"
 #include "platform/notification/AlarmBackend.h"
 #include "screens/settings/GameServicePopupHandlers.h"
 #include "screens/settings/SettingPopupHandler.h"
 #include "tests/screens/settings/SettingsTestSupport.h"
 #include "tests/support/ScreenFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -317,6 +323,45 @@ TEST_F(SettingsTest, TappingTheIdCopiesExactlyTheIdUntilTheNextOpening) {
         Settings()->OnClickClose();
         fixture.Settle();
     }
+}
+
+// The store type the configuration table holds for the process: read once from a folder of
+// its own, the game's assets root put back.
+void HoldStoreType(int storeType) {
+    testing_support::TempFolder folder("settings-store");
+    folder.Write("tivraplatform.configuration.json", "{\"storeType\":" + std::to_string(storeType) + "}");
+    const std::filesystem::path assets = engine::Resources::root();
+    TivraPlatform::ConfigurationTableStore::ResetForTests();
+    engine::Resources::SetRoot(folder.root());
+    TivraPlatform::ConfigurationTableStore::Get();
+    engine::Resources::SetRoot(assets);
+}
+
+TEST_F(SettingsTest, TheHiddenGameServiceEntryFollowsTheStoreType) {
+    struct Case {
+        TivraPlatform::StoreType store;
+        const char* top;  // the popup on top afterwards
+        int settingsClosed;
+    };
+    const Case cases[] = {{TivraPlatform::StoreType::GoogleStore, GooglePlayGamePopupHandler::Name, 1},
+                          {TivraPlatform::StoreType::AppleStore, "", 1},
+                          {TivraPlatform::StoreType::LinuxStandAlone, SettingPopupHandler::Name, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(TivraPlatform::StoreTypeName(c.store));
+        HoldStoreType(static_cast<int>(c.store));
+        ASSERT_EQ(TivraPlatform::PlatformContext::storeType(), c.store);
+        ASSERT_TRUE(Open());
+        TivraModule::KVSoundHelper::StopAll();
+        Settings()->OnClickGameService();
+        EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("button_popup"));
+        fixture.pump().Frames(30);
+        fixture.Settle();
+        EXPECT_EQ(Top(), c.top);
+        EXPECT_EQ(closed, c.settingsClosed);
+        PopupManager::CloseAllImmediate({}, true);
+        fixture.Settle();
+    }
+    TivraPlatform::ConfigurationTableStore::ResetForTests();
 }
 
 // --- Account deletion ----------------------------------------------------------------------
