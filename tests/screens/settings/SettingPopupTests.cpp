@@ -546,6 +546,18 @@ TEST_F(SettingsTest, ASignOutMessageRedrawsLaterButNeverAfterThePopupClosed) {
         << "the subscription lives only while it is open";
     fixture.pump().Seconds(1.2, 0.05);
     EXPECT_EQ(Top(), "");
+
+    // Kept after closing (a policy that does not destroy): the pending redraw is dropped too.
+    ASSERT_TRUE(Open(GooglePlayGamePopupHandler::Name));
+    engine::Ref<GooglePlayGamePopupHandler> kept(TopHandler<GooglePlayGamePopupHandler>());
+    ASSERT_TRUE(kept);
+    kept->SetButton(true);
+    Flow::MessageManager::Send(Flow::MessageKey::SetButtonSignOut);
+    PopupManager::CloseByName(GooglePlayGamePopupHandler::Name, {}, false);
+    fixture.Settle();
+    fixture.pump().Seconds(1.2, 0.05);
+    ASSERT_TRUE(kept) << "the object stays";
+    EXPECT_TRUE(kept->signOut->activeSelf()) << "no redraw of a closed popup";
 }
 
 }  // namespace
