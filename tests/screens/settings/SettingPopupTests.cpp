@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <any>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "engine/core/Resources.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Task.h"
+#include "flow/reminders/ZTAlarm.h"
 #include "foundation/time/DateTime.h"
 #include "navigation/core/PopupManager.h"
 #include "platform/config/ConfigurationTable.h"
@@ -233,6 +235,30 @@ TEST_F(SettingsTest, TurningRemindersOffCancelsEveryLocalNotificationLast) {
     EXPECT_EQ(alarms->ops.back(), "AllUnregister");
     EXPECT_TRUE(alarms->scheduled.empty()) << "not only the reminders";
     EXPECT_FALSE(Puzzle::GameData::Record()->isReceiveNotification);
+    TivraPlatform::Alarm::AllUnregister();
+    TivraPlatform::Alarm::SetBackend(nullptr);
+}
+
+TEST_F(SettingsTest, TurningRemindersOnSchedulesTheDailyRewardReminderBeforeTheDailyOnes) {
+    // 10:00 on a day after the attendance window: the daily-reward step cancels everything and
+    // schedules nothing, the daily step then schedules five. The other order would leave none.
+    fixture.pump().clock().SetUtcNow(engine::UtcTime(std::chrono::seconds(1773136800)));
+    engine::PlayerPrefs::SetString(Flow::ZTAlarm::RewardStartKey,
+                                   TivraModule::DateTime::Now().AddDays(-10).ToString("MM/dd/yyyy HH:mm:ss"));
+    auto alarms = std::make_shared<HeldAlarms>();
+    TivraPlatform::Alarm::SetBackend(alarms);
+    Puzzle::GameData::Record()->isReceiveNotification = false;
+    ASSERT_TRUE(Open());
+    alarms->ops.clear();
+    Settings()->notiToggleButton->SetIsOn(true);
+    EXPECT_TRUE(Puzzle::GameData::Record()->isReceiveNotification);
+    // What is still scheduled: the registrations after the last cancellation of everything.
+    const auto lastCancel = std::find(alarms->ops.rbegin(), alarms->ops.rend(), "AllUnregister");
+    ASSERT_NE(lastCancel, alarms->ops.rend());
+    EXPECT_EQ(std::count_if(alarms->ops.rbegin(), lastCancel,
+                            [](const std::string& op) { return op.rfind("Register ", 0) == 0; }),
+              Flow::ZTAlarm::DAILY_ALARM_DAYS)
+        << "the daily reminders come last";
     TivraPlatform::Alarm::AllUnregister();
     TivraPlatform::Alarm::SetBackend(nullptr);
 }
