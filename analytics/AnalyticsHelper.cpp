@@ -54,6 +54,27 @@ void AnalyticsHelper::LogEvent(const std::string& eventName, const std::vector<s
     Forward("LogEvent", [&](IAnalyticsPort& p) { p.LogEvent(eventName, values); });
 }
 
+namespace {
+std::vector<std::string>& DeleteTokens() {
+    static std::vector<std::string> tokens;
+    return tokens;
+}
+}  // namespace
+
+void AnalyticsHelper::LogAccountDeleteSucceed(const std::string& token) {
+    DeleteTokens().push_back(token);
+    LogEvent("account_deletion", std::vector<std::string>{"success"});
+}
+
+const std::vector<std::string>& AnalyticsHelper::AccountDeleteSucceedTokens() {
+    return DeleteTokens();
+}
+
+void AnalyticsHelper::ResetForTests() {
+    SetPort(nullptr);
+    DeleteTokens().clear();
+}
+
 void AnalyticsHelper::StartStageEvent(const std::string& stage, std::int32_t level) {
     Forward("StartStageEvent", [&](IAnalyticsPort& p) { p.StartStageEvent(stage, level); });
 }

@@ -50,12 +50,17 @@ class AnalyticsHelper {
     static void EndStageEvent(bool state, std::int32_t starCount = -1, float narrowness = 0.0f,
                               std::int32_t level = NoLevel);
 
+    // Logs "account_deletion" with v1 "success"; the login token it was given is kept in
+    // call order (the event does not carry it).
+    static void LogAccountDeleteSucceed(const std::string& token);
+    static const std::vector<std::string>& AccountDeleteSucceedTokens();
+
     // Registers a backend sender (AnalyticsSenders keeps the list).
     static void AddSender(std::shared_ptr<IAnalyticsSender> sender);
 
     // Null restores the silent default.
     static void SetPort(std::shared_ptr<IAnalyticsPort> port);
-    static void ResetForTests() { SetPort(nullptr); }
+    static void ResetForTests();
 
   private:
     template <typename V>

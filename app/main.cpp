@@ -52,6 +52,7 @@
 #include "screens/attendance/AttendanceModule.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/popups/small/SmallPopupsModule.h"
+#include "screens/settings/SettingsPopupsModule.h"
 #include "screens/missions/MissionsModule.h"
 #include "screens/play/PlayModule.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
@@ -133,6 +134,7 @@ void RegisterModules() {
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();
     Screens::SmallPopupsModule::Install();
+    Screens::SettingsPopupsModule::Install();
     // "Play" holds the start-up director, which brings the game up to its first page.
     Flow::Director::RegisterPlayScene();
     // The screens ship no per-language font materials: their setting leaves materials alone.

@@ -1,7 +1,9 @@
 #include "backend/VarnokHelper.h"
 
+#include <stdexcept>
 #include <utility>
 
+#include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/TivraLogger.h"
 
 namespace Backend {
@@ -12,6 +14,11 @@ struct State {
     std::vector<std::shared_ptr<LoginBridge>> bridges;
     engine::Event<LoginResult, LoginBridge::TYPE> completeInit;
     VarnokHelper::ReadyPort ready;
+    std::optional<std::string> userId;
+    bool isReady = false;
+    TivraModule::ErrorReason deleteOutcome{false, "not supported"};
+    int deleteCalls = 0;
+    std::string deleteFailure;
 };
 State& S() {
     static State state;
@@ -60,11 +67,54 @@ void VarnokHelper::SetReadyPort(ReadyPort port) {
     S().ready = std::move(port);
 }
 
+std::optional<std::string> VarnokHelper::UserId() {
+    return S().userId;
+}
+
+void VarnokHelper::SetUserId(std::optional<std::string> userId) {
+    S().userId = std::move(userId);
+}
+
+bool VarnokHelper::IsReady() {
+    return S().isReady;
+}
+
+void VarnokHelper::SetIsReady(bool ready) {
+    S().isReady = ready;
+}
+
+engine::Task<TivraModule::ErrorReason> VarnokHelper::DeleteUser() {
+    ++S().deleteCalls;
+    TivraModule::ErrorReason outcome = S().deleteOutcome;
+    // A server call: never answered within the caller's frame.
+    std::string failure = S().deleteFailure;
+    co_await engine::NextFrame();
+    if (!failure.empty()) throw std::runtime_error(failure);
+    co_return outcome;
+}
+
+void VarnokHelper::ScriptDeleteUserFailure(std::string failure) {
+    S().deleteFailure = std::move(failure);
+}
+
+void VarnokHelper::ScriptDeleteUser(TivraModule::ErrorReason outcome) {
+    S().deleteOutcome = std::move(outcome);
+}
+
+int VarnokHelper::DeleteUserCalls() {
+    return S().deleteCalls;
+}
+
 void VarnokHelper::ResetForTests() {
     S().resolvers.clear();
     S().bridges.clear();
     S().completeInit.Clear();
     S().ready = {};
+    S().userId.reset();
+    S().isReady = false;
+    S().deleteOutcome = {false, "not supported"};
+    S().deleteCalls = 0;
+    S().deleteFailure.clear();
 }
 
 }  // namespace Backend

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
 #include "engine/tasks/Task.h"
+#include "foundation/diagnostics/TivraResult.h"
 
 namespace Backend {
 
@@ -63,7 +66,21 @@ class VarnokHelper {
     // Empty restores the default answer (false).
     static void SetReadyPort(ReadyPort port);
 
-    // Nothing recorded, no handlers, the default readiness.
+    // The saved login's user id; none until a login is saved (scripted by tests).
+    static std::optional<std::string> UserId();
+    static void SetUserId(std::optional<std::string> userId);
+    // Connected with an access token; false until the account service lands.
+    static bool IsReady();
+    static void SetIsReady(bool ready);
+    // Deletes the server account. The stand-in answers on a later frame with the scripted
+    // outcome, by default a failure ("not supported"), and counts the calls.
+    static engine::Task<TivraModule::ErrorReason> DeleteUser();
+    static void ScriptDeleteUser(TivraModule::ErrorReason outcome);
+    // Not empty: the deletion throws this text instead of answering (a broken connection).
+    static void ScriptDeleteUserFailure(std::string failure);
+    static int DeleteUserCalls();
+
+    // Nothing recorded, no handlers, the default readiness, no user id.
     static void ResetForTests();
 };
 

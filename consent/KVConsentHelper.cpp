@@ -17,6 +17,8 @@ struct Script {
 struct State {
     std::map<KVConsentHelper::Step, Script> scripts;
     std::vector<std::string> journal;
+    std::string optOutFailure;
+    int optOutCalls = 0;
 };
 State& S() {
     static State state;
@@ -55,6 +57,28 @@ engine::Task<void> KVConsentHelper::BeginCmpAsync() {
 
 engine::Task<void> KVConsentHelper::BeginATTAsync() {
     return RunStep(Step::ATT);
+}
+
+namespace {
+engine::Task<void> CallBackNextFrame(std::function<void()> callback) {
+    co_await engine::NextFrame();
+    if (callback) callback();
+}
+}  // namespace
+
+void KVConsentHelper::ShowOptOutAdsSetting(std::function<void()> callback) {
+    ++S().optOutCalls;
+    if (!S().optOutFailure.empty()) throw std::runtime_error(S().optOutFailure);
+    engine::Task<void> shown = CallBackNextFrame(std::move(callback));
+    std::move(shown).Forget();
+}
+
+void KVConsentHelper::ScriptOptOutStartFailure(std::string failure) {
+    S().optOutFailure = std::move(failure);
+}
+
+int KVConsentHelper::OptOutAdsSettingCalls() {
+    return S().optOutCalls;
 }
 
 void KVConsentHelper::ScriptStep(Step step, int frames, std::string failure) {

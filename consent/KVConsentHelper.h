@@ -2,6 +2,7 @@
 // The three consent steps of the loading scene: the terms notice as a system alert, the
 // consent-management step and the tracking-permission step. Stand-ins: each completes on
 // the next frame and shows nothing; tests script a step's frames and failure.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ class KVConsentHelper {
     static engine::Task<void> BeginAsyncWithSystemAlert();
     static engine::Task<void> BeginCmpAsync();
     static engine::Task<void> BeginATTAsync();
+
+    // Shows the ad-consent setting again and then calls `callback`. Stand-in: records the
+    // call and calls back on the next frame; a scripted start failure throws at once and
+    // never calls back.
+    static void ShowOptOutAdsSetting(std::function<void()> callback);
+    static void ScriptOptOutStartFailure(std::string failure);
+    static int OptOutAdsSettingCalls();
 
     // For tests: the step takes `frames` frames (at least one) and then, when `failure` is
     // not empty, fails with it.

@@ -40,13 +40,28 @@ char32_t Decode(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-enum class TagKind { None, Color, CloseColor, Alpha, CloseAlpha, Break, Style };
+enum class TagKind { None, Color, CloseColor, Alpha, CloseAlpha, Break, Style, Sprite };
 
 struct Tag {
     TagKind kind = TagKind::None;
     Color32 color;
     std::uint8_t alpha = 255;
+    int sprite = -1;
 };
+
+// A sprite index: decimal digits only, at most four of them (a sheet is small).
+int SpriteIndex(std::string_view digits) {
+    if (digits.size() >= 2 && (digits.front() == '"' || digits.front() == '\'') &&
+        digits.back() == digits.front())
+        digits = digits.substr(1, digits.size() - 2);
+    if (digits.empty() || digits.size() > 4) return -1;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 Tag ReadTag(std::string_view body) {
     Tag tag;
@@ -84,6 +99,15 @@ Tag ReadTag(std::string_view body) {
     }
     if (lower == "br") {
         tag.kind = TagKind::Break;
+        return tag;
+    }
+    for (std::string_view prefix : {std::string_view("sprite="), std::string_view("sprite index=")}) {
+        if (lower.rfind(prefix, 0) != 0) continue;
+        int index = SpriteIndex(body.substr(prefix.size()));
+        if (index >= 0) {
+            tag.kind = TagKind::Sprite;
+            tag.sprite = index;
+        }
         return tag;
     }
     static const char* styles[] = {"b", "/b", "i", "/i", "u", "/u", "s", "/s", "/size", "/font"};
@@ -169,6 +193,15 @@ std::vector<RichCharacter> RichText::Parse(std::string_view text, bool richText)
                             out.push_back(c);
                             break;
                         }
+                        case TagKind::Sprite: {
+                            RichCharacter c;
+                            c.codePoint = SpriteCharacter;
+                            c.sourceIndex = static_cast<int>(i);
+                            c.sprite = tag.sprite;
+                            if (!alphas.empty()) c.alpha = alphas.back();
+                            out.push_back(c);
+                            break;
+                        }
                         default:
                             break;
                     }
@@ -193,6 +226,7 @@ std::vector<RichCharacter> RichText::Parse(std::string_view text, bool richText)
 std::string RichText::StripTags(std::string_view text) {
     std::string out;
     for (const RichCharacter& c : Parse(text, true)) {
+        if (c.sprite >= 0) continue;
         char32_t cp = c.codePoint;
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));

@@ -2,8 +2,10 @@
 // Rich-text tags kept in a text and applied when it is drawn: colour ("<#RGB>",
 // "<#RRGGBB>", "<#RRGGBBAA>", "<color=#...>", "<color=red>", closed by "</color>" or
 // "</#>"), alpha ("<alpha=#AA>"), line breaks ("<br>"); style tags (<b>, <i>, <u>, <s>,
-// <size=..>, <font=..> and their closers) are removed without effect. Anything else in
-// angle brackets is text. Parsed by hand: the text comes from outside.
+// <size=..>, <font=..> and their closers) are removed without effect; an inline sprite
+// ("<sprite=N>", "<sprite index=N>") becomes one object character (U+FFFC) carrying the
+// index into the text's sprite sheet. Anything else in angle brackets is text. Parsed by
+// hand: the text comes from outside.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,13 +22,15 @@ struct RichCharacter {
     bool tinted = false;                // a colour tag applies
     Color32 tint;                       // the tag's colour (alpha included)
     std::optional<std::uint8_t> alpha;  // an alpha tag's value
+    int sprite = -1;                    // an inline sprite's index, -1 for a character
 };
 
 class RichText {
   public:
     // Code points with their tag state; invalid UTF-8 bytes become U+FFFD.
     static std::vector<RichCharacter> Parse(std::string_view text, bool richText);
-    // The text without the tags Parse applies or removes.
+    static constexpr char32_t SpriteCharacter = 0xFFFC;
+    // The text without the tags Parse applies or removes (inline sprites go with them).
     static std::string StripTags(std::string_view text);
     // "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" or a colour name.
     static std::optional<Color32> ParseColor(std::string_view value);

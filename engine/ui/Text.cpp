@@ -1,8 +1,10 @@
 #include "engine/ui/Text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/TemplateProperties.h"
+#include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
@@ -68,6 +70,11 @@ void Text::SetCharacterSpacing(float value) {
     Invalidate();
 }
 
+void Text::SetSpriteSheet(std::vector<std::shared_ptr<Sprite>> sprites) {
+    spriteSheet_ = std::move(sprites);
+    Invalidate();
+}
+
 std::shared_ptr<Material> Text::fontSharedMaterial() const {
     if (fontMaterial_) return fontMaterial_;
     auto f = font();
@@ -120,6 +127,7 @@ void Text::EnsureLayout() {
     s.wordWrap = wordWrap_;
     s.lineSpacing = lineSpacing_;
     s.characterSpacing = characterSpacing_;
+    s.sprites = &spriteSheet_;
     face_ = TextLayout::Build(s, info_);
     faceFont_ = face_ != nullptr ? f : nullptr;
     laidOutRect_ = r;
@@ -180,6 +188,33 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
     vh.indices() = mesh.triangles;
 }
 
+void Text::Draw(DrawContext& context, const Matrix4x4& localToWorld, float groupAlpha) {
+    Graphic::Draw(context, localToWorld, groupAlpha);
+    if (groupAlpha <= 0 || spriteSheet_.empty()) return;
+    EnsureLayout();
+    std::shared_ptr<Material> mat = materialForRendering();
+    float alpha = color().a * (mat ? mat->Tint().a : 1.0f) * groupAlpha;
+    Vector4 clip;
+    bool clipped = mat && mat->ClipRect(clip);
+    if (clipped) context.PushClip(context.WorldRectToScreen(clip.x, clip.y, clip.z, clip.w));
+    static const int kQuad[6] = {0, 1, 2, 2, 3, 0};
+    for (const TextCharacterInfo& ci : info_.characterInfo) {
+        if (ci.spriteIndex < 0 || static_cast<std::size_t>(ci.spriteIndex) >= spriteSheet_.size()) continue;
+        const Sprite* sprite = spriteSheet_[static_cast<std::size_t>(ci.spriteIndex)].get();
+        if (sprite == nullptr || !sprite->texture()) continue;
+        Color32 c{255, 255, 255, 255};
+        float a = alpha * (ci.alphaTag >= 0 ? static_cast<float>(ci.alphaTag) / 255.0f : 1.0f);
+        c.a = static_cast<std::uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f));
+        if (c.a == 0) continue;
+        Vector2 uv0 = sprite->uvMin(), uv1 = sprite->uvMax();
+        const Vector3 positions[4] = {ci.bottomLeft, ci.topLeft, ci.topRight, ci.bottomRight};
+        const Color32 colors[4] = {c, c, c, c};
+        const Vector2 uvs[4] = {{uv0.x, uv0.y}, {uv0.x, uv1.y}, {uv1.x, uv1.y}, {uv1.x, uv0.y}};
+        context.DrawWorld(sprite->texture().get(), positions, colors, uvs, kQuad, &localToWorld);
+    }
+    if (clipped) context.PopClip();
+}
+
 void Text::SetNativeSize() {
     RectTransform* rt = rectTransform();
     if (rt == nullptr) return;
@@ -200,6 +235,15 @@ void Text::ReadProperties(const TemplateProperties& p) {
     SetEnableWordWrapping(p.Get<bool>("wordWrap", wordWrap_));
     SetLineSpacing(p.Get<float>("lineSpacing", lineSpacing_));
     SetCharacterSpacing(p.Get<float>("characterSpacing", characterSpacing_));
+    if (p.Has("spriteSheet")) {
+        std::vector<std::shared_ptr<Sprite>> sprites;
+        for (const std::string& name : p.Get<std::vector<std::string>>("spriteSheet", {})) {
+            std::shared_ptr<Sprite> sprite = SpriteLibrary::Find(name);
+            if (!sprite) p.ReportError("spriteSheet", "names no sprite: " + name);
+            sprites.push_back(std::move(sprite));
+        }
+        SetSpriteSheet(std::move(sprites));
+    }
     if (p.Has("fontMaterial")) SetFontSharedMaterial(std::make_shared<Material>(p.GetString("fontMaterial")));
 }
 

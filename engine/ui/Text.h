@@ -2,11 +2,14 @@
 // A UI text: a font asset by name, a size in canvas units, a colour, alignment inside the
 // rect, word wrapping and rich-text colour tags kept in the text. It is drawn as one
 // glyph quad per character from its font's atlas; its text information (characters and
-// vertices) is open to text effects.
+// vertices) is open to text effects. Inline sprites ("<sprite=N>") come from its sprite
+// sheet and are drawn after the glyphs, untinted, at the text's alpha.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/FontAsset.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/TextInfo.h"
 
@@ -35,6 +38,9 @@ class Text : public Graphic {
     void SetLineSpacing(float value);
     float characterSpacing() const { return characterSpacing_; }
     void SetCharacterSpacing(float value);
+    // The sprites "<sprite=N>" shows, by index; empty shows none.
+    const std::vector<std::shared_ptr<Sprite>>& spriteSheet() const { return spriteSheet_; }
+    void SetSpriteSheet(std::vector<std::shared_ptr<Sprite>> sprites);
 
     // The font's material unless one was set; fontMaterial() is this text's own copy.
     std::shared_ptr<Material> fontSharedMaterial() const;
@@ -60,10 +66,11 @@ class Text : public Graphic {
     std::shared_ptr<Material> materialForRendering() const override { return fontSharedMaterial(); }
     void OnPopulateMesh(VertexHelper& vertices) override;
     void SetNativeSize() override;
+    void Draw(DrawContext& context, const Matrix4x4& localToWorld, float groupAlpha) override;
 
     // Graphic's, and "text", "font" (a name), "fontSize", "alignment" ("TopLeft", "Center",
     // ...), "richText", "wordWrap", "lineSpacing", "characterSpacing", "fontMaterial" (a
-    // shader name).
+    // shader name), "spriteSheet" (sprite names, by index; a missing name is reported).
     void ReadProperties(const TemplateProperties& properties) override;
 
   private:
@@ -82,6 +89,7 @@ class Text : public Graphic {
     bool wordWrap_ = true;
     float lineSpacing_ = 0;
     float characterSpacing_ = 0;
+    std::vector<std::shared_ptr<Sprite>> spriteSheet_;
     std::shared_ptr<Material> fontMaterial_;
     bool ownMaterial_ = false;
 

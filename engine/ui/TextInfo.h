@@ -53,6 +53,8 @@ struct TextCharacterInfo {
     bool tinted = false;
     Color32 tint;
     int alphaTag = -1;
+    // An inline sprite's index in the text's sheet (its box is the corners), -1 for a glyph.
+    int spriteIndex = -1;
 };
 
 struct TextMeshInfo {

@@ -97,13 +97,36 @@ FontFace* TextLayout::Build(const TextLayoutSettings& s, TextInfo& info) {
     float k = size / static_cast<float>(facePixels);  // layout units per face pixel
     float spacing = s.characterSpacing * size / 100.0f;
     std::vector<RichCharacter> chars = RichText::Parse(s.text, s.richText);
+    const float spriteHeight = size * SpriteScale;
+    // The sprite a character stands for, or null (a glyph, or an index the sheet lacks).
+    auto spriteOf = [&](const RichCharacter& rc) -> const Sprite* {
+        if (rc.sprite < 0 || s.sprites == nullptr) return nullptr;
+        auto index = static_cast<std::size_t>(rc.sprite);
+        if (index >= s.sprites->size()) return nullptr;
+        const Sprite* sprite = (*s.sprites)[index].get();
+        return sprite != nullptr && sprite->rect().height > 0 ? sprite : nullptr;
+    };
+    auto spriteWidth = [&](const Sprite& sprite) {
+        return spriteHeight * sprite.rect().width / sprite.rect().height;
+    };
+    // What a character adds to the pen besides kerning.
+    auto ownAdvance = [&](const RichCharacter& rc) {
+        char32_t c = rc.codePoint;
+        if (c == U'\n' || c == U'\r') return 0.0f;
+        if (rc.sprite >= 0) {
+            const Sprite* sprite = spriteOf(rc);
+            return sprite != nullptr ? spriteWidth(*sprite) + spacing : 0.0f;
+        }
+        return face->GetGlyph(c).advance * k + spacing;
+    };
 
     // Line breaking: each character lands in exactly one line.
     auto advanceOf = [&](std::size_t i) {
         char32_t c = chars[i].codePoint;
-        if (c == U'\n' || c == U'\r') return 0.0f;
-        float a = face->GetGlyph(c).advance * k + spacing;
-        if (i > 0 && chars[i - 1].codePoint != U'\n') a += face->Kerning(chars[i - 1].codePoint, c) * k;
+        float a = ownAdvance(chars[i]);
+        if (c == U'\n' || c == U'\r') return a;
+        if (i > 0 && chars[i - 1].codePoint != U'\n' && chars[i].sprite < 0 && chars[i - 1].sprite < 0)
+            a += face->Kerning(chars[i - 1].codePoint, c) * k;
         return a;
     };
     std::vector<float> advances(chars.size());
@@ -192,14 +215,23 @@ FontFace* TextLayout::Build(const TextLayoutSettings& s, TextInfo& info) {
             ci.alphaTag = rc.alpha ? *rc.alpha : -1;
             ci.baseLine = baseline;
             // Kerning moves this glyph's pen; it is part of its advance.
-            float kern = advances[j] - (rc.codePoint == U'\n' || rc.codePoint == U'\r'
-                                            ? 0.0f
-                                            : face->GetGlyph(rc.codePoint).advance * k + spacing);
+            float kern = advances[j] - ownAdvance(rc);
             x += kern;
             ci.origin = x;
-            const Glyph& g = face->GetGlyph(rc.codePoint);
-            ci.isVisible = !IsBlank(rc.codePoint) && g.width > 0 && g.height > 0;
-            if (ci.isVisible) {
+            const Sprite* sprite = rc.sprite >= 0 ? spriteOf(rc) : nullptr;
+            static const Glyph kNoGlyph{};
+            const Glyph& g = rc.sprite >= 0 ? kNoGlyph : face->GetGlyph(rc.codePoint);
+            ci.isVisible = rc.sprite < 0 && !IsBlank(rc.codePoint) && g.width > 0 && g.height > 0;
+            if (sprite != nullptr) {
+                // Centred on the line's middle; drawn by the text from the sprite's texture.
+                float middle = baseline + (ascent + descent) * 0.5f;
+                float x1 = x + spriteWidth(*sprite);
+                ci.spriteIndex = rc.sprite;
+                ci.bottomLeft = {x, middle - spriteHeight * 0.5f, 0};
+                ci.topLeft = {x, middle + spriteHeight * 0.5f, 0};
+                ci.topRight = {x1, middle + spriteHeight * 0.5f, 0};
+                ci.bottomRight = {x1, middle - spriteHeight * 0.5f, 0};
+            } else if (ci.isVisible) {
                 float x0 = x + g.left * k, x1 = x0 + static_cast<float>(g.width) * k;
                 float y1 = baseline + g.top * k, y0 = y1 - static_cast<float>(g.height) * k;
                 ci.bottomLeft = {x0, y0, 0};

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextLayout.h"
 #include "tests/support/ScreenDriver.h"
 
 using namespace engine;
@@ -226,6 +231,116 @@ TEST(RichTextTest, ParsesColourTagsAndLeavesOtherBracketsAsText) {
     auto closed = RichText::Parse("a<#00FF00>b</color>c", true);
     EXPECT_FALSE(closed[2].tinted) << "the span ends at its closing tag";
     EXPECT_EQ(RichText::Parse("<b>x</b>", false).size(), 8u) << "rich text off: tags are text";
+}
+
+// A sheet of one green sprite twice as wide as tall and one red square.
+std::vector<std::shared_ptr<Sprite>> TwoSpriteSheet() {
+    auto texture = std::make_shared<Texture2D>(32, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            texture->SetPixel32(x, y, x < 16 ? Color32{0, 255, 0, 255} : Color32{255, 0, 0, 255});
+    texture->Apply();
+    return {Sprite::Create(texture, Rect{0, 0, 16, 8}, {0.5f, 0.5f}),
+            Sprite::Create(texture, Rect{16, 0, 8, 8}, {0.5f, 0.5f})};
+}
+
+int CountPixels(const Texture2D& frame, Color32 like) {
+    int n = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            Color32 p = frame.GetPixel32(x, y);
+            if (std::abs(p.r - like.r) < 40 && std::abs(p.g - like.g) < 40 && std::abs(p.b - like.b) < 40)
+                ++n;
+        }
+    return n;
+}
+
+struct SpriteCase {
+    const char* text;
+    bool withSheet;
+    bool richText;
+    const char* parsed;
+    int spriteIndex;   // the index laid out, -1 for none
+    int greens, reds;  // expected drawn pixels of each colour, at least (0: exactly none)
+};
+
+TEST_F(TextTest, InlineSpritesTakeTheirRoomAndAreDrawnFromTheSheet) {
+    const float h = 40 * TextLayout::SpriteScale;
+    const SpriteCase cases[] = {
+        {"ID : 42 <sprite=0>", true, true, "ID : 42 ", 0, 400, 0},
+        {"<sprite index=1>x", true, true, "x", 1, 0, 400},
+        {"a<sprite=7>b", true, true, "ab", -1, 0, 0},
+        {"a<sprite=0>b", false, true, "ab", -1, 0, 0},
+        {"a<sprite=0>", true, false, "a<sprite=0>", -1, 0, 0},
+        {"a<sprite=x>", true, true, "a<sprite=x>", -1, 0, 0},
+    };
+    for (const SpriteCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        label->SetSpriteSheet(c.withSheet ? TwoSpriteSheet() : std::vector<std::shared_ptr<Sprite>>{});
+        label->SetRichText(c.richText);
+        label->SetText(c.text);
+        label->SetAlignment(TextAlignmentOptions::Center);
+        driver.Frame();
+        EXPECT_EQ(label->text(), c.text) << "the markup stays in the text";
+        if (c.richText) {
+            EXPECT_EQ(label->GetParsedText(), c.parsed);
+        }
+        const TextInfo& info = label->textInfo();
+        const TextCharacterInfo* sprite = nullptr;
+        for (const TextCharacterInfo& ci : info.characterInfo)
+            if (ci.spriteIndex >= 0) sprite = &ci;
+        if (c.spriteIndex < 0) {
+            EXPECT_EQ(sprite, nullptr);
+        } else {
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_EQ(sprite->spriteIndex, c.spriteIndex);
+            EXPECT_FALSE(sprite->isVisible) << "no glyph quad of its own";
+            const float aspect = c.spriteIndex == 0 ? 2.0f : 1.0f;
+            EXPECT_NEAR(sprite->topRight.y - sprite->bottomLeft.y, h, 0.01f);
+            EXPECT_NEAR(sprite->topRight.x - sprite->bottomLeft.x, h * aspect, 0.01f);
+            EXPECT_NEAR(sprite->xAdvance - sprite->origin, h * aspect, 0.01f) << "the pen moves past it";
+        }
+        auto frame = driver.Capture();
+        ASSERT_TRUE(frame);
+        const int greens = CountPixels(*frame, {0, 255, 0, 255}),
+                  reds = CountPixels(*frame, {255, 0, 0, 255});
+        if (c.greens == 0) {
+            EXPECT_EQ(greens, 0);
+        } else {
+            EXPECT_GE(greens, c.greens);
+        }
+        if (c.reds == 0) {
+            EXPECT_EQ(reds, 0);
+        } else {
+            EXPECT_GE(reds, c.reds);
+        }
+    }
+}
+
+TEST_F(TextTest, AnInlineSpriteFollowsTheTextsAlphaAndStaysUntinted) {
+    label->SetSpriteSheet(TwoSpriteSheet());
+    label->SetText("<sprite=0>");
+    label->SetAlignment(TextAlignmentOptions::Center);
+    label->SetColor(Color{0, 0, 1, 1});  // a blue text: the sprite keeps its own colours
+    driver.Frame();
+    auto shown = driver.Capture();
+    ASSERT_TRUE(shown);
+    EXPECT_GE(CountPixels(*shown, {0, 255, 0, 255}), 600) << "about 76 x 38 pixels";
+    label->SetColor(Color{0, 0, 1, 0});
+    driver.Frame();
+    auto hidden = driver.Capture();
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(CountPixels(*hidden, {0, 255, 0, 255}), 0) << "a transparent text hides its sprites";
+}
+
+TEST(RichTextTest, ASpriteTagIsOneObjectCharacterWithItsIndex) {
+    auto parsed = RichText::Parse("a <sprite=12>", true);
+    ASSERT_EQ(parsed.size(), 3u);
+    EXPECT_EQ(parsed[2].codePoint, RichText::SpriteCharacter);
+    EXPECT_EQ(parsed[2].sprite, 12);
+    EXPECT_EQ(parsed[2].sourceIndex, 2);
+    EXPECT_EQ(parsed[0].sprite, -1);
+    EXPECT_EQ(RichText::Parse("<sprite=123456>", true).size(), 15u) << "an index too long is text";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "screens/missions/MissionSprites.h"
 #include "screens/play/PlaySprites.h"
 #include "screens/popups/small/SmallPopupSprites.h"
+#include "screens/settings/SettingsSprites.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
 #include "tests/support/TempFolder.h"
@@ -413,6 +414,7 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     Screens::SmallPopupSprites::Register();
     Screens::Missions::MissionSprites::Register();
     Screens::PlaySprites::Register();
+    Screens::SettingsSprites::Register();
     testing_support::CapturingConsole console;
     auto task = ResourcesCacheHelper::InitializeAsync();
     ASSERT_TRUE(task.IsCompletedSuccessfully());
