@@ -43,16 +43,12 @@ class HeldVideoAds : public Ads::IAdManager {
 struct Answer {
     int closes = 0;
     std::any value;
-    std::vector<std::string> sounds;  // the clicks playing as the answer came
 };
 std::shared_ptr<Answer> ShowWithAnswer(InGamePage& play, const std::string& name) {
     auto answer = std::make_shared<Answer>();
     Navlor::PopupManager::Show(name, std::any(), [answer](const std::any& value) {
         ++answer->closes;
         answer->value = value;
-        answer->sounds.clear();
-        for (const char* clip : {"button", "button_start", "button_popup"})
-            if (KVSoundHelper::IsPlaying(clip)) answer->sounds.push_back(clip);
     });
     play.Settle();
     return answer;
@@ -95,23 +91,20 @@ TEST_F(ContinuePopupTest, TheFreeOfferIsSpentAsSoonAsItIsShown) {
         EXPECT_EQ(popup->freeContinue->activeSelf(), c.free);
         EXPECT_EQ(popup->normalContinue->activeSelf(), !c.free);
         EXPECT_FALSE(Flow::UIUX::isFreeContinueUser()) << "spent on showing";
-        KVSoundHelper::StopAll();
-        ASSERT_TRUE(play_.Tap(c.control));
-        play_.Settle();
+        const auto heard = play_.PressAndListen(c.control);
         EXPECT_EQ(answer->closes, 1);
         EXPECT_EQ(TextAnswer(*answer), c.answer);
-        EXPECT_EQ(answer->sounds, std::vector<std::string>{"button"});
+        EXPECT_EQ(heard, std::vector<std::string>{"button"});
         EXPECT_FALSE(Flow::UIUX::isFreeContinueUser());
     }
 }
 
 TEST_F(ContinuePopupTest, TheBackKeyQuitsSilently) {
     auto answer = ShowWithAnswer(play_, ResumePopupHandler::Name);
-    KVSoundHelper::StopAll();
-    play_.Back();
+    const auto heard = play_.PressAndListen("");
     EXPECT_EQ(answer->closes, 1);
     EXPECT_EQ(TextAnswer(*answer), "QUIT");
-    EXPECT_TRUE(answer->sounds.empty()) << "no click";
+    EXPECT_TRUE(heard.empty()) << "no click";
 }
 
 TEST_F(ContinuePopupTest, TheVideoStartsOnlyWhenPossibleAndTheScreenIsFree) {
@@ -219,9 +212,6 @@ std::shared_ptr<Answer> ShowOutOfMoves(InGamePage& play, double delta) {
     Navlor::PopupManager::Show(OutOfMovesPopupHandler::Name, std::any(), [answer](const std::any& value) {
         ++answer->closes;
         answer->value = value;
-        answer->sounds.clear();
-        for (const char* clip : {"button", "button_start", "button_popup"})
-            if (KVSoundHelper::IsPlaying(clip)) answer->sounds.push_back(clip);
     });
     for (int i = 0; i < 100 && (OutOfMoves() == nullptr || !OutOfMoves()->autoCloseRoutine.IsValid()); ++i)
         play.fixture.pump().Frame(delta);
@@ -258,14 +248,9 @@ TEST_F(ContinuePopupTest, TheButtonOrBackKeyClosesAtOnceAndTheOldTimerClosesNoth
         SCOPED_TRACE(backKey ? "back key" : "button");
         auto first = ShowOutOfMoves(play_, 0.05);
         play_.Run(1.0);
-        KVSoundHelper::StopAll();
-        if (backKey)
-            play_.Back();
-        else
-            ASSERT_TRUE(play_.Tap("CloseButton"));
-        play_.Settle();
+        const auto heard = play_.PressAndListen(backKey ? "" : "CloseButton");
         EXPECT_EQ(first->closes, 1);
-        EXPECT_EQ(first->sounds, std::vector<std::string>{"button"});
+        EXPECT_EQ(heard, std::vector<std::string>{"button"});
         // A later notice lives its own two seconds, past the time the first one's timer would fire.
         auto second = ShowOutOfMoves(play_, 0.05);
         play_.Run(1.5);

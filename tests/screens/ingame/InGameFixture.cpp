@@ -5,6 +5,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/TextAsset.h"
 #include "flow/facades/UIUX.h"
+#include "presentation/sound/KVSoundHelper.h"
 #include "screens/popups/ingame/InGamePopupsModule.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -53,6 +54,20 @@ std::vector<std::vector<std::string>> InGamePage::LevelQualityEvents() const {
 engine::GameObject* InGamePage::InPopup(const std::string& name) const {
     engine::GameObject* scope = fixture.Scope();
     return scope != nullptr ? FindUnder(scope->transform(), name) : nullptr;
+}
+
+std::vector<std::string> InGamePage::PressAndListen(const std::string& control) {
+    TivraModule::KVSoundHelper::StopAll();
+    if (control.empty())
+        fixture.input().PressBack();
+    else
+        fixture.input().Tap(control);
+    std::vector<std::string> heard;
+    for (const char* clip : {"button", "button_start", "button_popup"})
+        if (TivraModule::KVSoundHelper::IsPlaying(clip)) heard.push_back(clip);
+    Run(0.3, 0.1);
+    Settle();
+    return heard;
 }
 
 void InGamePage::Run(double seconds, double delta) {

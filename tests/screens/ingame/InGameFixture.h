@@ -35,6 +35,9 @@ class InGamePage : public play_test::PlayPage {
         Run(0.3, 0.1);
         Settle();
     }
+    // A tap on the control (empty: the back key), then the clicks heard right after it
+    // ("button", "button_start", "button_popup"), before any closing animation runs out.
+    std::vector<std::string> PressAndListen(const std::string& control);
     // Frames of the given delta for `seconds` of game time.
     void Run(double seconds, double delta = 0.05);
 

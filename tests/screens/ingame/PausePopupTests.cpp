@@ -39,15 +39,12 @@ using TivraModule::KVSoundHelper;
 struct Answer {
     bool closed = false;
     std::any value;
-    std::vector<std::string> sounds;  // the clicks playing as the answer came
 };
 std::shared_ptr<Answer> ShowWithAnswer(InGamePage& play, const std::string& name, std::any param = {}) {
     auto answer = std::make_shared<Answer>();
     Navlor::PopupManager::Show(name, std::move(param), [answer](const std::any& value) {
         answer->closed = true;
         answer->value = value;
-        for (const char* clip : {"button", "button_start", "button_popup"})
-            if (KVSoundHelper::IsPlaying(clip)) answer->sounds.push_back(clip);
     });
     play.Settle();
     return answer;
@@ -210,17 +207,12 @@ TEST(PausedUXPopupTest, EachWayOutClosesWithItsAnswerAndSound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control != nullptr ? c.control : "back key");
         auto answer = ShowWithAnswer(play, PausedUXPopupHandler::Name);
-        KVSoundHelper::StopAll();
-        if (c.control != nullptr)
-            ASSERT_TRUE(play.Tap(c.control));
-        else
-            play.Back();
-        play.Settle();
+        const auto heard = play.PressAndListen(c.control != nullptr ? c.control : "");
         ASSERT_TRUE(answer->closed);
         const auto* type = std::any_cast<PAUSED_UXTEST_CLOSE_TYPE>(&answer->value);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(*type, c.answer);
-        EXPECT_EQ(answer->sounds, std::vector<std::string>{c.sound});
+        EXPECT_EQ(heard, std::vector<std::string>{c.sound});
         EXPECT_TRUE(play.Open().empty());
     }
 }
@@ -328,17 +320,12 @@ TEST(WaitPopupTest, EachButtonAndTheBackKeyAnswerWithAClick) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control != nullptr ? c.control : "back key");
         auto answer = ShowWithAnswer(play, WaitPopupHandler::Name, std::any(c.opened));
-        KVSoundHelper::StopAll();
-        if (c.control != nullptr)
-            ASSERT_TRUE(play.Tap(c.control));
-        else
-            play.Back();
-        play.Settle();
+        const auto heard = play.PressAndListen(c.control != nullptr ? c.control : "");
         ASSERT_TRUE(answer->closed);
         const auto* type = std::any_cast<WAIT_CLOSE_TYPE>(&answer->value);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(*type, c.answer);
-        EXPECT_EQ(answer->sounds, std::vector<std::string>{"button"});
+        EXPECT_EQ(heard, std::vector<std::string>{"button"});
     }
 }
 
