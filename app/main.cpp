@@ -56,6 +56,7 @@
 #include "screens/missions/MissionsModule.h"
 #include "screens/play/PlayModule.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
+#include "screens/popups/ingame/InGamePopupsModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -130,6 +131,7 @@ void RegisterModules() {
     Screens::AttendanceModule::Install();
     Screens::PlayModule::Install();
     Screens::TutorialPopupsModule::Install();
+    Screens::InGamePopupsModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();

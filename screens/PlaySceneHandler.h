@@ -44,6 +44,9 @@ class Zentra;
 
 namespace Screens {
 
+enum class PAUSED_UXTEST_CLOSE_TYPE : std::int32_t;
+enum class WAIT_CLOSE_TYPE : std::int32_t;
+
 class PlaySceneHandler : public Navlor::PageHandler {
   public:
     // --- the level-quality entry the controller calls (screens_facades) ---
@@ -128,6 +131,24 @@ class PlaySceneHandler : public Navlor::PageHandler {
 
     engine::RoutineGenerator CoCaptueBoard();
 
+    // Pause, the back key and the quit or reset they lead to.
+    void OnClickPause();
+    void OnEscape() override;
+    void OnApplicationPause(bool paused);
+    void ActPausedPopupClosed(PAUSED_UXTEST_CLOSE_TYPE type);
+    void ActWaitPopupClosed(WAIT_CLOSE_TYPE type);
+
+    // The level-quality log of this page (the static entry above reaches it through the
+    // module's port while this page is current).
+    static constexpr const char* TodayPlayCountKey = "TODAY_PLAY_COUNT";
+    void LogLevelQuality(bool isWin);
+    // Plays counted today; 0 for a missing key, another day or an unreadable count.
+    static std::int32_t GetTodayPlayCount();
+    // The quality value of a game: clamped to 0..100 for a finished game, -100..-1 for a
+    // quit one. Single precision throughout.
+    static float LevelQuality(std::int32_t moves, std::int32_t score, std::int32_t best, bool isWin,
+                              float* moveQuality = nullptr, float* scoreQuality = nullptr);
+
     // Template references.
     void ReadProperties(const engine::TemplateProperties& properties) override;
 
@@ -159,6 +180,7 @@ class PlaySceneHandler : public Navlor::PageHandler {
     bool isShownVideoAd = false;
 
   protected:
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDestroy() override;
@@ -179,6 +201,8 @@ class PlaySceneHandler : public Navlor::PageHandler {
     // Each show of the page's video pays at most once.
     std::int32_t videoShow_ = 0;
     std::int32_t videoShowAnswered_ = 0;
+    engine::EventToken pauseToken_ = 0;
+    bool pauseSubscribed_ = false;
 };
 
 }  // namespace Screens

@@ -23,7 +23,7 @@ class ApplicationInfo {
     // Used until Initialize reads the settings, and when the settings are missing or broken:
     // the shipped identity, so a broken package still finds the player's saved data.
     static constexpr const char* kDefaultIdentifier = "com.korvane.hexmerge";
-    static constexpr const char* kDefaultVersion = "1.0.0";
+    static constexpr const char* kDefaultVersion = "1.5.0";
     static constexpr const char* kDefaultProductName = "Hex Merge";
     static constexpr const char* kDefaultCompanyName = "Korvane";
 

@@ -1,6 +1,7 @@
 #include "screens/play/PlayModule.h"
 
 #include "engine/core/Template.h"
+#include "navigation/pages/PageManager.h"
 #include "presentation/legacy/LegacyWidgets.h"
 #include "puzzle/block/Block.h"
 #include "puzzle/board/BlockManager.h"
@@ -19,6 +20,12 @@ void PlayModule::Install() {
     // Sprites are registered again each time (a test may have cleared the library).
     Kit::ScreenKit::Register();
     PlaySprites::Register();
+    // The controller's level-quality call reaches the play page while it is current; set
+    // again each time, as a test may have reset the port.
+    PlaySceneHandler::SetPort([](bool isWin) {
+        auto* page = dynamic_cast<PlaySceneHandler*>(Navlor::PageManager::CurrentPage());
+        if (page != nullptr) page->LogLevelQuality(isWin);
+    });
     static bool installed = false;
     if (installed) return;
     installed = true;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ads/AdManager.h"
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/TemplateProperties.h"
@@ -185,6 +186,7 @@ void PlaySceneHandler::BindButtons() {
     bindAll("UndoButton", [this] { OnClickUndo(); });
     bindAll("HammerButton", [this] { OnClickHammer(); });
     bindAll("FreeCoinButton", [this] { OnClickFreeCoin(); });
+    bindAll("PauseButton", [this] { OnClickPause(); });
 }
 
 // --- entering and leaving ------------------------------------------------------------------
@@ -333,6 +335,8 @@ void PlaySceneHandler::OnWillLeave() {
 void PlaySceneHandler::OnDestroy() {
     // A page destroyed without leaving must not leave handlers pointing at it.
     Unsubscribe();
+    if (pauseSubscribed_) engine::Application::pauseChanged().Remove(pauseToken_);
+    pauseSubscribed_ = false;
     Flow::MessageManager::UnsubscribeAll(this);
     PageHandler::OnDestroy();
 }

@@ -216,7 +216,7 @@ TEST_F(PlatformContextTest, TheFirstLaunchCreatesTheInstallTimeAndTheSecondKeeps
     EXPECT_EQ(PlayerPrefs::GetString("installed"), "2026-01-01 00:00:00");
     EXPECT_FALSE(PlayerPrefs::HasKey(PlatformContext::MigrationKey)) << "no migration on a first launch";
     EXPECT_EQ(LinesWith("tivraplatform.core :: PlatformContext Awake End").size(), 1u);
-    auto banner = LinesWith("hexmerge (com.korvane.hexmerge) Version: 1.0.0[r/]");
+    auto banner = LinesWith("hexmerge (com.korvane.hexmerge) Version: 1.5.0[r/]");
     ASSERT_EQ(banner.size(), 1u);
     EXPECT_NE(banner[0].find("\tVID: empty"), std::string::npos);
     EXPECT_NE(banner[0].find("\tScreen - Width: "), std::string::npos);

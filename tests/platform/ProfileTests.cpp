@@ -146,7 +146,7 @@ TEST_F(ProfileTest, TheInstallTimeRoundTripsThroughItsUtcText) {
     EXPECT_EQ(installed, DateTime(2026, 1, 1, 9, 0, 0)) << "held in local time";
     EXPECT_EQ(PlayerPrefs::GetString("InstallTime"), "2026-01-01+00%3a00%3a00+GMT");
     EXPECT_EQ(Profile::InstallTimeStr(), "2026-01-01+00%3a00%3a00+GMT");
-    EXPECT_EQ(PlayerPrefs::GetString("InstallVersion"), "1.0.0");
+    EXPECT_EQ(PlayerPrefs::GetString("InstallVersion"), "1.5.0");
     EXPECT_FALSE(Profile::IsVersionChanged());
     pump_.clock().SetUtcNow(engine::UtcTime(std::chrono::seconds(1767225600 + 3 * 86400 + 60)));
     NextLaunch();
@@ -170,10 +170,10 @@ TEST_F(ProfileTest, AVersionChangeIsBroadcastOnceWithTheOldAndNewVersions) {
     EXPECT_TRUE(Profile::IsVersionChanged());
     EXPECT_EQ(Profile::CheckCurrentVersion(), TivraConstants::Success);
     ASSERT_EQ(receiver->received.size(), 1u);
-    EXPECT_EQ(receiver->received[0], (std::vector<std::string>{"0.9.0", "1.0.0"}));
-    EXPECT_EQ(LinesWith("Profile.OnAppVersionChanged 0.9.0 => 1.0.0").size(), 1u);
+    EXPECT_EQ(receiver->received[0], (std::vector<std::string>{"0.9.0", "1.5.0"}));
+    EXPECT_EQ(LinesWith("Profile.OnAppVersionChanged 0.9.0 => 1.5.0").size(), 1u);
     EXPECT_TRUE(Profile::IsVersionChanged()) << "for the whole run";
-    EXPECT_EQ(PlayerPrefs::GetString("CurrentVersion"), "1.0.0");
+    EXPECT_EQ(PlayerPrefs::GetString("CurrentVersion"), "1.5.0");
 
     NextLaunch();
     Profile::CheckCurrentVersion();

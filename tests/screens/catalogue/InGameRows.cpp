@@ -1,0 +1,162 @@
+// Catalogue rows of the popups over a game: the pause popup with both switches on and with
+// effects off, the wait popup for a quit and a reset, the continue popup's free and video
+// offers and the out-of-moves notice, each over the classic play page with a few numbers.
+#include <any>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "ads/AdManager.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/input/InputModule.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "flow/facades/RandomBoxManager.h"
+#include "flow/facades/UIUX.h"
+#include "flow/messages/MessageManager.h"
+#include "navigation/core/ScreenLock.h"
+#include "navigation/pages/PageManager.h"
+#include "platform/configuration/Configuration.h"
+#include "platform/data/JsonFileSystem.h"
+#include "platform/data/ResourceFileSystem.h"
+#include "presentation/localization/LocalizationHelper.h"
+#include "presentation/pool/PoolManager.h"
+#include "presentation/pool/PoolSetting.h"
+#include "presentation/sound/KVSound.h"
+#include "presentation/sound/KVSoundHelper.h"
+#include "puzzle/board/Board.h"
+#include "puzzle/data/DataRoot.h"
+#include "puzzle/data/GameData.h"
+#include "puzzle/game/Zentra.h"
+#include "puzzle/rules/BoardModel.h"
+#include "puzzle/rules/RuleTypes.h"
+#include "screens/PlaySceneHandler.h"
+#include "screens/kit/ScreenKit.h"
+#include "screens/play/PlayModule.h"
+#include "screens/popups/ingame/InGamePopupsModule.h"
+#include "screens/popups/ingame/InGameTypes.h"
+#include "store/Wallet.h"
+#include "tests/screens/ScreenCatalogue.h"
+#include "tests/support/ScreenFixture.h"
+
+namespace {
+
+using namespace screen_catalogue;
+using Puzzle::GAME_MODE;
+using Screens::PlaySceneHandler;
+using testing_support::ScreenFixture;
+
+// A returning player's classic game: tutorials seen, 1,250 coins, a fixed deal, a few
+// numbers on the board.
+void EnterGame(ScreenFixture& f) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::AudioSystem::Install();
+    engine::AudioSystem::Initialize();
+    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
+    TivraModule::PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
+    TivraModule::KVSound::ResetForTests();
+    TivraModule::KVSoundHelper::ResetForTests();
+    Navlor::ScreenLock::ResetForTests();
+    engine::InputModule::Install();
+    Screens::PlayModule::Install();
+    Screens::InGamePopupsModule::Install();
+    const auto language = TivraModule::LocalizationHelper::GetLanguage();
+    TivraModule::LocalizationHelper::ResetForTests();
+    TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
+    TivraModule::LocalizationHelper::ChangeLanguage(language);
+    if (engine::FindObjectsOfType<TivraModule::PoolManager>(true).empty())
+        engine::GameObject::Create("PoolManager")->AddComponent<TivraModule::PoolManager>();
+    Flow::MessageManager::ResetForTests();
+    Puzzle::View::Zentra::ClearEvents();
+    TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
+    auto root = std::make_shared<Data::Root>();
+    root->gameData = std::make_shared<Data::GameData>();
+    root->gameData->key = "SaveData";
+    Puzzle::Root::SetStaticInstance(root);
+    Puzzle::GameData::ResetForTests();
+    Ads::AdManager::Install(std::make_shared<Ads::StandInAdManager>());
+    Flow::RandomBoxManager::ResetForTests();
+    Flow::UIUX::ResetForTests();
+    Store::Wallet::ResetForTests();
+    Store::Wallet::Gain(Store::Wallet::Coin, 1250, "catalogue");
+    engine::PlayerPrefs::SetInt(PlaySceneHandler::IsFirstTutorialKey, 1);
+    engine::PlayerPrefs::SetInt(PlaySceneHandler::FIRST_BOMBROTATION, 1);
+    engine::PlayerPrefs::SetString(PlaySceneHandler::RewardStartKey, "12/01/2026 10:00:00");
+    engine::Random::Seed(45);
+    if (auto record = Puzzle::GameData::Record()) {
+        record->isSawWastebasketHelpPopup = true;
+        record->isSawUndoHelpPopup = true;
+        record->isSawHammerHelpPopup = true;
+    }
+    f.ShowPage(PlaySceneHandler::Name, std::any(GAME_MODE::NORMAL));
+    f.pump().Seconds(1.5, 0.1);
+    auto* page = dynamic_cast<PlaySceneHandler*>(Navlor::PageManager::CurrentPage());
+    auto* zentra = page != nullptr ? page->zentra.Get() : nullptr;
+    if (zentra == nullptr || !zentra->board) return;
+    Puzzle::BoardModel& model = zentra->board->Model();
+    const Puzzle::Tile::TYPE pattern[] = {Puzzle::Tile::TYPE::NO1, Puzzle::Tile::TYPE::NO2};
+    int placed = 0;
+    for (int cell = 0; cell < model.CellCount(); ++cell) {
+        if (model.IsHiddenTile(cell) || cell % 2 == 0) continue;
+        model.SetTile(cell, pattern[placed++ % 2]);
+    }
+    zentra->board->SyncFromModel();
+    // The free-coins offer depends on a video being ready; these rows show none.
+    if (page->freeCoin) page->freeCoin->SetActive(false);
+}
+
+void OpenOverGame(ScreenFixture& f, const std::string& popup, std::any param = {}) {
+    f.OpenPopup(popup, std::move(param));
+    // The opening animation ends.
+    f.pump().Seconds(0.5, 0.1);
+}
+
+void Scores() {
+    if (auto data = Puzzle::GameData::blockNormalMode) {
+        data->currentScore = 1000;
+        data->bestScore = 2345;
+    }
+}
+
+const bool kRowsAdded = [] {
+    auto& rows = CatalogueRows();
+    rows.push_back({"PausedUXPopup", "on", [](ScreenFixture& f) {
+                        EnterGame(f);
+                        OpenOverGame(f, "PausedUXPopup");
+                    }});
+    rows.push_back({"PausedUXPopup", "effectsOff", [](ScreenFixture& f) {
+                        EnterGame(f);
+                        TivraModule::KVSoundHelper::SetEnableSFX(false);
+                        OpenOverGame(f, "PausedUXPopup");
+                    }});
+    rows.push_back({"WaitPopup", "quit", [](ScreenFixture& f) {
+                        EnterGame(f);
+                        Scores();
+                        OpenOverGame(f, "WaitPopup", std::any(Screens::PAUSED_UXTEST_CLOSE_TYPE::QUIT));
+                    }});
+    rows.push_back({"WaitPopup", "reset", [](ScreenFixture& f) {
+                        EnterGame(f);
+                        Scores();
+                        OpenOverGame(f, "WaitPopup", std::any(Screens::PAUSED_UXTEST_CLOSE_TYPE::RESET));
+                    }});
+    rows.push_back({"ResumePopup", "free", [](ScreenFixture& f) {
+                        EnterGame(f);
+                        Flow::UIUX::SetFreeContinueUser(true);
+                        OpenOverGame(f, "ResumePopup");
+                        Flow::UIUX::ResetForTests();
+                    }});
+    rows.push_back({"ResumePopup", "video", [](ScreenFixture& f) {
+                        EnterGame(f);
+                        OpenOverGame(f, "ResumePopup");
+                    }});
+    rows.push_back({"OutOfMovesPopup", "default", [](ScreenFixture& f) {
+                        EnterGame(f);
+                        // Caught before its two seconds are up.
+                        f.OpenPopup("OutOfMovesPopup");
+                        f.pump().Seconds(0.3, 0.1);
+                    }});
+    return true;
+}();
+
+}  // namespace
