@@ -48,16 +48,16 @@ Color PileArt(V2 p, float w, int size) {
     out = shadow.c;
     // Stacks: (x, coins high).
     std::vector<std::pair<float, int>> stacks;
-    if (size >= 2) stacks.push_back({-s * 0.38f, size});
-    if (size >= 3) stacks.push_back({s * 0.38f, size - 1});
-    if (size >= 4) stacks.push_back({0, size + 1});
+    if (size >= 2) stacks.push_back({-s * 0.46f, size + 1});
+    if (size >= 3) stacks.push_back({s * 0.46f, size});
+    if (size >= 4) stacks.push_back({0, size + 3});
     for (auto [x, high] : stacks) {
-        for (int i = 0; i < high; ++i) out = Over(StackCoinAt(p, {x, -s * 0.62f + i * r * 0.36f}, r), out);
+        for (int i = 0; i < high; ++i) out = Over(StackCoinAt(p, {x, -s * 0.70f + i * r * 0.34f}, r), out);
     }
-    std::vector<V2> standing{{0, -s * 0.36f}};
-    if (size >= 3) standing = {{-s * 0.26f, -s * 0.40f}, {s * 0.28f, -s * 0.44f}};
-    if (size >= 5) standing.push_back({0, -s * 0.30f});
-    for (V2 c : standing) out = Over(CoinAt(p, c, r * 1.05f), out);
+    std::vector<V2> standing{{0, -s * 0.28f}};
+    if (size >= 3) standing = {{-s * 0.30f, -s * 0.36f}, {s * 0.32f, -s * 0.40f}};
+    if (size >= 5) standing.push_back({0, -s * 0.24f});
+    for (V2 c : standing) out = Over(CoinAt(p, c, r * 1.1f), out);
     return out;
 }
 

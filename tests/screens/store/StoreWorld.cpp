@@ -1,5 +1,6 @@
 #include "tests/screens/store/StoreWorld.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -146,6 +147,9 @@ void JournalAds::ShowVideo(const std::string& zone, Ads::VideoCloseCallback onCl
 }
 
 StoreWorld::StoreWorld(testing_support::ScreenFixture& fixture) : f(fixture) {
+    // The gift's sound opens the mixer: straight on the dummy driver, without the warning of
+    // a machine that has no sound device.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     const auto language = TivraModule::LocalizationHelper::GetLanguage();
     TivraModule::LocalizationHelper::ResetForTests();
     TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
