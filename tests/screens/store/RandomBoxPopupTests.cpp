@@ -17,6 +17,7 @@
 #include "screens/CommonPopupTexts.h"
 #include "screens/store/RandomBoxPopups.h"
 #include "store/Wallet.h"
+#include "tests/screens/ScreenCatalogue.h"
 #include "tests/screens/store/StoreWorld.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -357,6 +358,31 @@ TEST_F(RandomBoxTest, AParameterThatIsNotAnIndexInRangeIsLoggedAndThePopupStillC
         ASSERT_EQ(world.answers, 1);
         EXPECT_EQ(std::any_cast<bool>(world.answer), false);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A strip of the picked box opening: closed, squeezed, burst open, the coin out.
+TEST_F(RandomBoxTest, TheOpeningStripMatchesItsReference) {
+    engine::Random::ScriptInts({10});
+    Navlor::PopupManager::Show(kBox, std::any(std::int32_t{1}), Navlor::CloseCallback());
+    std::vector<std::shared_ptr<engine::Texture2D>> frames;
+    double at = 0;
+    for (double moment : {0.3, 0.75, 1.3, 1.7}) {
+        f.pump().Seconds(moment - at, 0.05);
+        at = moment;
+        auto shot = f.screen().Capture();
+        ASSERT_NE(shot, nullptr);
+        frames.push_back(shot);
+    }
+    const std::string name = "RandomBoxPopup_opening_strip";
+    const std::string path = screen_catalogue::OutputDirectory() + "/" + name + ".png";
+    ASSERT_TRUE(screen_catalogue::SaveStrip(frames, path, 480, static_cast<int>(frames.size())));
+    auto sheet = screen_catalogue::LoadPng(path);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(screen_catalogue::CompareWithReference(*sheet, name), "");
 }
 
 }  // namespace

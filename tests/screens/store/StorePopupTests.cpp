@@ -498,3 +498,67 @@ TEST_F(StorePopupTest, TheCloseButtonAndTheBackKeyCloseWithNoResult) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StorePopupTest, ThePackagedCatalogueSellsEveryPriceLabelsItemAtItsCataloguePrice) {
+    ASSERT_TRUE(world.Open(kStore));
+    f.pump().Seconds(0.2);
+    int labels = 0;
+    for (auto* label : Popup()->gameObject()->GetComponentsInChildren<Screens::StorePirceTextHandler>(true)) {
+        ++labels;
+        const std::string id = label->gameObject()->GetName();
+        SCOPED_TRACE(id);
+        const auto item = Store::CofferoInstance::Instance().GetShopItemByID(id);
+        ASSERT_TRUE(item.has_value());
+        EXPECT_FALSE(item->GetProductID().empty());
+        EXPECT_GT(item->price, 0.0f);
+        EXPECT_FALSE(item->rewards.empty());
+        EXPECT_EQ(label->priceText->text(), item->GetPriceString());
+    }
+    EXPECT_EQ(labels, 8);
+}
+
+TEST(StoreCatalogueTest, TheCatalogueTextKeepsTheEntriesThatFitAndLogsTheRest) {
+    struct Case {
+        const char* name;
+        const char* json;
+        bool loaded;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{", false, {}},
+        {"not an object", "[1, 2]", false, {}},
+        {"good and bad entries",
+         R"({"shopItems": [
+              {"id": "a", "productId": "p.a", "price": 0.99, "rewards": [{"itemId": "coin", "count": 10}]},
+              {"productId": "p.noid", "price": 1},
+              {"id": "neg", "productId": "p.neg", "rewards": [{"itemId": "coin", "count": -5}]},
+              {"id": "big", "productId": "p.big", "rewards": [{"itemId": "coin", "count": 3000000000}]},
+              {"id": "nan", "productId": "p.nan", "price": "cheap"},
+              {"id": "b", "productId": "p.b", "rewards": []}]})",
+         true,
+         {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto catalogue = Store::CofferoScriptable::FromJson(c.json);
+        ASSERT_EQ(catalogue != nullptr, c.loaded);
+        if (!catalogue) continue;
+        std::vector<std::string> ids;
+        for (const auto& item : catalogue->shopItems) ids.push_back(item.id);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST(StoreCatalogueTest, TheDisplayPriceIsTheDollarSignAndTheCataloguePrice) {
+    const std::vector<std::pair<float, std::string>> cases = {
+        {0.99f, "$ 0.99"}, {19.99f, "$ 19.99"}, {1.0f, "$ 1"}, {0.0f, "$ 0"}};
+    for (const auto& [price, text] : cases) {
+        Store::ShopItem item;
+        item.price = price;
+        EXPECT_EQ(item.GetPriceString(), text);
+    }
+}
+
+}  // namespace
