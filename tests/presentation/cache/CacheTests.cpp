@@ -24,6 +24,7 @@
 #include "screens/kit/KitSprites.h"
 #include "screens/missions/MissionSprites.h"
 #include "screens/play/PlaySprites.h"
+#include "screens/store/StoreSprites.h"
 #include "screens/popups/small/SmallPopupSprites.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
@@ -413,6 +414,7 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     Screens::SmallPopupSprites::Register();
     Screens::Missions::MissionSprites::Register();
     Screens::PlaySprites::Register();
+    Screens::StorePopups::StoreSprites::Register();
     testing_support::CapturingConsole console;
     auto task = ResourcesCacheHelper::InitializeAsync();
     ASSERT_TRUE(task.IsCompletedSuccessfully());
