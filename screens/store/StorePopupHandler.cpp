@@ -171,8 +171,8 @@ bool StorePopupHandler::IsAvailableVideoAd() {
 }
 
 float StorePopupHandler::CoinBgWidth(std::int64_t count) {
-    // log10 has no finite value at 0: a count below 10 takes the one-digit width.
-    if (count < 10) return CoinBgBase;
+    // log10 has no finite value at 0: an empty balance takes the width of 1.
+    if (count < 1) return CoinBgBase;
     const double width = CoinBgPerDigit * std::log10(static_cast<double>(count)) + CoinBgBase;
     return static_cast<float>(std::min<double>(width, CoinBgMax));
 }

@@ -91,7 +91,7 @@ class StorePopupHandler : public Navlor::CanvasPopupHandler {
 
     // Whether the free-coins video may be offered now.
     static bool IsAvailableVideoAd();
-    // The coin pill's width for a count (counts below 10 take the one-digit width).
+    // The coin pill's width for a count (0 takes the width of 1).
     static float CoinBgWidth(std::int64_t count);
 
     void CheckVideoAd();

@@ -228,6 +228,7 @@ TEST_F(StorePopupTest, TheCoinPillFollowsTheCountAndKeepsItsHeight) {
     };
     const std::vector<Case> cases = {{0, "", 83},
                                      {1, "1", 83},
+                                     {5, "5", 97.678f},
                                      {10, "10", 104},
                                      {1000, "1,000", 146},
                                      {10'000'000, "10,000,000", 230},
