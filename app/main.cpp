@@ -57,6 +57,7 @@
 #include "screens/play/PlayModule.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
 #include "screens/popups/ingame/InGamePopupsModule.h"
+#include "screens/store/StoreModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -132,6 +133,7 @@ void RegisterModules() {
     Screens::PlayModule::Install();
     Screens::TutorialPopupsModule::Install();
     Screens::InGamePopupsModule::Install();
+    Screens::StorePopups::StoreModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();

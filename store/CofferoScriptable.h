@@ -1,7 +1,8 @@
 #pragma once
 // The store catalogue asset "CofferoScriptable": its inventory items (id and unit price)
 // and shop items, reached through a replaceable loader. Until the store subsystem installs
-// one there is no catalogue, and loading answers null.
+// one there is no catalogue, and loading answers null; the game installs the packaged
+// catalogue (a JSON asset of the same name) for the shop items its store shows.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,8 +26,13 @@ struct ShopItem {
     std::vector<Package> rewards;
     // The store's product id of the item.
     std::string productId;
+    // The catalogue price in dollars, shown while the store has given no price of its own.
+    float price = 0;
 
     const std::string& GetProductID() const { return productId; }
+    // The display price: without a store connection there is no server price, saved or
+    // fresh, so "$ " and the catalogue price.
+    std::string GetPriceString() const;
 };
 
 struct CofferoScriptable {
@@ -40,7 +46,15 @@ struct CofferoScriptable {
     static std::shared_ptr<const CofferoScriptable> Load(const std::string& name = AssetName);
     // Empty restores the default (no catalogue).
     static void SetLoader(Loader loader);
+    static bool HasLoader();
     static void ResetForTests() { SetLoader({}); }
+
+    // The catalogue in its JSON form: {"shopItems": [{"id", "productId", "price",
+    // "rewards": [{"itemId", "count"}]}], "inventoryItems": [{"id", "unitPrice"}]}. Entries
+    // that do not fit are logged and left out; text that is not such an object gives null.
+    static std::shared_ptr<const CofferoScriptable> FromJson(const std::string& text);
+    // Reads the packaged asset of the asked name once and keeps it (null when missing).
+    static Loader PackagedLoader();
 };
 
 }  // namespace Store

@@ -24,6 +24,7 @@
 #include "screens/kit/KitSprites.h"
 #include "screens/missions/MissionSprites.h"
 #include "screens/play/PlaySprites.h"
+#include "screens/store/StoreSprites.h"
 #include "screens/popups/small/SmallPopupSprites.h"
 #include "screens/settings/SettingsSprites.h"
 #include "tests/support/CapturingConsole.h"
@@ -415,6 +416,7 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     Screens::Missions::MissionSprites::Register();
     Screens::PlaySprites::Register();
     Screens::SettingsSprites::Register();
+    Screens::StorePopups::StoreSprites::Register();
     testing_support::CapturingConsole console;
     auto task = ResourcesCacheHelper::InitializeAsync();
     ASSERT_TRUE(task.IsCompletedSuccessfully());
