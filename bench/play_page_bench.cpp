@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -130,6 +132,12 @@ void PlayPageFrames(benchmark::State& state, engine::RenderPath path, double goa
         return;
     }
     engine::RenderDevice& device = *engine::RenderSystem::device();
+    // TIVRA_BENCH_NO_LAYER_CACHE=1 draws the canvas whole every frame.
+    if (std::getenv("TIVRA_BENCH_NO_LAYER_CACHE") != nullptr) device.SetLayerCaching(false);
+    // TIVRA_BENCH_FRAME_HASHES=file writes a hash of every whole frame (read back in full, so
+    // slower): two runs, with and without the layer cache, must write the same file.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(nullptr, &std::fclose);
+    if (const char* file = std::getenv("TIVRA_BENCH_FRAME_HASHES")) hashes.reset(std::fopen(file, "w"));
     {
         engine::ScopedFakeClock clock;
         engine::Random::Seed(44);
@@ -154,6 +162,15 @@ void PlayPageFrames(benchmark::State& state, engine::RenderPath path, double goa
             clock->Advance(kFrame);
             engine::FrameLoop::RunFrame(kFrame);
             std::vector<engine::Color32> pixel;
+            if (hashes) {
+                device.ReadPixels({0, 0, device.width(), device.height()}, pixel);
+                std::uint64_t h = 1469598103934665603ull;
+                for (const engine::Color32& c : pixel) {
+                    for (std::uint8_t byte : {c.r, c.g, c.b, c.a}) h = (h ^ byte) * 1099511628211ull;
+                }
+                std::fprintf(hashes.get(), "%d %016llx\n", frame, static_cast<unsigned long long>(h));
+                return;
+            }
             device.ReadPixels({0, 0, 1, 1}, pixel);
         };
         for (int i = 0; i < kWarmUp; ++i) step();

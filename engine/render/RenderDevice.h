@@ -10,6 +10,7 @@
 // part of it that did not change in a texture of its own and copies it.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -134,6 +135,13 @@ class RenderDevice {
     std::uint64_t layerCopies() const { return layerCopies_; }
     std::uint64_t layerBatchesDrawn() const { return layerBatchesDrawn_; }
 
+    // A pixel box in SDL coordinates (y down), [x0, x1) x [y0, y1).
+    struct LayerBox {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+    };
+
   private:
     RenderDevice() = default;
     struct Upload {
@@ -146,6 +154,9 @@ class RenderDevice {
     };
     Upload* TextureFor(const Texture2D* texture);
     void EvictDeadTextures();
+    // A texture replaced while a layer holds batches that sample it lives until they are drawn.
+    void Retire(SDL_Texture* texture);
+    void DestroyRetired();
     bool EnsureTarget();
     static std::unique_ptr<RenderDevice> CreateOffscreenGl(int width, int height);
     void Geometry(SDL_Texture* texture, bool opaque, const std::vector<DrawVertex>& vertices,
@@ -158,11 +169,30 @@ class RenderDevice {
 
     struct Layer {
         std::vector<RecordedBatch> batches;  // the last frame's
+        std::vector<std::uint64_t> hashes;
+        std::vector<LayerBox> bounds;  // what each of them can touch
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
         std::size_t cachedCount = 0;  // the texture holds the first batches of `batches` drawn
         std::uint64_t frame = 0;
     };
+    LayerBox BoundsOf(const RecordedBatch& batch) const;
+    struct LayerPlan {
+        std::size_t cut = 0;          // the texture holds this frame's first `cut` batches
+        bool append = false;          // drawn on top of what it holds
+        std::vector<LayerBox> boxes;  // or drawn again inside these
+    };
+    LayerPlan PlanLayer(const Layer& layer, std::size_t use, std::size_t prefix,
+                        const std::vector<LayerBox>& bounds, const std::vector<std::uint64_t>& hashes) const;
+    // Boxes outside which two batches draw the same pixels.
+    void ChangedParts(const RecordedBatch& a, const LayerBox& aBounds, const RecordedBatch& b,
+                      const LayerBox& bBounds, std::vector<LayerBox>& out) const;
+    void DrawLayer();
+    // Draws the first `count` batches again inside each box only, over what is there.
+    void Redraw(const std::vector<RecordedBatch>& batches, const std::vector<LayerBox>& bounds,
+                std::size_t count, const std::vector<LayerBox>& boxes);
+    // Draws into the layer's texture (made when missing); false when SDL refuses.
+    bool DrawIntoLayer(Layer& layer, const std::function<void()>& draw);
 
     SDL_Window* window_ = nullptr;
     bool ownsWindow_ = false;  // the hidden window of an offscreen OpenGL device
@@ -188,6 +218,7 @@ class RenderDevice {
     bool layerFirstDraw_ = true;
     std::uint64_t layerKey_ = 0;
     std::vector<RecordedBatch> held_;
+    std::vector<SDL_Texture*> retired_;
     std::unordered_map<std::uint64_t, Layer> layers_;
     std::uint64_t frame_ = 0;
     std::uint64_t layerCopies_ = 0;

@@ -188,6 +188,144 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"ChildRemoved", [](Scene& s) { DestroyImmediate(s.icon->gameObject()); }}),
     [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
+// A change under later parts of the canvas is drawn again only inside the boxes it touches,
+// over what the texture holds: fewer batches than the whole canvas, and every frame the
+// picture drawn without the copy. The boxes cut through a sprite scaled to a fractional
+// size and place, so a cut that moved a pixel would show.
+struct UnderScene {
+    GameObject* canvas = nullptr;
+    Image* under = nullptr;
+    Text* underLabel = nullptr;
+
+    UnderScene() {
+        canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<RectTransform>();
+        canvas->AddComponent<Canvas>();
+        auto child = [&](const char* name, Vector2 at, Vector2 size) {
+            GameObject* go = GameObject::Create(name, canvas->transform());
+            auto* rect = go->AddComponent<RectTransform>();
+            rect->SetSizeDelta(size);
+            rect->SetAnchoredPosition(at);
+            return go;
+        };
+        GameObject* back = child("Background", {0, 0}, {0, 0});
+        back->GetComponent<RectTransform>()->SetAnchors({0, 0}, {1, 1});
+        back->AddComponent<Image>()->SetColor({0.1f, 0.12f, 0.2f, 1});
+        under = child("Under", {-20, 40}, {140, 90})->AddComponent<Image>();
+        under->SetSprite(Checker({230, 120, 40, 200}, {250, 250, 250, 160}));
+        underLabel = child("UnderLabel", {0, -90}, {260, 50})->AddComponent<Text>();
+        underLabel->SetText("12");
+        underLabel->SetFontSize(36);
+        Image* icon = child("Icon", {13.5f, 41.25f}, {70.5f, 69.75f})->AddComponent<Image>();
+        icon->SetSprite(Checker({255, 255, 255, 230}, {40, 200, 90, 200}));
+        Text* label = child("Label", {10, -75}, {300, 60})->AddComponent<Text>();
+        label->SetText("1250");
+        label->SetFontSize(40);
+        label->SetAlignment(TextAlignmentOptions::Center);
+        // Parts far from the change, each a batch of its own.
+        for (int k = 0; k < 6; ++k) {
+            Image* part = child("Part", {-150.0f + 60.0f * static_cast<float>(k), 270}, {56, 56})
+                              ->AddComponent<Image>();
+            if (k % 2 == 0)
+                part->SetSprite(Checker({200, 60, 60, 255}, {60, 60, 200, 255}));
+            else
+                part->SetColor({0.9f, 0.9f, 0.3f, 0.7f});
+        }
+    }
+    ~UnderScene() { DestroyImmediate(canvas); }
+};
+
+struct UnderChange {
+    const char* name;
+    std::function<void(UnderScene&)> apply;
+};
+
+class CanvasDamageTest : public ::testing::TestWithParam<UnderChange> {};
+
+TEST_P(CanvasDamageTest, AChangeUnderLaterPartsDrawsOnlyWhereItReaches) {
+    ScreenDriver driver(360, 640);
+    RenderDevice* device = RenderSystem::device();
+    ASSERT_NE(device, nullptr);
+    UnderScene scene;
+    device->SetLayerCaching(false);
+    const std::uint64_t calls = device->drawCalls();
+    Frame(driver);
+    const std::uint64_t whole = device->drawCalls() - calls;  // the canvas's batches
+    ASSERT_GE(whole, 9u);
+    device->SetLayerCaching(true);
+    std::uint64_t drawn = 0;
+    Frame(driver);
+    Frame(driver);
+    std::vector<Color32> previous = Frame(driver);
+
+    for (int step = 0; step < 3; ++step) {
+        GetParam().apply(scene);
+        drawn = device->layerBatchesDrawn();
+        const std::uint64_t copies = device->layerCopies();
+        const std::vector<Color32> changed = Frame(driver);
+        EXPECT_NE(changed, previous) << "step " << step;
+        previous = changed;
+        EXPECT_GT(device->layerBatchesDrawn(), drawn) << "step " << step;
+        EXPECT_LT(device->layerBatchesDrawn() - drawn, whole)
+            << "step " << step << ": only what the change reaches";
+        EXPECT_EQ(device->layerCopies(), copies) << "step " << step << ": the texture took the change in";
+
+        drawn = device->layerBatchesDrawn();
+        EXPECT_EQ(Frame(driver), changed) << "step " << step;
+        EXPECT_EQ(device->layerBatchesDrawn(), drawn) << "step " << step << ": still again, copied whole";
+
+        device->SetLayerCaching(false);
+        EXPECT_EQ(Frame(driver), changed) << "step " << step << ": the copy is the picture drawn without it";
+        device->SetLayerCaching(true);
+        Frame(driver);
+        Frame(driver);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CanvasDamageTest,
+    ::testing::Values(
+        UnderChange{"MovedByAFraction",
+                    [](UnderScene& s) {
+                        auto* rect = s.under->gameObject()->GetComponent<RectTransform>();
+                        rect->SetAnchoredPosition(rect->anchoredPosition() + Vector2{7.5f, -5.25f});
+                    }},
+        UnderChange{"Recoloured",
+                    [](UnderScene& s) {
+                        static int next = 0;
+                        const float k = static_cast<float>(++next % 4);
+                        s.under->SetColor({1.0f - 0.2f * k, 0.5f + 0.1f * k, 0.3f, 0.9f - 0.1f * k});
+                    }},
+        UnderChange{
+            "SwitchedOnAndOff",
+            [](UnderScene& s) { s.under->gameObject()->SetActive(!s.under->gameObject()->activeSelf()); }},
+        UnderChange{"AddedUnderneath",
+                    [](UnderScene& s) {
+                        GameObject* go = GameObject::Create("Added", s.canvas->transform());
+                        auto* rect = go->AddComponent<RectTransform>();
+                        rect->SetSizeDelta({50, 40});
+                        rect->SetAnchoredPosition({30, 20});
+                        go->AddComponent<Image>()->SetSprite(Checker({20, 20, 20, 120}, {250, 20, 20, 255}));
+                        go->transform()->SetSiblingIndex(1);
+                    }},
+        UnderChange{"TexturePixels",
+                    [](UnderScene& s) {
+                        auto texture = s.under->sprite()->texture();
+                        std::vector<Color32> pixels = texture->GetPixels32();
+                        for (Color32& c : pixels) c = {c.b, c.r, c.g, c.a};
+                        texture->SetPixels32(pixels);
+                        texture->Apply();
+                    }},
+        UnderChange{"NewGlyphs",
+                    [](UnderScene& s) {
+                        // Characters not drawn before grow the font's texture while the
+                        // canvas draws, after the batches that used its old pixels.
+                        static const char* const kTexts[] = {"%&", "@#", "?!"};
+                        static int next = 0;
+                        s.underLabel->SetText(kTexts[next++ % 3]);
+                    }}),
+    [](const ::testing::TestParamInfo<UnderChange>& info) { return std::string(info.param.name); });
+
 // A canvas that lets what is below show through is never copied.
 TEST(CanvasBackdropTest, ACanvasWithoutAnOpaqueBackdropIsDrawnEachFrame) {
     ScreenDriver driver(360, 640);
