@@ -18,6 +18,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "flow/logging/LoggingModule.h"
 #include "flow/messages/MessageManager.h"
+#include "platform/profile/Profile.h"
 #include "puzzle/block/Block.h"
 #include "puzzle/board/BlockManager.h"
 #include "tests/puzzle/game/GameTable.h"
@@ -36,6 +37,8 @@ class ClassicGameLoggingTest : public GameTable {
         Flow::MessageManager::ResetForTests();
         Analytics::ActionEventManager::SetActionEvent("AEO_LEVEL");
         Flow::LoggingModule::InstallNow();  // over the table's recorders
+        // An install from before the free continue: a full board ends the game at once.
+        TivraPlatform::Profile::SetInstallVersion("1.0.0");
     }
     ~ClassicGameLoggingTest() override {
         Flow::MessageManager::ResetForTests();
