@@ -53,6 +53,7 @@
 #include "screens/popups/small/SmallPopupsModule.h"
 #include "screens/missions/MissionsModule.h"
 #include "screens/play/PlayModule.h"
+#include "screens/popups/result/ResultPopupsModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -126,6 +127,7 @@ void RegisterModules() {
     TivraModule::TabsModule::Install();
     Screens::AttendanceModule::Install();
     Screens::PlayModule::Install();
+    Screens::ResultPopupsModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();
