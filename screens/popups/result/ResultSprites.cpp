@@ -76,6 +76,45 @@ Color HomeArt(V2 p, float w, float) {
     return out.c;
 }
 
+// Paper strips and dots in the palette, strewn from a fixed list, thinning towards the middle
+// where the message sits.
+Color ConfettiArt(V2 p, float w, float h) {
+    struct Piece {
+        float x, y, angle, length;
+        int colour;
+        bool dot;
+    };
+    static const Piece kPieces[] = {
+        {-0.86f, 0.70f, 20, 1.0f, 0, false},   {-0.62f, 0.34f, -35, 0.8f, 1, false},
+        {-0.40f, 0.82f, 60, 0.9f, 2, false},   {-0.18f, 0.58f, -10, 0.7f, 3, true},
+        {0.10f, 0.88f, 35, 1.0f, 1, false},    {0.34f, 0.62f, -55, 0.8f, 4, false},
+        {0.58f, 0.84f, 15, 0.9f, 0, false},    {0.82f, 0.52f, -25, 1.0f, 2, false},
+        {-0.92f, 0.10f, 70, 0.8f, 4, false},   {0.92f, 0.02f, -65, 0.9f, 1, false},
+        {-0.78f, -0.36f, 40, 1.0f, 3, false},  {0.76f, -0.40f, -30, 0.8f, 0, false},
+        {-0.52f, -0.70f, -15, 0.9f, 1, false}, {0.50f, -0.74f, 50, 1.0f, 2, false},
+        {-0.24f, -0.90f, 25, 0.7f, 0, true},   {0.20f, -0.86f, -45, 0.8f, 4, false},
+        {-0.68f, 0.02f, 0, 0.6f, 2, true},     {0.66f, 0.20f, 0, 0.6f, 3, true},
+        {0.00f, -0.64f, 80, 0.7f, 3, false},   {-0.96f, -0.80f, 10, 0.8f, 2, false},
+        {0.96f, -0.88f, -10, 0.8f, 4, false},
+    };
+    const Color colours[] = {kTeal, kGold, Rgb(217, 78, 95), kWhite, Rgb(150, 96, 220)};
+    const float unit = std::min(w, h) * 0.05f;
+    Paint out;
+    for (const Piece& piece : kPieces) {
+        const V2 at{piece.x * (w / 2 - 2 * unit), piece.y * (h / 2 - 2 * unit)};
+        const Color colour = colours[piece.colour];
+        if (piece.dot) {
+            out.Fill(Circle(p, at, unit * 0.55f), colour);
+            continue;
+        }
+        const V2 local = Rotate(p - at, -piece.angle);
+        const float strip = RoundBox(local, {unit * 1.3f * piece.length, unit * 0.45f}, unit * 0.15f);
+        // The underside of the curled paper is a shade darker.
+        out.Fill(strip, local.y < 0 ? Shade(colour, 0.82f) : colour);
+    }
+    return out.c;
+}
+
 Color StarArt(V2 p, float w, float) {
     const float s = w / 2;
     Paint out;
@@ -110,6 +149,7 @@ engine::art::SpriteSet& Icons() {
         {ResultSprites::ShareAndroid, 96, 96, ShareAndroidArt},
         {ResultSprites::ShareIos, 96, 96, ShareIosArt},
         {ResultSprites::Home, 96, 96, HomeArt},
+        {ResultSprites::Confetti, 640, 420, ConfettiArt},
         {ResultSprites::Star, 160, 160, StarArt},
         {ResultSprites::Support, 200, 200, SupportArt},
     });

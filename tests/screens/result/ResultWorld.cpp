@@ -66,8 +66,7 @@ void ShipPackaged(const std::string& name) {
 ResultWorld::ResultWorld(int width, int height) : PlayPage(width, height) {
     Screens::ResultPopupsModule::Install();
     for (const char* name : {"ClearPopup", "RatePopup", "SendFeedbackPopup"}) ShipPackaged(name);
-    for (const char* name : {"FreeItemPopup", "SharedNoticePopup", "MainScene"})
-        testing_support::RegisterTestPopup(name);
+    for (const char* name : {"FreeItemPopup", "SharedNoticePopup"}) testing_support::RegisterTestPopup(name);
     testing_support::RegisterTestPage("MainScene", "[]");
     // The share icons come from the sprite cache.
     TivraModule::CacheListTypes::EnsureRegistered();
