@@ -58,6 +58,7 @@
 #include "screens/tutorial/TutorialPopupsModule.h"
 #include "screens/popups/ingame/InGamePopupsModule.h"
 #include "screens/store/StoreModule.h"
+#include "screens/popups/result/ResultPopupsModule.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -134,6 +135,7 @@ void RegisterModules() {
     Screens::TutorialPopupsModule::Install();
     Screens::InGamePopupsModule::Install();
     Screens::StorePopups::StoreModule::Install();
+    Screens::ResultPopupsModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();

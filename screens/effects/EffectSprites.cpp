@@ -337,6 +337,16 @@ std::shared_ptr<engine::Sprite> EffectSprites::Get(const std::string& name) {
     return nullptr;
 }
 
+std::shared_ptr<engine::Sprite> EffectSprites::PaintWordArt(const std::string& name, const std::string& word,
+                                                            int width, int height, int pixelSize,
+                                                            const WordStyle& style) {
+    if (width <= 0 || height <= 0) return nullptr;
+    Canvas c(width, height);
+    PaintWord(c, word, pixelSize, width / 2.0f, height / 2.0f, width * 0.96f,
+              {style.top, style.bottom, style.outline, style.outlineWidth, style.shadowDrop});
+    return Finish(name, c);
+}
+
 void EffectSprites::Register() {
     for (const auto& e : Entries())
         engine::SpriteLibrary::RegisterLazy(e.first, [name = std::string(e.first)] { return Get(name); });

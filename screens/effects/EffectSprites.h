@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/render/Sprite.h"
 
 namespace Screens {
@@ -24,6 +25,18 @@ class EffectSprites {
     static void Register();
     static std::vector<std::string> Names();
     static std::shared_ptr<engine::Sprite> Get(const std::string& name);
+
+    // A word in the display face drawn as the band's words are: a fill from `top` to
+    // `bottom` with a light upper half, an outline and a drop shadow, centred in a
+    // `width` x `height` picture (smaller when too wide). Other screens draw their word art
+    // with it so every word looks the same.
+    struct WordStyle {
+        engine::Color top, bottom, outline;
+        float outlineWidth = 7, shadowDrop = 6;
+    };
+    static std::shared_ptr<engine::Sprite> PaintWordArt(const std::string& name, const std::string& word,
+                                                        int width, int height, int pixelSize,
+                                                        const WordStyle& style);
 };
 
 }  // namespace Screens
