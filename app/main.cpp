@@ -50,6 +50,7 @@
 #include "screens/effects/EffectsModule.h"
 #include "screens/attendance/AttendanceModule.h"
 #include "screens/kit/ScreenKit.h"
+#include "screens/main/MainModule.h"
 #include "screens/popups/small/SmallPopupsModule.h"
 #include "screens/missions/MissionsModule.h"
 #include "screens/play/PlayModule.h"
@@ -126,6 +127,7 @@ void RegisterModules() {
     TivraModule::TabsModule::Install();
     Screens::AttendanceModule::Install();
     Screens::PlayModule::Install();
+    Screens::MainModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();
