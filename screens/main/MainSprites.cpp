@@ -23,13 +23,9 @@ const Color kRim = Rgb(22, 25, 36);
 const Color kNumbers[] = {Rgb(130, 61, 153), Rgb(242, 120, 43), Rgb(237, 77, 94),
                           Rgb(31, 168, 222), Rgb(0, 191, 176),  Rgb(242, 196, 46)};
 
+// A pointy-top hexagon of circumradius r; no allocation, as it runs for every pixel.
 float PointyHexagon(V2 p, V2 centre, float r) {
-    std::vector<V2> v;
-    for (int i = 0; i < 6; ++i) {
-        const float a = kPi / 2 + i * kPi / 3;
-        v.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
-    }
-    return Polygon(p, v);
+    return Hexagon(p - centre, r * 0.8660254f, 0);
 }
 
 // Cell centres of a hexagonal board with `n` cells a side, pointy-top cells of circumradius r.
