@@ -51,6 +51,7 @@
 #include "screens/effects/EffectsModule.h"
 #include "screens/attendance/AttendanceModule.h"
 #include "screens/kit/ScreenKit.h"
+#include "screens/main/MainModule.h"
 #include "screens/popups/small/SmallPopupsModule.h"
 #include "screens/settings/SettingsPopupsModule.h"
 #include "screens/missions/MissionsModule.h"
@@ -136,6 +137,7 @@ void RegisterModules() {
     Screens::InGamePopupsModule::Install();
     Screens::StorePopups::StoreModule::Install();
     Screens::ResultPopupsModule::Install();
+    Screens::MainModule::Install();
 
     // The way in: the empty first scene, "Loading", then "Play".
     Screens::BootScenes::Register();

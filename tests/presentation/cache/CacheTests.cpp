@@ -22,9 +22,11 @@
 #include "puzzle/view/BoardTileSprites.h"
 #include "screens/effects/EffectsModule.h"
 #include "screens/kit/KitSprites.h"
+#include "screens/main/MainSprites.h"
 #include "screens/missions/MissionSprites.h"
 #include "screens/play/PlaySprites.h"
 #include "screens/store/StoreSprites.h"
+#include "screens/popups/result/ResultSprites.h"
 #include "screens/popups/small/SmallPopupSprites.h"
 #include "screens/settings/SettingsSprites.h"
 #include "tests/support/CapturingConsole.h"
@@ -417,6 +419,8 @@ TEST(ShippedCacheLists, FillEveryCacheWithoutMisses) {
     Screens::PlaySprites::Register();
     Screens::SettingsSprites::Register();
     Screens::StorePopups::StoreSprites::Register();
+    Screens::MainSprites::Register();
+    Screens::ResultSprites::Register();
     testing_support::CapturingConsole console;
     auto task = ResourcesCacheHelper::InitializeAsync();
     ASSERT_TRUE(task.IsCompletedSuccessfully());
