@@ -72,10 +72,12 @@ __attribute__((noipa)) std::string DefaultStackTrace(bool scriptOnly, int skipFr
         if (!missing.empty()) {
             char** symbols = backtrace_symbols(missing.data(), static_cast<int>(missing.size()));
             if (symbols == nullptr) return {};
-            for (std::size_t i = 0; i < missing.size(); ++i) names.byAddress[missing[i]] = NameFrame(symbols[i]);
+            for (std::size_t i = 0; i < missing.size(); ++i)
+                names.byAddress[missing[i]] = NameFrame(symbols[i]);
             std::free(symbols);
         }
-        for (int i = 1 + skipFrames; i < count; ++i) named[static_cast<std::size_t>(i)] = names.byAddress[frames[i]];
+        for (int i = 1 + skipFrames; i < count; ++i)
+            named[static_cast<std::size_t>(i)] = names.byAddress[frames[i]];
     }
     std::string out;
     for (int i = 1 + skipFrames; i < count; ++i) {

@@ -25,6 +25,7 @@ struct RenderState {
     RenderPath offscreenPath = RenderPath::Software;
     bool installed = false;
     bool rendering = false;
+    bool frameLoopDrawing = true;
     std::uint64_t frames = 0;
     int nextId = 1;
     std::map<int, RenderSystem::Collector> collectors;
@@ -114,7 +115,11 @@ void RenderSystem::EnsureInstalled() {
     if (s.installed) return;
     s.installed = true;
     FrameLoop::AddSystemHook(
-        FramePhase::Render, [] { RenderFrame(); }, 1000);
+        FramePhase::Render,
+        [] {
+            if (S().frameLoopDrawing) RenderFrame();
+        },
+        1000);
 }
 
 bool RenderSystem::OpenOffscreen(int width, int height, RenderPath path) {
@@ -267,6 +272,10 @@ std::vector<DrawItem> RenderSystem::Collect() {
 
 void RenderSystem::RenderCamera(const Camera& camera, RenderDevice& target, bool clear) {
     RenderCameraWith(camera, target, Collect(), clear);
+}
+
+void RenderSystem::SetFrameLoopDrawing(bool draw) {
+    S().frameLoopDrawing = draw;
 }
 
 void RenderSystem::RenderFrame() {

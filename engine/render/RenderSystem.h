@@ -66,6 +66,9 @@ class RenderSystem {
     // Draws what `camera` sees into `target` (a render texture's device or the screen's).
     static void RenderCamera(const Camera& camera, RenderDevice& target, bool clear);
     static std::uint64_t framesRendered();
+    // Runs that only look at the picture of a later frame (screenshot tests bringing a screen to
+    // its state) may leave the frame loop's frames undrawn; everything else still runs.
+    static void SetFrameLoopDrawing(bool draw);
 
     using Collector = std::function<void(std::vector<DrawItem>&)>;
     static int AddCollector(Collector collector);

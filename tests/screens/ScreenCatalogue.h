@@ -23,6 +23,8 @@ struct ScreenRow {
     std::string state;
     // Brings the fixture to the state (shows the page, opens the popup, fills it in).
     std::function<void(testing_support::ScreenFixture&)> setup;
+    // The setup reads drawn pixels (a capture): the frames before the shot are drawn too.
+    bool drawsEveryFrame = false;
     std::string Name() const { return screen + "_" + state; }
 };
 

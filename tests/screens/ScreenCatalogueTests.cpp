@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/SystemLanguage.h"
+#include "engine/render/RenderSystem.h"
 #include "tests/screens/ScreenCatalogue.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -29,10 +30,14 @@ const std::vector<engine::SystemLanguage> kOtherLanguages = {
     engine::SystemLanguage::Korean, engine::SystemLanguage::German, engine::SystemLanguage::Swedish,
     engine::SystemLanguage::Danish, engine::SystemLanguage::Norwegian};
 
+// Only the last frame is looked at: the frames that bring the screen to its state are not
+// drawn, unless the row reads pixels on the way (a board capture).
 void Render(ScreenFixture& fixture, const ScreenRow& row) {
     fixture.console().Clear();
+    engine::RenderSystem::SetFrameLoopDrawing(row.drawsEveryFrame);
     row.setup(fixture);
     fixture.Settle();
+    engine::RenderSystem::SetFrameLoopDrawing(true);
     fixture.pump().Frame();
 }
 

@@ -143,6 +143,7 @@ const bool kRowsAdded = [] {
     rows.push_back({"MainScene", "first", [](ScreenFixture& f) { EnterMenu(f, false); }});
     rows.push_back({"MainScene", "later", [](ScreenFixture& f) { EnterMenu(f, true); }});
     rows.push_back({"MainScene", "LogoAnim", TitleStrip});
+    rows.back().drawsEveryFrame = true;  // the strip reads drawn frames
     rows.push_back({"Block3LockedPopup", "enough",
                     [](ScreenFixture& f) { OpenOverBackdrop(f, "Block3LockedPopup", 2450); }});
     rows.push_back({"Block3LockedPopup", "short",

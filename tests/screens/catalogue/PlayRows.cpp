@@ -201,6 +201,7 @@ const bool kRowsAdded = [] {
                      if (auto* img = shot->gameObject()->GetComponent<engine::Image>())
                          img->SetSprite(sprite);
          }});
+    rows.back().drawsEveryFrame = true;  // the board capture reads a drawn frame
     // Mid-turn: the controller's "+N" for a merge of threes and the combo badge, caught
     // while both are shown.
     rows.push_back({"PlayScene", "turn", [](ScreenFixture& f) {

@@ -19,6 +19,7 @@
 #include "engine/core/Random.h"
 #include "engine/input/InputModule.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteLibrary.h"
@@ -251,7 +252,10 @@ const bool kRowsAdded = [] {
                     }});
     rows.push_back(
         {"ClearPopup", "shareImage", [](ScreenFixture& f) {
+             // Drawn only from the share on: the capture reads those frames.
+             engine::RenderSystem::SetFrameLoopDrawing(false);
              OpenResult(f, {GAME_MODE::NORMAL, 1684, 1320, 251, 0, false, false}, 2.5, true);
+             engine::RenderSystem::SetFrameLoopDrawing(true);
              auto device = std::make_shared<KeepingDevice>();
              TivraPlatform::NativeInterface::SetImplementation(device);
              if (Clear() != nullptr) Clear()->OnClickShare();
@@ -278,6 +282,7 @@ const bool kRowsAdded = [] {
                      if (auto* img = shot->gameObject()->GetComponent<engine::Image>())
                          img->SetSprite(sprite);
          }});
+    rows.back().drawsEveryFrame = true;  // the share picture reads a drawn frame
     rows.push_back({"RatePopup", "default", [](ScreenFixture& f) {
                         ShowBackdrop(f, GAME_MODE::NORMAL);
                         f.OpenPopup("RatePopup");
