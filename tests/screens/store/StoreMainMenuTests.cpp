@@ -5,6 +5,7 @@
 
 #include <any>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,10 @@ struct LockCase {
     const char* popup;
     bool bomb;
 };
+
+void PrintTo(const LockCase& c, std::ostream* os) {
+    *os << c.popup;
+}
 
 class StoreFromALockPopup : public StoreMainMenu, public ::testing::WithParamInterface<LockCase> {};
 
