@@ -9,13 +9,23 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Template.h"
+#include "engine/core/TextAsset.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/Text.h"
+#include "flow/facades/Director.h"
 #include "flow/facades/UIUX.h"
 #include "flow/logging/FreeContinueRule.h"
 #include "navigation/core/PopupManager.h"
+#include "navigation/pages/PageManager.h"
 #include "platform/profile/Profile.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
+#include "screens/kit/ScreenKit.h"
+#include "screens/main/MainModule.h"
+#include "screens/main/MainSceneHandler.h"
+#include "store/StoreUpdateChecker.h"
 #include "tests/screens/ingame/InGameFixture.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -65,6 +75,20 @@ void SmallestBoard(InGamePage& play) {
     play.page()->OnClickSize();
     play.Settle();
     ASSERT_EQ(play.zentra()->board->Model().BoardSize().x, 2);
+}
+
+// The packaged main menu over the fixture's test page; the popups it opens on entering stay
+// test popups.
+void UseTheMainMenu() {
+    Screens::MainModule::Install();
+    auto text = engine::Resources::Load<engine::TextAsset>(std::string("Templates/") +
+                                                           Screens::MainSceneHandler::Name);
+    ASSERT_TRUE(text);
+    engine::TemplateRegistry::RegisterTemplate(Screens::MainSceneHandler::Name, text->text());
+    for (const char* name : {"StoreUpdatePopup", "PushNotiPopup", "EscapeAlertPopup", "DailyRewardPopup"})
+        testing_support::RegisterTestPopup(name);
+    Store::StoreUpdateChecker::ResetForTests();
+    Flow::Director::pushMessages.reset();
 }
 
 float Quality(const std::vector<std::string>& event) {
@@ -117,14 +141,28 @@ TEST(InGameFlowTest, PauseResumeQuitCancelResetAndQuitWithTheMouseAndTheBackKey)
     ASSERT_EQ(play.LevelQualityEvents().size(), 1u);
     EXPECT_LE(Quality(play.LevelQualityEvents()[0]), -1.0f);
 
-    // Quit, confirmed: one more negative log, the saved game gone, the main menu.
+    // Quit, confirmed: one more negative log, the saved game gone, the real main menu with the
+    // best score unchanged by the abandoned game.
+    UseTheMainMenu();
+    const std::int32_t best = 4321;
+    Puzzle::GameData::blockNormalMode->bestScore = best;
     ASSERT_TRUE(Turn(play));
     ASSERT_TRUE(Puzzle::GameData::blockNormalMode->savedBoard.has_value());
     play.Back();
     ASSERT_TRUE(play.Tap("QuitButton"));
     ASSERT_TRUE(play.Tap("QuitButton"));
+    for (int i = 0; i < 100 && play.fixture.CurrentPage() != "MainScene"; ++i) play.Settle();
+    ASSERT_EQ(play.fixture.CurrentPage(), "MainScene");
+    auto* menu = dynamic_cast<Screens::MainSceneHandler*>(Navlor::PageManager::CurrentPage());
+    ASSERT_NE(menu, nullptr) << "the real main menu";
     play.Settle();
-    EXPECT_EQ(play.fixture.CurrentPage(), "MainScene");
+    engine::GameObject* bestText = Screens::Kit::ScreenKit::FindDescendant(menu->gameObject(), "ClassicBest");
+    ASSERT_NE(bestText, nullptr);
+    ASSERT_NE(bestText->GetComponent<engine::Text>(), nullptr);
+    EXPECT_EQ(bestText->GetComponent<engine::Text>()->text(), std::to_string(best));
+    // Only the menu's own popups (the attendance popup is due) may be open there.
+    for (const std::string& popup : play.Open())
+        EXPECT_TRUE(popup != "WaitPopup" && popup != "PausedUXPopup") << popup;
     const auto events = play.LevelQualityEvents();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_LE(Quality(events[1]), -1.0f);

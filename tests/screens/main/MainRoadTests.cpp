@@ -2,10 +2,10 @@
 // classic game with the mouse, the result, Home, and the back key. Also the attendance
 // popup and the three-block unlock as a returning player meets them on the menu.
 //
-// The road runs against the fixture's test popups where the real one is not built yet
-// (kRoadTestPopups): the end-of-game popups answer as their players would. Once a real
-// popup lands, take its name out of the list and answer it through its own controls in
-// AnswerEndOfGame / FinishAtTheResult.
+// The end of the game goes through the packaged continue, out-of-moves and result popups,
+// answered with the mouse through their own buttons. The fixture's test popups stand in only
+// for the daily missions (their own tests play them) and the board size, whose test answer
+// gives the size-2 board that keeps the game short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,9 @@
 #include "screens/attendance/AttendanceModule.h"
 #include "screens/attendance/DailyRewardPopupHandler.h"
 #include "screens/main/LockedPopupHandlers.h"
+#include "screens/popups/ingame/InGamePopupsModule.h"
+#include "screens/popups/result/ClearPopupHandler.h"
+#include "screens/popups/result/ResultPopupsModule.h"
 #include "tests/screens/main/MainMenuFixture.h"
 
 namespace main_test {
@@ -39,10 +42,11 @@ namespace {
 using testing_support::TestPopup;
 using TivraModule::TimeSpan;
 
-// Popups of the road still played by the shared test popup.
-const char* const kRoadTestPopups[] = {"OutOfMovesPopup",   "ResumePopup", "ClearPopup",
-                                       "DailyMissionPopup", "RatePopup",   "SendFeedbackPopup",
-                                       "BoardSizePopup"};
+// Popups of the road played by the shared test popup.
+const char* const kRoadTestPopups[] = {"DailyMissionPopup", "BoardSizePopup"};
+// The packaged popups at the end of a game.
+const char* const kRoadPackagedPopups[] = {"OutOfMovesPopup", "ResumePopup", "ClearPopup", "RatePopup",
+                                           "SendFeedbackPopup"};
 
 engine::Vector2 Flat(engine::Vector3 v) {
     return {v.x, v.y};
@@ -90,22 +94,46 @@ bool Turn(MainMenu& menu) {
     return true;
 }
 
-// The end of a game as its players answer: no continue, the missions closed, a rating given
-// when it is asked for (from the third game of a session).
+// The end of a game as its players answer: the missions closed, a rating given when it is
+// asked for (from the third game of a session in one process).
 void AnswerEndOfGame() {
-    TestPopup::SetDefault("RatePopup", true);
-    TestPopup::SetDefault("OutOfMovesPopup", std::any());
-    TestPopup::SetDefault("ResumePopup", std::string("QUIT"));
     TestPopup::SetDefault("DailyMissionPopup", std::any());
 }
 
-// The result popup is open with the game's score; Home through its button.
-void FinishAtTheResult(MainMenu& menu, std::int32_t score) {
+// The continue offer declined and the out-of-moves notice closed through their close
+// buttons, the rate popup answered by its rate button; the name of the popup answered, or
+// "" when none of them is on top.
+std::string AnswerTopPopup(MainMenu& menu) {
+    const auto open = menu.fixture.OpenPopups();
+    if (open.empty()) return "";
+    const std::string top = open.back();
+    const char* control = top == "ResumePopup" || top == "OutOfMovesPopup" ? "CloseButton"
+                          : top == "RatePopup"                             ? "RateButton"
+                                                                           : nullptr;
+    if (control == nullptr) return "";
+    EXPECT_TRUE(menu.fixture.Tap(control)) << top << " " << control;
+    menu.Settle();
+    return top;
+}
+
+Screens::ClearPopupHandler* OpenResult() {
+    for (auto* handler : engine::FindObjectsOfType<Screens::ClearPopupHandler>(true))
+        if (handler->gameObject()->activeInHierarchy()) return handler;
+    return nullptr;
+}
+
+// The result popup is open with the game's score and the best before it; once its counts
+// have run, Home through its button.
+void FinishAtTheResult(MainMenu& menu, std::int32_t score, std::int32_t bestBefore) {
     ASSERT_EQ(menu.fixture.OpenPopups(), std::vector<std::string>{"ClearPopup"});
-    const auto record = std::any_cast<std::array<std::int32_t, 3>>(TestPopup::Openings().back().param);
-    EXPECT_EQ(record[0], score);
-    TestPopup::Script("ClearPopup", std::string("MAIN"));
-    ASSERT_TRUE(menu.fixture.Tap("OK"));
+    Screens::ClearPopupHandler* result = OpenResult();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->currentScore, score);
+    EXPECT_EQ(result->bestScore, bestBefore);
+    menu.fixture.pump().Seconds(2.0, 0.1);
+    ASSERT_NE(result->currentScoreText.Get(), nullptr);
+    EXPECT_EQ(result->currentScoreText->text(), std::to_string(score));
+    ASSERT_TRUE(menu.fixture.Tap("HomeButton"));
 }
 
 // Page changes load their page first; frames until it is current.
@@ -125,6 +153,9 @@ bool WaitForPopup(MainMenu& menu, const std::string& popup) {
 TEST(MainRoad, FromTheMenuThroughAWholeGameToTheResultAndBackThenQuit) {
     MainMenu menu(180, 320);
     for (const char* name : kRoadTestPopups) testing_support::RegisterTestPopup(name);
+    Screens::InGamePopupsModule::Install();
+    Screens::ResultPopupsModule::Install();
+    for (const char* name : kRoadPackagedPopups) MainMenu::UsePackaged(name);
     MainMenu::UsePackaged("EscapeAlertPopup");
     menu.play.MarkAllSeen();  // past the tutorial
     engine::PlayerPrefs::SetString("REWARD_START",
@@ -149,16 +180,39 @@ TEST(MainRoad, FromTheMenuThroughAWholeGameToTheResultAndBackThenQuit) {
     ASSERT_TRUE(menu.fixture.Tap("SizeButton"));
     ASSERT_TRUE(menu.Settle());
     ASSERT_EQ(menu.play.zentra()->board->Model().BoardSize().x, 2);
+    // A full board offers the video continue, which the player declines.
+    menu.play.ads->videoReady = true;
 
+    // Turns with the mouse until the result is up; the end-of-game popups on the way are
+    // answered through their buttons.
     int turns = 0;
-    while (!menu.play.zentra()->IsGameEnded() && turns < 400 && Turn(menu)) ++turns;
+    std::vector<std::string> answered;
+    for (int step = 0; step < 400 && OpenResult() == nullptr; ++step) {
+        const std::string popup = AnswerTopPopup(menu);
+        if (!popup.empty()) {
+            answered.push_back(popup);
+            continue;
+        }
+        if (!menu.fixture.OpenPopups().empty()) {
+            menu.Settle();
+            continue;
+        }
+        if (menu.play.zentra()->IsGameEnded() || !Turn(menu)) {
+            menu.Settle();
+            continue;
+        }
+        ++turns;
+    }
     ASSERT_TRUE(menu.Settle());
     EXPECT_GT(turns, 3);
-    const std::int32_t score = menu.play.zentra()->CurrentScore();
-    // A full board with no continue on offer ends the game at once; no fitting block goes
-    // through "OutOfMovesPopup".
     EXPECT_TRUE(menu.play.zentra()->IsGameEnded());
-    FinishAtTheResult(menu, score);
+    // The game ends through the continue offer or the out-of-moves notice, each answered once.
+    EXPECT_FALSE(answered.empty());
+    EXPECT_TRUE(std::find(answered.begin(), answered.end(), "ResumePopup") != answered.end() ||
+                std::find(answered.begin(), answered.end(), "OutOfMovesPopup") != answered.end())
+        << testing::PrintToString(answered);
+    const std::int32_t score = menu.play.zentra()->CurrentScore();
+    FinishAtTheResult(menu, score, 0);
     ASSERT_TRUE(WaitForPage(menu, MainSceneHandler::Name));
     EXPECT_EQ(menu.TextOf("ClassicBest"), std::to_string(score)) << "the best score of the game";
     EXPECT_FALSE(Navlor::ScreenLock::IsLock());

@@ -1,7 +1,7 @@
 // The end of a game on the play page, headless: a bot plays a classic game on the smallest
-// board until it ends through the out-of-moves or continue popup, and the result popup
-// takes it on to a retry or the menu, past the rate popup and the feedback offer when due,
-// with the coin doubling and the share on the way.
+// board until it ends through the packaged out-of-moves or continue popup (closed with the
+// mouse), and the result popup takes it on to a retry or the real main menu, past the rate popup and the
+// feedback offer when due, with the coin doubling and the share on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "engine/core/SceneManager.h"
 #include "engine/render/ScreenCapture.h"
+#include "engine/ui/Text.h"
 #include "flow/facades/Director.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
@@ -18,7 +19,12 @@
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
 #include "screens/BootScenes.h"
+#include "screens/kit/ScreenKit.h"
+#include "screens/main/MainModule.h"
+#include "screens/main/MainSceneHandler.h"
+#include "screens/popups/ingame/InGamePopupsModule.h"
 #include "store/Coffero.h"
+#include "store/StoreUpdateChecker.h"
 #include "store/Wallet.h"
 #include "tests/screens/result/ResultWorld.h"
 #include "tools/Help.h"
@@ -39,7 +45,19 @@ struct GameEnd {
     std::int32_t score = 0;
     std::int32_t bestBefore = 0;
     std::int64_t coinsBefore = 0;
+    Strings answered;  // the end-of-game popups closed on the way
 };
+
+// The continue offer or the out-of-moves notice on top, closed through its close button;
+// its name, or "" when neither is on top.
+std::string CloseEndOfGamePopup(ResultWorld& w) {
+    const Strings open = w.Open();
+    if (open.empty() || (open.back() != "ResumePopup" && open.back() != "OutOfMovesPopup")) return "";
+    const std::string top = open.back();
+    EXPECT_TRUE(w.Tap("CloseButton")) << top;
+    w.Settle();
+    return top;
+}
 
 // The size popup's smallest board, so games stay short; the change starts the game afresh.
 void SmallestBoard(ResultWorld& w) {
@@ -56,7 +74,16 @@ GameEnd PlayToTheEnd(ResultWorld& w) {
     end.bestBefore = Puzzle::GameData::BlockNormalMode()->bestScore;
     end.coinsBefore = w.Coins();
     SmallestBoard(w);
-    for (int turn = 0; turn < 400 && !w.zentra()->IsGameEnded(); ++turn) {
+    for (int turn = 0; turn < 400 && w.clear() == nullptr; ++turn) {
+        const std::string closed = CloseEndOfGamePopup(w);
+        if (!closed.empty()) {
+            end.answered.push_back(closed);
+            continue;
+        }
+        if (w.zentra()->IsGameEnded()) {
+            w.Settle();
+            continue;
+        }
         auto placements = w.zentra()->LegalPlacements();
         if (placements.empty()) break;
         end.score = w.zentra()->CurrentScore();
@@ -69,9 +96,21 @@ GameEnd PlayToTheEnd(ResultWorld& w) {
     return end;
 }
 
+// The packaged out-of-moves and continue popups over the test ones.
 void AnswerEndOfGamePopups() {
-    TestPopup::SetDefault("OutOfMovesPopup", std::any());
-    TestPopup::SetDefault("ResumePopup", std::string("QUIT"));
+    Screens::InGamePopupsModule::Install();
+    for (const char* name : {"OutOfMovesPopup", "ResumePopup"}) ShipPackaged(name);
+}
+
+// The packaged main menu over the result world's test page; the popups it opens on entering
+// stay test popups.
+void UseTheMainMenu() {
+    Screens::MainModule::Install();
+    ShipPackaged(Screens::MainSceneHandler::Name);
+    for (const char* name : {"StoreUpdatePopup", "PushNotiPopup", "EscapeAlertPopup", "DailyRewardPopup"})
+        testing_support::RegisterTestPopup(name);
+    Store::StoreUpdateChecker::ResetForTests();
+    Flow::Director::pushMessages.reset();
 }
 
 TEST(ResultFlowTest, AfterTheBootAGameEndsInTheResultAndRetryStartsANewOneWithTheMusic) {
@@ -86,9 +125,10 @@ TEST(ResultFlowTest, AfterTheBootAGameEndsInTheResultAndRetryStartsANewOneWithTh
     w.ads->videoReady = true;
     const GameEnd end = PlayToTheEnd(w);
     ASSERT_NE(w.clear(), nullptr) << "the result popup is open";
-    const Strings popups = w.Popups();
+    const Strings& popups = end.answered;
     EXPECT_TRUE(std::find(popups.begin(), popups.end(), "OutOfMovesPopup") != popups.end() ||
-                std::find(popups.begin(), popups.end(), "ResumePopup") != popups.end());
+                std::find(popups.begin(), popups.end(), "ResumePopup") != popups.end())
+        << testing::PrintToString(popups);
     EXPECT_EQ(w.clear()->currentScore, end.score);
     EXPECT_EQ(w.clear()->bestScore, end.bestBefore);
     const std::int32_t coins = w.clear()->coin;
@@ -105,17 +145,28 @@ TEST(ResultFlowTest, AfterTheBootAGameEndsInTheResultAndRetryStartsANewOneWithTh
     EXPECT_EQ(w.fixture.CurrentPage(), PlaySceneHandler::Name);
 }
 
-TEST(ResultFlowTest, HomeOpensTheMainMenuPage) {
+TEST(ResultFlowTest, HomeOpensTheMainMenuWithTheNewBest) {
     ResultWorld w;
     w.MarkAllSeen();
     AnswerEndOfGamePopups();
+    UseTheMainMenu();
     Flow::Director::isRatePopupSaw = true;
     ASSERT_TRUE(w.Enter(GAME_MODE::NORMAL));
-    PlayToTheEnd(w);
+    const GameEnd end = PlayToTheEnd(w);
     ASSERT_NE(w.clear(), nullptr);
+    ASSERT_GT(end.score, end.bestBefore) << "the game is a record";
     ASSERT_TRUE(w.Tap("HomeButton"));
+    for (int i = 0; i < 100 && w.fixture.CurrentPage() != "MainScene"; ++i) w.Settle();
+    ASSERT_EQ(w.fixture.CurrentPage(), "MainScene");
+    auto* menu = dynamic_cast<Screens::MainSceneHandler*>(Navlor::PageManager::CurrentPage());
+    ASSERT_NE(menu, nullptr) << "the real main menu";
     w.Settle();
-    EXPECT_EQ(w.fixture.CurrentPage(), "MainScene");
+    engine::GameObject* best = Screens::Kit::ScreenKit::FindDescendant(menu->gameObject(), "ClassicBest");
+    ASSERT_NE(best, nullptr);
+    ASSERT_NE(best->GetComponent<engine::Text>(), nullptr);
+    EXPECT_EQ(best->GetComponent<engine::Text>()->text(), std::to_string(end.score));
+    EXPECT_EQ(w.clear(), nullptr);
+    EXPECT_FALSE(Navlor::ScreenLock::IsLock());
 }
 
 TEST(ResultFlowTest, TheThirdRetryOfARunGoesThroughTheRatePopupAndADeclineThroughTheFeedbackOffer) {

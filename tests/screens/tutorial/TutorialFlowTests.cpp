@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/Text.h"
+#include "flow/facades/Director.h"
 #include "navigation/core/PopupManager.h"
+#include "navigation/pages/PageManager.h"
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
@@ -17,6 +20,11 @@
 #include "screens/attendance/AttendanceModule.h"
 #include "screens/attendance/DailyRewardPopupHandler.h"
 #include "screens/kit/ScreenKit.h"
+#include "screens/main/MainModule.h"
+#include "screens/main/MainSceneHandler.h"
+#include "screens/popups/result/ClearPopupHandler.h"
+#include "screens/popups/result/ResultPopupsModule.h"
+#include "store/StoreUpdateChecker.h"
 #include "tests/screens/tutorial/TutorialPopupSupport.h"
 #include "tests/support/ScreenFixture.h"
 
@@ -199,8 +207,15 @@ TEST_F(TutorialFlowTest, AFirstBombGameOpensBothTutorialsAndTheNextOneNeither) {
 // After the tutorial, "MAIN" from the first game's result leaves for the main menu page (a
 // test page here), and the flag the director's first-page choice reads is set.
 TEST_F(TutorialFlowTest, AfterTheTutorialHomeFromTheFirstResultReachesTheMainMenu) {
-    testing_support::RegisterTestPage("MainScene", "[]");
-    testing_support::TestPopup::SetDefault("ClearPopup", std::string("MAIN"));
+    // The packaged result popup and main menu; the menu's own popups stay test popups.
+    Screens::ResultPopupsModule::Install();
+    Screens::MainModule::Install();
+    UsePackaged(Screens::ClearPopupHandler::Name);
+    UsePackaged(Screens::MainSceneHandler::Name);
+    for (const char* name : {"StoreUpdatePopup", "PushNotiPopup", "EscapeAlertPopup"})
+        testing_support::RegisterTestPopup(name);
+    Store::StoreUpdateChecker::ResetForTests();
+    Flow::Director::pushMessages.reset();
     // The rate popup may be due after the games of earlier tests in this process.
     testing_support::TestPopup::SetDefault("RatePopup", true);
     ASSERT_TRUE(play.fixture.Boot(PlaySceneHandler::Name, 600, std::any(GAME_MODE::NORMAL)));
@@ -212,12 +227,26 @@ TEST_F(TutorialFlowTest, AfterTheTutorialHomeFromTheFirstResultReachesTheMainMen
     play.fixture.input().PressBack();
     CollectAttendance();
     ASSERT_TRUE(PageTurn());
+    // Turns until the game has a score, so the menu's best shows it.
+    for (int turn = 0; turn < 20 && play.zentra()->CurrentScore() == 0; ++turn) ASSERT_TRUE(PageTurn());
+    const std::int32_t score = play.zentra()->CurrentScore();
+    ASSERT_GT(score, 0);
 
     play.zentra()->ProcessEndGame();
+    ASSERT_TRUE(WaitForTop(Screens::ClearPopupHandler::Name));
+    play.fixture.UseMouse(true);
+    ASSERT_TRUE(play.fixture.Tap("HomeButton"));
     for (int i = 0; i < 300 && play.fixture.CurrentPage() != "MainScene"; ++i) play.fixture.pump().Frame(0.1);
-    EXPECT_EQ(play.fixture.CurrentPage(), "MainScene");
-    ASSERT_FALSE(play.Popups().empty());
-    EXPECT_EQ(play.Popups().front(), "ClearPopup");
+    ASSERT_EQ(play.fixture.CurrentPage(), "MainScene");
+    auto* menu = dynamic_cast<Screens::MainSceneHandler*>(Navlor::PageManager::CurrentPage());
+    ASSERT_NE(menu, nullptr) << "the real main menu";
+    ASSERT_TRUE(play.Settle());
+    engine::GameObject* best = Screens::Kit::ScreenKit::FindDescendant(menu->gameObject(), "ClassicBest");
+    ASSERT_NE(best, nullptr);
+    ASSERT_NE(best->GetComponent<engine::Text>(), nullptr);
+    EXPECT_EQ(best->GetComponent<engine::Text>()->text(), std::to_string(score)) << "the first game's best";
+    const auto open = play.fixture.OpenPopups();
+    EXPECT_TRUE(std::find(open.begin(), open.end(), Screens::ClearPopupHandler::Name) == open.end());
     EXPECT_EQ(engine::PlayerPrefs::GetInt(PlaySceneHandler::IsFirstTutorialKey, 0), 1);
 }
 
