@@ -7,6 +7,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="${1:?usage: main-road.sh GAME [OUT] [RUNS]}"
+game="$(cd "$(dirname "$game")" && pwd)/$(basename "$game")"
 out="${2:-$(mktemp -d)}"
 runs="${3:-5}"
 mkdir -p "$out"
