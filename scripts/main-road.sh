@@ -4,11 +4,15 @@
 # "MainScene" (min and median of RUNS starts, beside the 300 ms goal), and the peak resident
 # memory of the windowed game under xvfb-run while it plays scripts/main-road.script
 # (beside the 150 MB goal). Usage: bash scripts/main-road.sh GAME [OUT] [RUNS]
+# ROAD_SCRIPT names another script for the memory run.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="${1:?usage: main-road.sh GAME [OUT] [RUNS]}"
+game="$(cd "$(dirname "$game")" && pwd)/$(basename "$game")"
 out="${2:-$(mktemp -d)}"
 runs="${3:-5}"
+script="${ROAD_SCRIPT:-$root/scripts/main-road.script}"
+script="$(cd "$(dirname "$script")" && pwd)/$(basename "$script")"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
@@ -54,13 +58,13 @@ rm -rf "$road"
 cp -r "$seed" "$road-data"
 mkdir -p "$road"
 (cd "$road" && XDG_DATA_HOME="$road-data" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --size 360x640 --script "$root/scripts/main-road.script" \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --size 360x640 --script "$script" \
   >"$road/run.log" 2>&1) &
 runner=$!
 # The game's own high-water mark, read while it runs (the X server is not counted).
 peak=0
 while kill -0 "$runner" 2>/dev/null; do
-  for pid in $(pgrep -f -- "--script $root/scripts/main-road.script" || true); do
+  for pid in $(pgrep -f -- "--script $script" || true); do
     [[ "$(cat /proc/"$pid"/comm 2>/dev/null)" == tivra-game ]] || continue
     kb=$(awk '/^VmHWM:/ {print $2}' /proc/"$pid"/status 2>/dev/null || echo 0)
     [[ -n "$kb" && "$kb" -gt "$peak" ]] && peak=$kb

@@ -27,6 +27,11 @@ std::shared_ptr<AudioClip> AudioClip::FromFile(const std::filesystem::path& file
             fmt::format("Audio: '{}' could not be decoded: {}", file.string(), Mix_GetError()));
         return nullptr;
     }
+    // The mixer converts into a buffer sized for every step of the conversion (several times
+    // the samples it ends with) and keeps it; only the converted samples are needed.
+    if (chunk->allocated != 0 && chunk->abuf != nullptr && chunk->alen > 0) {
+        if (void* trimmed = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(trimmed);
+    }
     const int frameBytes = AudioSystem::outputChannels() * AudioSystem::outputBytesPerSample();
     const int frames = frameBytes > 0 ? static_cast<int>(chunk->alen / static_cast<Uint32>(frameBytes)) : 0;
     return std::make_shared<AudioClip>(std::move(name), chunk, frames, AudioSystem::outputFrequency(),

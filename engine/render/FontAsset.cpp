@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +37,33 @@ std::map<std::string, std::shared_ptr<FontAsset>, std::less<>>& Registry() {
     return *registry;
 }
 
+// The whole file mapped read-only, unmapped with its last owner; nullptr when it cannot be.
+std::shared_ptr<const void> MapFile(const std::string& path, std::size_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    void* base = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= INT32_MAX)
+        base = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (base == MAP_FAILED) return nullptr;
+    size = static_cast<std::size_t>(info.st_size);
+    const std::size_t length = size;
+    return std::shared_ptr<const void>(base,
+                                       [length](const void* p) { ::munmap(const_cast<void*>(p), length); });
+}
+
+bool IsFont(const std::string& name, const void* data, std::size_t size) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    TTF_Font* probe = rw != nullptr ? TTF_OpenFontRW(rw, 1, 12) : nullptr;
+    if (probe == nullptr) {
+        Console::LogError(fmt::format("FontAsset '{}': not a font: {}", name, TTF_GetError()));
+        return false;
+    }
+    TTF_CloseFont(probe);
+    return true;
+}
+
 constexpr int kPadding = 1;
 
 std::vector<std::string>& DefaultFallbacks() {
@@ -50,7 +81,12 @@ FontFace::FontFace(TTF_Font* font, int pixelSize) : font_(font), pixelSize_(pixe
     ascent_ = static_cast<float>(TTF_FontAscent(font_));
     descent_ = static_cast<float>(TTF_FontDescent(font_));
     lineHeight_ = static_cast<float>(TTF_FontLineSkip(font_));
-    coverage_.assign(static_cast<std::size_t>(atlasWidth_) * static_cast<std::size_t>(atlasHeight_), 0);
+}
+
+void FontFace::EnsureCoverage() {
+    // Made on first use: a face opened only to lend its font as a fallback never draws.
+    const std::size_t size = static_cast<std::size_t>(atlasWidth_) * static_cast<std::size_t>(atlasHeight_);
+    if (coverage_.size() != size) coverage_.resize(size, 0);
 }
 
 void FontFace::SetFallbacks(std::vector<TTF_Font*> fallbacks) {
@@ -70,6 +106,7 @@ FontFace::~FontFace() {
 }
 
 bool FontFace::Place(int w, int h, int& x, int& y) {
+    EnsureCoverage();
     if (w + 2 * kPadding > atlasWidth_) return false;
     if (shelfX_ + w + kPadding > atlasWidth_) {
         shelfY_ += shelfHeight_ + kPadding;
@@ -160,6 +197,7 @@ float FontFace::Kerning(char32_t left, char32_t right) const {
 
 const std::shared_ptr<Texture2D>& FontFace::atlas() {
     if (!atlas_ || dirty_) {
+        EnsureCoverage();
         if (!atlas_ || atlas_->width() != atlasWidth_ || atlas_->height() != atlasHeight_) {
             atlas_ = std::make_shared<Texture2D>(atlasWidth_, atlasHeight_, TextureFormat::RGBA32, false);
             atlas_->SetName(fmt::format("Font Atlas {}", pixelSize_));
@@ -192,31 +230,39 @@ std::shared_ptr<FontAsset> FontAsset::FromBytes(std::string name, std::vector<st
         Console::LogError(fmt::format("FontAsset '{}': no bytes", name));
         return nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    TTF_Font* probe = rw != nullptr ? TTF_OpenFontRW(rw, 1, 12) : nullptr;
-    if (probe == nullptr) {
-        Console::LogError(fmt::format("FontAsset '{}': not a font: {}", name, TTF_GetError()));
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX) || !IsFont(name, bytes.data(), bytes.size()))
         return nullptr;
-    }
-    TTF_CloseFont(probe);
     std::shared_ptr<FontAsset> font(new FontAsset());
     font->bytes_ = std::move(bytes);
+    font->data_ = font->bytes_.data();
+    font->size_ = font->bytes_.size();
     font->SetName(std::move(name));
     return font;
 }
 
 std::shared_ptr<FontAsset> FontAsset::FromFile(const std::string& path, std::string name) {
+    if (name.empty()) name = std::filesystem::path(path).stem().string();
+    if (!EnsureTtf()) return nullptr;
+    std::size_t size = 0;
+    if (auto mapping = MapFile(path, size)) {
+        if (!IsFont(name, mapping.get(), size)) return nullptr;
+        std::shared_ptr<FontAsset> font(new FontAsset());
+        font->data_ = static_cast<const std::uint8_t*>(mapping.get());
+        font->size_ = size;
+        font->mapping_ = std::move(mapping);
+        font->SetName(std::move(name));
+        return font;
+    }
     auto bytes = ReadFileBytes(path);
     if (!bytes) {
         Console::LogError(fmt::format("FontAsset: cannot read '{}'", path));
         return nullptr;
     }
-    if (name.empty()) name = std::filesystem::path(path).stem().string();
     return FromBytes(std::move(name), std::move(*bytes));
 }
 
 FontAsset::~FontAsset() {
-    faces_.clear();  // the faces read from bytes_
+    faces_.clear();  // the faces read from the bytes or the mapping
 }
 
 void FontAsset::Register(std::shared_ptr<FontAsset> font) {
@@ -253,7 +299,7 @@ std::shared_ptr<FontAsset> FontAsset::Default() {
 FontFace* FontAsset::Face(int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, 512);
     if (auto it = faces_.find(pixelSize); it != faces_.end()) return it->second.get();
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size()));
+    SDL_RWops* rw = SDL_RWFromConstMem(data_, static_cast<int>(size_));
     TTF_Font* font = rw != nullptr ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (font == nullptr) {
         Console::LogError(

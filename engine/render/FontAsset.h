@@ -59,6 +59,7 @@ class FontFace {
 
   private:
     bool Place(int w, int h, int& x, int& y);
+    void EnsureCoverage();
     void Grow();
 
     friend class FontAsset;
@@ -119,6 +120,11 @@ class FontAsset : public Object {
     bool fallbacksSet_ = false;
     bool resolvingFallbacks_ = false;
     std::vector<std::uint8_t> bytes_;
+    // A file read through a read-only mapping instead: a face touches the tables and glyphs
+    // it draws, so most of a large font family never becomes resident.
+    std::shared_ptr<const void> mapping_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
     std::map<int, std::unique_ptr<FontFace>> faces_;
     std::shared_ptr<Material> material_;
 };

@@ -102,7 +102,7 @@ void RenderAssets::EnsureRegistered() {
                                                });
         Resources::RegisterLoader<FontAsset>({".ttf", ".otf"},
                                              [](const fs::path& file, const std::string& name) {
-                                                 return FontAsset::FromBytes(name, ReadBytes(file));
+                                                 return FontAsset::FromFile(file.string(), name);
                                              });
         Resources::RegisterLoader<Material>({".mat"}, &LoadMaterial);
         return true;

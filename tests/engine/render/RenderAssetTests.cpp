@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/Resources.h"
 #include "engine/render/FontAsset.h"
 #include "engine/render/Material.h"
@@ -100,6 +101,42 @@ TEST_F(RenderAssetTest, MaterialsAndFontsLoadByName) {
     EXPECT_GT(a.advance, 10);
     EXPECT_EQ(face->GetGlyph(U' ').width, 0);
     EXPECT_EQ(FontAsset::Find("NoSuchFont"), nullptr);
+}
+
+// A font file is read through a mapping of the file: its glyphs equal those of the same
+// bytes held in memory, and a file that is empty or no font is refused.
+TEST_F(RenderAssetTest, AFontFileDrawsAsItsBytesAndBadFilesAreRefused) {
+    const std::string dejavu = std::string(FontAsset::kSystemFolder) + "/DejaVuSans.ttf";
+    auto bytes = ReadFileBytes(dejavu);
+    ASSERT_TRUE(bytes);
+    auto fromFile = FontAsset::FromFile(dejavu, "Mapped");
+    auto fromBytes = FontAsset::FromBytes("Held", std::move(*bytes));
+    ASSERT_TRUE(fromFile);
+    ASSERT_TRUE(fromBytes);
+    fromFile->SetFallbackFontAssets({});
+    fromBytes->SetFallbackFontAssets({});
+    FontFace* mapped = fromFile->Face(40);
+    FontFace* held = fromBytes->Face(40);
+    ASSERT_NE(mapped, nullptr);
+    ASSERT_NE(held, nullptr);
+    for (char32_t cp : std::u32string(U"Ag@%1")) {
+        const Glyph a = mapped->GetGlyph(cp);
+        const Glyph b = held->GetGlyph(cp);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_EQ(a.advance, b.advance);
+        EXPECT_EQ(a.atlasX, b.atlasX);
+        EXPECT_EQ(a.atlasY, b.atlasY);
+    }
+    EXPECT_EQ(mapped->atlas()->GetPixels32(), held->atlas()->GetPixels32());
+
+    const fs::path empty = root / "empty.ttf";
+    const fs::path text = root / "text.ttf";
+    std::ofstream(empty, std::ios::binary).close();
+    std::ofstream(text, std::ios::binary) << "not a font at all";
+    EXPECT_EQ(FontAsset::FromFile(empty.string()), nullptr);
+    EXPECT_EQ(FontAsset::FromFile(text.string()), nullptr);
+    EXPECT_EQ(FontAsset::FromFile((root / "missing.ttf").string()), nullptr);
 }
 
 TEST_F(RenderAssetTest, AGlyphAFontLacksIsDrawnFromItsFallbacks) {
