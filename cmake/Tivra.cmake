@@ -21,6 +21,10 @@ function(tivra_module target)
   target_link_libraries(${target} PUBLIC ${M_DEPS})
 endfunction()
 
+# The feature macros SDL's and its libraries' pkg-config flags define (glibc reads them; in C++
+# they change nothing, since g++ defines _GNU_SOURCE), plus fmt's and GoogleTest's own.
+set(TIVRA_TEST_PCH_DEFINITIONS _REENTRANT _DEFAULT_SOURCE _XOPEN_SOURCE=600 FMT_SHARED GTEST_HAS_PTHREAD=1)
+
 # tivra_test(<target> SOURCES ... [DEPS ...])
 # A GoogleTest executable using the shared test main (temporary data home, fixed TZ).
 # PROPERTIES: further ctest properties for every discovered case (name value pairs).
@@ -28,6 +32,10 @@ function(tivra_test target)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE tivra_test_support ${T_DEPS})
+  # The precompiled header holds only when the macros the system headers read are the same in
+  # every test: the feature macros some pkg-config packages add are set for all of them.
+  target_compile_definitions(${target} PRIVATE ${TIVRA_TEST_PCH_DEFINITIONS})
+  target_precompile_headers(${target} REUSE_FROM tivra_test_pch)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${TIVRA_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1"

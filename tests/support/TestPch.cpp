@@ -1,0 +1,1 @@
+// Builds the tests' precompiled header (see tests/support/CMakeLists.txt).
