@@ -38,6 +38,7 @@
 #include "screens/popups/ingame/InGameTypes.h"
 #include "store/Wallet.h"
 #include "tests/screens/ScreenCatalogue.h"
+#include "tests/screens/catalogue/PlayPageWorld.h"
 #include "tests/support/ScreenFixture.h"
 
 namespace {
@@ -50,40 +51,9 @@ using testing_support::ScreenFixture;
 // A returning player's classic game: tutorials seen, 1,250 coins, a fixed deal, a few
 // numbers on the board.
 void EnterGame(ScreenFixture& f) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine::AudioSystem::Install();
-    engine::AudioSystem::Initialize();
-    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
-    TivraModule::PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
-    Navlor::ScreenLock::ResetForTests();
-    engine::InputModule::Install();
-    Screens::PlayModule::Install();
     Screens::InGamePopupsModule::Install();
-    const auto language = TivraModule::LocalizationHelper::GetLanguage();
-    TivraModule::LocalizationHelper::ResetForTests();
-    TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
-    TivraModule::LocalizationHelper::ChangeLanguage(language);
-    if (engine::FindObjectsOfType<TivraModule::PoolManager>(true).empty())
-        engine::GameObject::Create("PoolManager")->AddComponent<TivraModule::PoolManager>();
-    Flow::MessageManager::ResetForTests();
-    Puzzle::View::Zentra::ClearEvents();
-    TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
-    auto root = std::make_shared<Data::Root>();
-    root->gameData = std::make_shared<Data::GameData>();
-    root->gameData->key = "SaveData";
-    Puzzle::Root::SetStaticInstance(root);
-    Puzzle::GameData::ResetForTests();
-    Ads::AdManager::Install(std::make_shared<Ads::StandInAdManager>());
-    Flow::RandomBoxManager::ResetForTests();
+    PreparePlayPageWorld(1250, 45);
     Flow::UIUX::ResetForTests();
-    Store::Wallet::ResetForTests();
-    Store::Wallet::Gain(Store::Wallet::Coin, 1250, "catalogue");
-    engine::PlayerPrefs::SetInt(PlaySceneHandler::IsFirstTutorialKey, 1);
-    engine::PlayerPrefs::SetInt(PlaySceneHandler::FIRST_BOMBROTATION, 1);
-    engine::PlayerPrefs::SetString(PlaySceneHandler::RewardStartKey, "12/01/2026 10:00:00");
-    engine::Random::Seed(45);
     if (auto record = Puzzle::GameData::Record()) {
         record->isSawWastebasketHelpPopup = true;
         record->isSawUndoHelpPopup = true;

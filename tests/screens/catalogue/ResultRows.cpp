@@ -59,6 +59,7 @@
 #include "screens/popups/small/SmallPopupsModule.h"
 #include "store/Wallet.h"
 #include "tests/screens/ScreenCatalogue.h"
+#include "tests/screens/catalogue/PlayPageWorld.h"
 #include "tests/support/ScreenFixture.h"
 
 namespace {
@@ -71,22 +72,9 @@ using testing_support::ScreenFixture;
 
 // The game's world as a returning player has it, the popups' art in the sprite cache.
 void Prepare() {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine::AudioSystem::Install();
-    engine::AudioSystem::Initialize();
-    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
-    TivraModule::PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
-    Navlor::ScreenLock::ResetForTests();
-    engine::InputModule::Install();
-    Screens::PlayModule::Install();
     Screens::SmallPopupsModule::Install();
     Screens::ResultPopupsModule::Install();
-    const auto language = TivraModule::LocalizationHelper::GetLanguage();
-    TivraModule::LocalizationHelper::ResetForTests();
-    TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
-    TivraModule::LocalizationHelper::ChangeLanguage(language);
+    PreparePlayPageWorld(1250, 44);
     TivraModule::CacheListTypes::EnsureRegistered();
     TivraModule::SpriteCacheHelper::ResetForTests();
     auto list = std::make_shared<TivraModule::SpriteCacheScriptable>();
@@ -97,26 +85,8 @@ void Prepare() {
     for (const auto& n : names)
         if (auto sprite = engine::SpriteLibrary::Find(n)) list->sprites.push_back(sprite);
     TivraModule::SpriteCacheHelper::InitializeManually({list});
-    if (engine::FindObjectsOfType<TivraModule::PoolManager>(true).empty())
-        engine::GameObject::Create("PoolManager")->AddComponent<TivraModule::PoolManager>();
-    Flow::MessageManager::ResetForTests();
-    Puzzle::View::Zentra::ClearEvents();
-    TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
-    auto root = std::make_shared<Data::Root>();
-    root->gameData = std::make_shared<Data::GameData>();
-    root->gameData->key = "SaveData";
-    Puzzle::Root::SetStaticInstance(root);
-    Puzzle::GameData::ResetForTests();
-    Ads::AdManager::Install(std::make_shared<Ads::StandInAdManager>());
-    Flow::RandomBoxManager::ResetForTests();
-    Store::Wallet::ResetForTests();
-    Store::Wallet::Gain(Store::Wallet::Coin, 1250, "catalogue");
-    engine::PlayerPrefs::SetInt(PlaySceneHandler::IsFirstTutorialKey, 1);
-    engine::PlayerPrefs::SetInt(PlaySceneHandler::FIRST_BOMBROTATION, 1);
-    engine::PlayerPrefs::SetString(PlaySceneHandler::RewardStartKey, "12/01/2026 10:00:00");
     engine::PlayerPrefs::SetInt(ClearPopupHandler::FreeBoosterKey, 1);
     TivraPlatform::Profile::SetInstallVersion("1.4.0");
-    engine::Random::Seed(44);
     ClearPopupHandler::SetScreenshotSource({});
     // The platform's context, which keeps the recover points of the video and the share.
     static std::shared_ptr<TivraPlatform::PlatformContext> context;

@@ -39,6 +39,7 @@
 #include "screens/tutorial/TutorialPopupsModule.h"
 #include "store/Wallet.h"
 #include "tests/screens/ScreenCatalogue.h"
+#include "tests/screens/catalogue/PlayPageWorld.h"
 #include "tests/support/ScreenFixture.h"
 
 namespace {
@@ -55,43 +56,13 @@ using testing_support::ScreenFixture;
 // The play page as a new player's first game has it under the tutorial: no coins, the
 // first-time popups marked as queued already, a fixed deal.
 void EnterPlayPage(ScreenFixture& f, GAME_MODE mode) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine::AudioSystem::Install();
-    engine::AudioSystem::Initialize();
-    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
-    TivraModule::PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
-    Navlor::ScreenLock::ResetForTests();
-    engine::InputModule::Install();
-    Screens::PlayModule::Install();
     Screens::TutorialPopupsModule::Install();
-    const auto language = TivraModule::LocalizationHelper::GetLanguage();
-    TivraModule::LocalizationHelper::ResetForTests();
-    TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
-    TivraModule::LocalizationHelper::ChangeLanguage(language);
-    if (engine::FindObjectsOfType<TivraModule::PoolManager>(true).empty())
-        engine::GameObject::Create("PoolManager")->AddComponent<TivraModule::PoolManager>();
-    Flow::MessageManager::ResetForTests();
-    Puzzle::View::Zentra::ClearEvents();
-    TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
-    auto root = std::make_shared<Data::Root>();
-    root->gameData = std::make_shared<Data::GameData>();
-    root->gameData->key = "SaveData";
-    Puzzle::Root::SetStaticInstance(root);
-    Puzzle::GameData::ResetForTests();
-    Ads::AdManager::Install(std::make_shared<Ads::StandInAdManager>());
-    Flow::RandomBoxManager::ResetForTests();
-    Store::Wallet::ResetForTests();
-    engine::PlayerPrefs::SetInt(PlaySceneHandler::IsFirstTutorialKey, 1);
-    engine::PlayerPrefs::SetInt(PlaySceneHandler::FIRST_BOMBROTATION, 1);
-    engine::PlayerPrefs::SetString(PlaySceneHandler::RewardStartKey, "12/01/2026 10:00:00");
+    PreparePlayPageWorld(0, 44);
     if (auto record = Puzzle::GameData::Record()) {
         record->isSawWastebasketHelpPopup = true;
         record->isSawUndoHelpPopup = true;
         record->isSawHammerHelpPopup = true;
     }
-    engine::Random::Seed(44);
     f.ShowPage(PlaySceneHandler::Name, std::any(mode));
     f.pump().Seconds(1.5, 0.1);
 }
