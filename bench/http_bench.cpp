@@ -165,21 +165,24 @@ void BM_HelperOverPlainCurl(benchmark::State& state) {
     std::vector<double> ratios;
     TakeNewConnections();
     for (auto _ : state) {
+        // The counting between the rounds is outside both timings.
         double c0 = ThreadCpuSeconds();
         double t0 = NowSeconds();
         HelperRound(url, batch, frames, failures);
         double t1 = NowSeconds();
         double c1 = ThreadCpuSeconds();
         helperConnects += TakeNewConnections();
-        curl.Round(failures);
-        double t2 = NowSeconds();
         double c2 = ThreadCpuSeconds();
+        double t2 = NowSeconds();
+        curl.Round(failures);
+        double t3 = NowSeconds();
+        double c3 = ThreadCpuSeconds();
         curlConnects += TakeNewConnections();
         helperTotal += t1 - t0;
-        curlTotal += t2 - t1;
+        curlTotal += t3 - t2;
         helperCpu += c1 - c0;
-        curlCpu += c2 - c1;
-        if (t2 > t1) ratios.push_back((t1 - t0) / (t2 - t1));
+        curlCpu += c3 - c2;
+        if (t3 > t2) ratios.push_back((t1 - t0) / (t3 - t2));
     }
     const double rounds = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     const double requests = static_cast<double>(state.iterations() * batch);
