@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/net/BodyText.h"
@@ -43,8 +44,15 @@ std::string_view TrimLine(std::string_view s) {
     return s;
 }
 
+// Addresses that passed lately, so a client asking the same few again and again parses
+// each once (the parse is a good part of building a request). Only exact copies match.
+constexpr std::size_t kRememberedUrls = 8;
+thread_local std::array<std::string, kRememberedUrls> t_validUrls;
+thread_local std::size_t t_nextValidUrl = 0;
+
 // Parses the address the way libcurl will, so a bad one fails while the request is built.
 void ValidateUrl(const std::string& url) {
+    if (!url.empty() && std::find(t_validUrls.begin(), t_validUrls.end(), url) != t_validUrls.end()) return;
     if (url.find('\0') != std::string::npos) throw WebRequestException("Invalid URL: it contains a NUL byte");
     CURLU* handle = curl_url();
     if (handle == nullptr) throw WebRequestException("Invalid URL: out of memory");
@@ -59,6 +67,8 @@ void ValidateUrl(const std::string& url) {
     if (rc != CURLUE_OK) throw WebRequestException(std::string("Invalid URL: ") + curl_url_strerror(rc));
     if (scheme != "http" && scheme != "https")
         throw WebRequestException("Invalid URL: only http and https are supported");
+    t_validUrls[t_nextValidUrl] = url;
+    t_nextValidUrl = (t_nextValidUrl + 1) % kRememberedUrls;
 }
 
 }  // namespace

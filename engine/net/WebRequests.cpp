@@ -21,6 +21,8 @@ struct PumpState {
     bool installed = false;
     bool pumping = false;
     bool performFailureLogged = false;
+    // The connection cache's size: four per transfer at the most ever running together.
+    std::size_t connectionCacheSize = 0;
     std::vector<WebRequestPtr> inFlight;
     // Sends that never reached libcurl; they finish at the next pump like the others.
     std::vector<WebRequestPtr> failedStarts;
@@ -66,6 +68,14 @@ void WebRequests::Start(const WebRequestPtr& request) {
         return;
     }
     p.inFlight.push_back(request);
+    // libcurl sizes its connection cache by the transfers added right now (four each), so a
+    // batch finishing one by one would close the connections it had just used; the cache
+    // keeps its largest size instead.
+    std::size_t wanted = 4 * p.inFlight.size();
+    if (wanted > p.connectionCacheSize) {
+        p.connectionCacheSize = wanted;
+        curl_multi_setopt(p.multi, CURLMOPT_MAXCONNECTS, static_cast<long>(wanted));
+    }
 }
 
 void WebRequests::Stop(WebRequest& request) {

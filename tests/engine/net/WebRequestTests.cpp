@@ -1,8 +1,13 @@
 // Requests against a real loopback server: what goes out, what comes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/net/WebRequest.h"
@@ -203,6 +208,16 @@ TEST(WebRequestBuilding, MalformedOrUnsupportedAddressesThrowWhileBuilt) {
     for (const char* url : urls) {
         EXPECT_THROW(WebRequest::Get(url), engine::WebRequestException) << url;
     }
+    // Good addresses are remembered; that must not let a bad one through, however alike.
+    for (const char* good : {"http://127.0.0.1/", "http://127.0.0.1:8080/", "https://example.com/"}) {
+        EXPECT_NO_THROW(WebRequest::Get(good));
+        EXPECT_NO_THROW(WebRequest::Get(good));
+    }
+    for (const char* url : urls) {
+        EXPECT_THROW(WebRequest::Get(url), engine::WebRequestException) << url;
+    }
+    EXPECT_THROW(WebRequest::Create(std::string("http://127.0.0.1/\0", 18), "GET"),
+                 engine::WebRequestException);
     EXPECT_THROW(WebRequest::Create(std::string("http://a/\0b", 11), "GET"), engine::WebRequestException);
     EXPECT_THROW(WebRequest::Create("http://127.0.0.1/", "G ET"), engine::WebRequestException);
     EXPECT_NO_THROW(WebRequest::Get("https://example.com/path?q=1#frag"));
@@ -264,6 +279,45 @@ TEST_F(NetTest, ACompletionMayReleaseItsRequestAndStartAnother) {
     ASSERT_TRUE(testing_support::NetworkFramesUntil(pump, [&] { return second && second->isDone(); }));
     EXPECT_EQ(firstText, "first");
     EXPECT_EQ(second->text(), "second");
+}
+
+// libcurl sizes its connection cache by the transfers running at the moment, so the last
+// request of a batch used to close connections its neighbours had just given back.
+TEST_F(NetTest, ABatchThatFinishesOneByOneKeepsItsConnectionsForTheNext) {
+    server.server().set_keep_alive_max_count(100);
+    server.server().set_keep_alive_timeout(3);
+    std::mutex mutex;
+    std::vector<int> ports;
+    server.Route("GET", R"(/after/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(req.matches[1])));
+        {
+            std::lock_guard lock(mutex);
+            ports.push_back(req.remote_port);
+        }
+        res.set_content("ok", "text/plain");
+    });
+    server.Start();
+    constexpr int kBatch = 8;
+    auto runBatch = [&](bool lastOneLate) {
+        std::vector<engine::WebRequestPtr> batch;
+        for (int i = 0; i < kBatch; ++i) {
+            int wait = lastOneLate && i == kBatch - 1 ? 150 : 0;
+            batch.push_back(WebRequest::Get(server.Url("/after/" + std::to_string(wait))));
+            batch.back()->SendWebRequest();
+        }
+        EXPECT_TRUE(testing_support::NetworkFramesUntil(pump, [&] {
+            return std::all_of(batch.begin(), batch.end(), [](const auto& r) { return r->isDone(); });
+        }));
+        for (const auto& r : batch) EXPECT_EQ(r->result(), WebRequestResult::Success);
+        std::lock_guard lock(mutex);
+        std::set<int> used(ports.begin(), ports.end());
+        ports.clear();
+        return used;
+    };
+    std::set<int> first = runBatch(true);
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(kBatch));
+    std::set<int> second = runBatch(false);
+    for (int port : second) EXPECT_EQ(first.count(port), 1u) << "a new connection from port " << port;
 }
 
 }  // namespace
