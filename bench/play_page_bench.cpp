@@ -3,7 +3,9 @@
 // two seconds: a 5 dropped between two 5s makes a 6 beside two 6s, which make a 7 that
 // explodes, with the score and combo pop-ups and the lucky-seven band. A frame is update +
 // render + a one-pixel read-back (which makes OpenGL finish). Median and p99 are printed
-// beside the goals: p99 at most 8 ms on OpenGL, 16 ms in software.
+// beside the goals: p99 at most 8 ms on OpenGL, 16 ms in software. The page is built with the
+// game's text components; a template part nobody registered fails the run.
+// TIVRA_BENCH_CAPTURE=dir saves the last frame as a PNG.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThread.h"
@@ -29,10 +32,13 @@
 #include "engine/prefs/MemoryPrefsStore.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Texture2D.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "navigation/core/NavigationModule.h"
 #include "platform/data/JsonFileSystem.h"
 #include "platform/data/ResourceFileSystem.h"
+#include "presentation/localization/LocalizationComponents.h"
+#include "presentation/localization/LocalizationHelper.h"
 #include "presentation/pool/PoolManager.h"
 #include "presentation/pool/PoolSetting.h"
 #include "puzzle/board/Board.h"
@@ -41,6 +47,7 @@
 #include "puzzle/game/Zentra.h"
 #include "puzzle/rules/BoardModel.h"
 #include "screens/PlaySceneHandler.h"
+#include "screens/kit/ScreenKit.h"
 #include "screens/play/PlayModule.h"
 #include "store/Wallet.h"
 
@@ -76,6 +83,7 @@ void InstallOnce() {
     static bool done = false;
     if (done) return;
     done = true;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     TivraModule::Debugger::SetEnableLocalLog(false);
     engine::Resources::SetRoot(AssetsDir());
     engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
@@ -85,6 +93,10 @@ void InstallOnce() {
     Navlor::NavigationModule::Install();
     engine::InputModule::Install();
     Screens::PlayModule::Install();
+    // The page's texts, as the game registers them: the localized text components and the
+    // kit's string table (the screens ship no per-language font materials).
+    TivraModule::RegisterLocalizationComponents();
+    TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
     TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
     auto root = std::make_shared<Data::Root>();
     root->gameData = std::make_shared<Data::GameData>();
@@ -142,10 +154,20 @@ void PlayPageFrames(benchmark::State& state, engine::RenderPath path, double goa
         engine::ScopedFakeClock clock;
         engine::Random::Seed(44);
         Zentra::ClearEvents();
+        // A part the template names but nobody registered would be missing from the timed
+        // page: that fails the run instead of measuring less.
+        std::string unknown;
+        engine::EventToken watch = engine::Console::AddListener(
+            [&unknown](const std::string& message, const std::string&, engine::LogType) {
+                if (unknown.empty() && message.find("unknown component type") != std::string::npos)
+                    unknown = message;
+            });
         engine::GameObject* view = engine::Instantiate("PlayScene");
+        engine::Console::RemoveListener(watch);
         auto* page = view != nullptr ? view->GetComponent<Screens::PlaySceneHandler>() : nullptr;
-        if (page == nullptr || !page->zentra) {
-            state.SkipWithError("no \"PlayScene\" template");
+        if (page == nullptr || !page->zentra || !unknown.empty()) {
+            state.SkipWithError(unknown.empty() ? "no \"PlayScene\" template" : unknown.c_str());
+            if (view != nullptr) engine::DestroyImmediate(view);
             engine::RenderSystem::Close();
             return;
         }
@@ -180,6 +202,15 @@ void PlayPageFrames(benchmark::State& state, engine::RenderPath path, double goa
             const double start = NowMs();
             step();
             times.push_back(NowMs() - start);
+        }
+        if (const char* dir = std::getenv("TIVRA_BENCH_CAPTURE")) {
+            // The last frame as a picture, to see what was timed.
+            std::vector<engine::Color32> pixels;
+            if (device.ReadPixels({0, 0, device.width(), device.height()}, pixels)) {
+                engine::Texture2D shot(device.width(), device.height());
+                shot.SetPixels32(pixels);
+                shot.SavePNG((std::filesystem::path(dir) / ("play_page_" + device.name() + ".png")).string());
+            }
         }
         state.counters["p50_ms"] = Percentile(times, 0.5);
         state.counters["p99_ms"] = Percentile(times, 0.99);

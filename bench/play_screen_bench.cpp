@@ -3,10 +3,10 @@
 // bombs as the game deals them, placement shadows), the three blocks in their slots,
 // score and coin labels and the item buttons, with a bot placing a block every half second
 // so merge animations run. A frame is update + render + a one-pixel read-back (which makes
-// OpenGL finish). The quads of one frame are then drawn again with bare SDL calls: the
-// floor the engine is compared with. In software the canvas keeps its still part in a texture;
-// TIVRA_BENCH_NO_LAYER_CACHE=1 draws it whole every frame (the floor always draws it whole,
-// so with the copy the ratio shows the gain, without it the engine's own cost).
+// OpenGL finish). The same game is then played again and each frame's quads drawn again with
+// bare SDL calls: the floor the engine is compared with. In software the canvas keeps its still part in a
+// texture; TIVRA_BENCH_NO_LAYER_CACHE=1 draws it whole every frame (the floor always draws it whole, so with
+// the copy the ratio shows the gain, without it the engine's own cost).
 //
 // Paths: offscreen software, offscreen OpenGL through SDL's offscreen video driver (when it
 // starts), a window when a display is there (run under xvfb-run for that one).
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -70,7 +71,6 @@ using Puzzle::View::Zentra;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kWarmUp = 60;
 constexpr int kFrames = 600;
-constexpr int kFloorRounds = 200;
 
 std::string AssetsDir() {
     if (const char* dir = std::getenv("TIVRA_ASSETS")) return dir;
@@ -264,35 +264,64 @@ void ReadBack(engine::RenderDevice& device) {
 }
 
 // The recorded frame drawn with bare SDL calls into the same target, with the same read-back.
-std::vector<double> Floor(engine::RenderDevice& device,
-                          const std::vector<engine::RenderDevice::RecordedBatch>& frame) {
+double Floor(engine::RenderDevice& device, const std::vector<engine::RenderDevice::RecordedBatch>& frame) {
     SDL_Renderer* renderer = device.sdlRenderer();
-    std::vector<double> times;
-    for (int round = 0; round < kFloorRounds; ++round) {
-        double start = NowMs();
-        device.BeginFrame();  // the target texture of an OpenGL device
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        for (const auto& batch : frame) {
-            SDL_Rect clip{batch.clip[0], batch.clip[1], batch.clip[2], batch.clip[3]};
-            SDL_RenderSetClipRect(renderer, batch.clipped ? &clip : nullptr);
-            auto mode = static_cast<SDL_BlendMode>(batch.blendMode);
-            if (batch.texture != nullptr)
-                SDL_SetTextureBlendMode(batch.texture, mode);
-            else
-                SDL_SetRenderDrawBlendMode(renderer, mode);
-            SDL_RenderGeometry(renderer, batch.texture,
-                               reinterpret_cast<const SDL_Vertex*>(batch.vertices.data()),
-                               static_cast<int>(batch.vertices.size()), batch.indices.data(),
-                               static_cast<int>(batch.indices.size()));
-        }
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        SDL_RenderSetClipRect(renderer, nullptr);
-        SDL_RenderFlush(renderer);
-        ReadBack(device);
-        times.push_back(NowMs() - start);
+    double start = NowMs();
+    device.BeginFrame();  // the target texture of an OpenGL device
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    for (const auto& batch : frame) {
+        SDL_Rect clip{batch.clip[0], batch.clip[1], batch.clip[2], batch.clip[3]};
+        SDL_RenderSetClipRect(renderer, batch.clipped ? &clip : nullptr);
+        auto mode = static_cast<SDL_BlendMode>(batch.blendMode);
+        if (batch.texture != nullptr)
+            SDL_SetTextureBlendMode(batch.texture, mode);
+        else
+            SDL_SetRenderDrawBlendMode(renderer, mode);
+        SDL_RenderGeometry(renderer, batch.texture,
+                           reinterpret_cast<const SDL_Vertex*>(batch.vertices.data()),
+                           static_cast<int>(batch.vertices.size()), batch.indices.data(),
+                           static_cast<int>(batch.indices.size()));
     }
-    return times;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderFlush(renderer);
+    ReadBack(device);
+    return NowMs() - start;
+}
+
+// One bomb game from fixed seeds, the bot placing a block every 30 frames: the warm-up
+// frames, then `run` gets the step that plays one frame (update, render, read-back).
+void PlayGame(engine::RenderDevice& device, const std::function<void(const std::function<void()>&)>& run) {
+    engine::ScopedFakeClock clock;
+    Navlor::NavigationModule::ResetForTests();
+    PlayScreen screen;
+    engine::Random::Seed(1234);
+    std::mt19937 bot(99);
+    Zentra::ClearEvents();
+    screen.zentra->NewGame(false);
+    engine::FrameLoop::RunFrame(kFrame);
+    screen.FitBoard();
+    int frame = 0;
+    std::function<void()> step = [&] {
+        if (frame % 30 == 0 && !screen.zentra->IsBusy() && !screen.zentra->IsGameEnded()) {
+            auto placements = screen.zentra->LegalPlacements();
+            if (!placements.empty()) {
+                const auto& pick =
+                    placements[std::uniform_int_distribution<std::size_t>(0, placements.size() - 1)(bot)];
+                screen.zentra->PlaceOfferedBlock(pick.block, pick.cells);
+                screen.score->SetText(std::to_string(frame * 7));
+            }
+        }
+        ++frame;
+        clock->Advance(kFrame);
+        engine::FrameLoop::RunFrame(kFrame);
+        ReadBack(device);
+        AnswerPopups();
+    };
+    for (int i = 0; i < kWarmUp; ++i) step();
+    run(step);
+    Zentra::ClearEvents();
 }
 
 enum class Path { Software, OpenGL, Window };
@@ -324,42 +353,18 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
     engine::RenderDevice& device = *engine::RenderSystem::device();
     // TIVRA_BENCH_NO_LAYER_CACHE=1 draws the canvas every frame, for the comparison.
     if (std::getenv("TIVRA_BENCH_NO_LAYER_CACHE") != nullptr) device.SetLayerCaching(false);
-    {
-        engine::ScopedFakeClock clock;
-        Navlor::NavigationModule::ResetForTests();
-        PlayScreen screen;
-        engine::Random::Seed(1234);
-        std::mt19937 bot(99);
-        Zentra::ClearEvents();
-        screen.zentra->NewGame(false);
-        engine::FrameLoop::RunFrame(kFrame);
-        screen.FitBoard();
-        int frame = 0;
-        auto step = [&] {
-            if (frame % 30 == 0 && !screen.zentra->IsBusy() && !screen.zentra->IsGameEnded()) {
-                auto placements = screen.zentra->LegalPlacements();
-                if (!placements.empty()) {
-                    const auto& pick =
-                        placements[std::uniform_int_distribution<std::size_t>(0, placements.size() - 1)(bot)];
-                    screen.zentra->PlaceOfferedBlock(pick.block, pick.cells);
-                    screen.score->SetText(std::to_string(frame * 7));
-                }
-            }
-            ++frame;
-            clock->Advance(kFrame);
-            engine::FrameLoop::RunFrame(kFrame);
-            ReadBack(device);
-            AnswerPopups();
-        };
-        for (int i = 0; i < kWarmUp; ++i) step();
-        std::vector<double> times;
-        times.reserve(kFrames);
-        const std::uint64_t copiesBefore = device.layerCopies();
+    std::vector<double> times;
+    times.reserve(kFrames);
+    const std::uint64_t copiesBefore = device.layerCopies();
+    std::uint64_t callsTimed = 0;
+    PlayGame(device, [&](const std::function<void()>& step) {
+        const std::uint64_t callsBefore = device.drawCalls();
         for (auto _ : state) {
             double start = NowMs();
             step();
             times.push_back(NowMs() - start);
         }
+        callsTimed = device.drawCalls() - callsBefore;
         if (const char* dir = std::getenv("TIVRA_BENCH_CAPTURE")) {
             // The last frame as a picture, to see what was timed.
             std::vector<engine::Color32> pixels;
@@ -370,33 +375,46 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
                     (std::filesystem::path(dir) / ("play_screen_" + device.name() + ".png")).string());
             }
         }
-        // The floor draws one whole frame, the canvas drawn in full (no copy of its still part).
-        const bool caching = device.layerCaching();
-        device.SetLayerCaching(false);
-        device.SetRecording(true);
-        step();
-        device.SetRecording(false);
-        device.SetLayerCaching(caching);
-        auto recorded = device.TakeRecording();
-        std::vector<double> floor = Floor(device, recorded);
-        double p50 = Percentile(times, 0.5), p99 = Percentile(times, 0.99);
-        double floor50 = Percentile(floor, 0.5), floor99 = Percentile(floor, 0.99);
-        state.counters["p50_ms"] = p50;
-        state.counters["p99_ms"] = p99;
-        state.counters["goal_p99_ms"] = goalMs;
-        state.counters["sdl_floor_p50_ms"] = floor50;
-        state.counters["sdl_floor_p99_ms"] = floor99;
-        state.counters["engine_over_sdl_p50"] = floor50 > 0 ? p50 / floor50 : 0;
-        state.counters["goal_ratio"] = 1.2;
-        state.counters["draw_calls"] = static_cast<double>(recorded.size());
-        state.counters["copied_frames_%"] =
-            times.empty() ? 0
-                          : 100.0 * static_cast<double>(device.layerCopies() - copiesBefore) /
-                                static_cast<double>(times.size());
-        state.SetLabel(device.name() + (path == Path::Window ? " window" : " offscreen") +
-                       " (shared machine: figures move with the other jobs)");
-        Zentra::ClearEvents();
-    }
+    });
+    const double copied = times.empty() ? 0
+                                        : 100.0 * static_cast<double>(device.layerCopies() - copiesBefore) /
+                                              static_cast<double>(times.size());
+    // The floor: the same game played again from the same seeds, every frame recorded and
+    // drawn again at once with bare SDL calls (while every texture it names is still there),
+    // the canvas in full (no copy of its still part). So it draws the frames the engine drew,
+    // the quiet ones between turns and the busy ones of a merge alike.
+    const bool caching = device.layerCaching();
+    device.SetLayerCaching(false);
+    std::vector<double> floor;
+    std::size_t floorBatches = 0;
+    PlayGame(device, [&](const std::function<void()>& step) {
+        for (int f = 0; f < kFrames; ++f) {
+            device.SetRecording(true);
+            step();
+            device.SetRecording(false);
+            auto recorded = device.TakeRecording();
+            floorBatches += recorded.size();
+            floor.push_back(Floor(device, recorded));
+        }
+    });
+    device.SetLayerCaching(caching);
+    double p50 = Percentile(times, 0.5), p99 = Percentile(times, 0.99);
+    double floor50 = Percentile(floor, 0.5), floor99 = Percentile(floor, 0.99);
+    state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = p99;
+    state.counters["goal_p99_ms"] = goalMs;
+    state.counters["sdl_floor_p50_ms"] = floor50;
+    state.counters["sdl_floor_p99_ms"] = floor99;
+    state.counters["engine_over_sdl_p50"] = floor50 > 0 ? p50 / floor50 : 0;
+    state.counters["goal_ratio"] = 1.2;
+    // Batches per frame, the floor's beside the timed frames' (equal when both passes drew
+    // the same frames; fewer timed ones in software, where the canvas is copied).
+    state.counters["draw_calls"] = static_cast<double>(floorBatches) / kFrames;
+    state.counters["engine_draw_calls"] =
+        times.empty() ? 0 : static_cast<double>(callsTimed) / static_cast<double>(times.size());
+    state.counters["copied_frames_%"] = copied;
+    state.SetLabel(device.name() + (path == Path::Window ? " window" : " offscreen") +
+                   " (shared machine: figures move with the other jobs)");
     engine::RenderSystem::Close();
     engine::FrameLoop::ResetForTests();
     engine::Application::ResetForTests();

@@ -168,6 +168,15 @@ std::optional<fs::path> Resources::FindFile(std::type_index type, std::string_vi
     return std::nullopt;
 }
 
+std::shared_ptr<Object> Resources::FindLoadedUntyped(std::type_index type, std::string_view path) {
+    const LoaderEntry* entry = Entry(type);
+    if (entry == nullptr || R().root.empty()) return nullptr;
+    auto it = R().resolved.find(entry->typeName + "|" + std::string(path));
+    if (it == R().resolved.end()) return nullptr;
+    auto cached = R().cache.find(it->second);
+    return cached != R().cache.end() ? cached->second : nullptr;
+}
+
 std::shared_ptr<Object> Resources::LoadUntyped(std::type_index type, std::string_view path) {
     EnsureInstalled();
     const LoaderEntry* entry = Entry(type);

@@ -80,6 +80,14 @@ class Resources {
         return out;
     }
 
+    // What an earlier Load of the same path brought in, while the cache still holds it;
+    // nullptr otherwise. Never reads the disk, never warns.
+    template <typename T>
+    static std::shared_ptr<T> FindLoaded(std::string_view path) {
+        return std::dynamic_pointer_cast<T>(FindLoadedUntyped(typeid(T), path));
+    }
+    static std::shared_ptr<Object> FindLoadedUntyped(std::type_index type, std::string_view path);
+
     // The file a path names for the type, if any (no warning).
     static std::optional<std::filesystem::path> FindFile(std::type_index type, std::string_view path);
     // Drops cached assets nobody else holds; returns how many went.

@@ -275,6 +275,9 @@ std::shared_ptr<FontAsset> FontAsset::Find(std::string_view name) {
     if (auto it = Registry().find(name); it != Registry().end()) return it->second;
     std::string inFolder = "Fonts/" + std::string(name);
     for (const std::string& path : {inFolder, std::string(name)}) {
+        // Texts ask for their font every frame: a font loaded before is not looked for on
+        // the disk again.
+        if (auto loaded = Resources::FindLoaded<FontAsset>(path)) return loaded;
         if (Resources::FindFile(typeid(FontAsset), path)) {
             if (auto font = Resources::Load<FontAsset>(path)) return font;
         }

@@ -228,7 +228,7 @@ std::vector<int> RenderSystem::HierarchyPath(const GameObject* object) {
     return path;
 }
 
-std::vector<DrawItem> RenderSystem::Collect() {
+std::vector<DrawItem> RenderSystem::Collect(LayerMask rendererLayers) {
     auto& s = S();
     std::vector<DrawItem> items;
     auto collectors = s.collectors;  // a collector may add or remove collectors
@@ -244,6 +244,7 @@ std::vector<DrawItem> RenderSystem::Collect() {
     for (const auto& ref : s.renderers) {
         Renderer* r = ref.Get();
         if (r == nullptr || !r->isActiveAndEnabled()) continue;
+        if (!rendererLayers.Contains(r->gameObject()->layer())) continue;
         DrawItem item;
         item.space = DrawSpace::World;
         item.layer = r->gameObject()->layer();
@@ -271,7 +272,7 @@ std::vector<DrawItem> RenderSystem::Collect() {
 }
 
 void RenderSystem::RenderCamera(const Camera& camera, RenderDevice& target, bool clear) {
-    RenderCameraWith(camera, target, Collect(), clear);
+    RenderCameraWith(camera, target, Collect(camera.cullingMask()), clear);
 }
 
 void RenderSystem::SetFrameLoopDrawing(bool draw) {
@@ -301,10 +302,12 @@ void RenderSystem::RenderFrame() {
             Console::LogException(std::string("Render: a pre-render hook failed: ") + e.what());
         }
     }
-    std::vector<DrawItem> items = Collect();
     std::vector<Camera*> cameras = Camera::allCameras();
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
+    LayerMask seen;
+    for (Camera* camera : cameras) seen.value |= camera->cullingMask().value;
+    std::vector<DrawItem> items = Collect(seen);
     bool screenCamera = false;
     for (Camera* camera : cameras) {
         if (camera->targetTexture()) {

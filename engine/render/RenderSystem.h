@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/LayerMask.h"
 #include "engine/core/Math.h"
 #include "engine/render/DrawContext.h"
 #include "engine/render/RenderDevice.h"
@@ -91,7 +92,8 @@ class RenderSystem {
 
   private:
     static void EnsureInstalled();
-    static std::vector<DrawItem> Collect();
+    // Renderers on layers outside `rendererLayers` are left out: no camera would draw them.
+    static std::vector<DrawItem> Collect(LayerMask rendererLayers);
 };
 
 }  // namespace engine

@@ -7,43 +7,78 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/TypeMemo.h"
 #include "engine/ui/VertexHelper.h"
 
 namespace engine {
 namespace {
 
+// What a component is to the canvas walk, found once per component type.
+enum Kind : std::uint8_t { kCanvas = 1, kGroup = 2, kClipper = 4, kGraphic = 8 };
+
+std::uint8_t KindOf(Component* c) {
+    static TypeMemo memo([](Component* component) {
+        std::uint8_t kind = 0;
+        if (dynamic_cast<Canvas*>(component) != nullptr) kind |= kCanvas;
+        if (dynamic_cast<CanvasGroup*>(component) != nullptr) kind |= kGroup;
+        if (dynamic_cast<const ICanvasClipper*>(component) != nullptr) kind |= kClipper;
+        if (dynamic_cast<Graphic*>(component) != nullptr) kind |= kGraphic;
+        return kind;
+    });
+    return memo.Of(c);
+}
+
 void DrawNode(GameObject* go, const Matrix4x4& world, float alpha, DrawContext& context, bool isStart) {
-    if (!go->activeSelf()) return;
-    if (!isStart) {
-        if (auto* nested = go->GetComponent<Canvas>()) {
+    const int count = go->componentCount();
+    std::uint8_t all = 0;
+    for (int i = 0; i < count; ++i) {
+        Component* c = go->GetComponentAt(i);
+        const std::uint8_t kind = KindOf(c);
+        // The first canvas on the object decides, as GetComponent<Canvas> would.
+        if ((kind & kCanvas) != 0 && (all & kCanvas) == 0 && !isStart) {
+            auto* nested = static_cast<Canvas*>(c);
             if (!nested->enabled() || nested->overrideSorting()) return;
         }
+        all |= kind;
     }
-    for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
-        if (!g->enabled()) continue;
-        alpha = g->ignoreParentGroups() ? g->alpha() : alpha * g->alpha();
+    if ((all & kGroup) != 0) {
+        for (int i = 0; i < count; ++i) {
+            Component* c = go->GetComponentAt(i);
+            if ((KindOf(c) & kGroup) == 0) continue;
+            auto* g = static_cast<CanvasGroup*>(c);
+            if (!g->enabled()) continue;
+            alpha = g->ignoreParentGroups() ? g->alpha() : alpha * g->alpha();
+        }
     }
     int pushed = 0;
-    for (int i = 0; i < go->componentCount(); ++i) {
-        Component* c = go->GetComponentAt(i);
-        auto* clipper = dynamic_cast<const ICanvasClipper*>(c);
-        if (clipper == nullptr) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(c); b != nullptr && !b->enabled()) continue;
-        Vector3 corners[4];
-        if (!clipper->GetClipCorners(corners)) continue;
-        context.PushClip(context.WorldBoxToScreen(corners[0], corners[1], corners[2], corners[3]));
-        ++pushed;
+    if ((all & kClipper) != 0) {
+        for (int i = 0; i < count; ++i) {
+            Component* c = go->GetComponentAt(i);
+            if ((KindOf(c) & kClipper) == 0) continue;
+            auto* clipper = dynamic_cast<const ICanvasClipper*>(c);
+            if (auto* b = dynamic_cast<Behaviour*>(c); b != nullptr && !b->enabled()) continue;
+            Vector3 corners[4];
+            if (!clipper->GetClipCorners(corners)) continue;
+            context.PushClip(context.WorldBoxToScreen(corners[0], corners[1], corners[2], corners[3]));
+            ++pushed;
+        }
     }
-    for (int i = 0; i < go->componentCount(); ++i) {
-        auto* graphic = dynamic_cast<Graphic*>(go->GetComponentAt(i));
-        if (graphic != nullptr && graphic->enabled()) graphic->Draw(context, world, alpha);
+    if ((all & kGraphic) != 0) {
+        for (int i = 0; i < count; ++i) {
+            Component* c = go->GetComponentAt(i);
+            if ((KindOf(c) & kGraphic) == 0) continue;
+            auto* graphic = static_cast<Graphic*>(c);
+            if (graphic->enabled()) graphic->Draw(context, world, alpha);
+        }
     }
     Transform* t = go->transform();
     for (int i = 0; i < t->childCount(); ++i) {
         Transform* child = t->GetChild(i);
+        GameObject* childObject = child->gameObject();
+        if (!childObject->activeSelf()) continue;
         Matrix4x4 childWorld =
             world * Matrix4x4::TRS(child->localPosition(), child->localRotation(), child->localScale());
-        DrawNode(child->gameObject(), childWorld, alpha, context, false);
+        DrawNode(childObject, childWorld, alpha, context, false);
     }
     for (int i = 0; i < pushed; ++i) context.PopClip();
 }
@@ -109,7 +144,7 @@ void CanvasRendering::Collect(std::vector<DrawItem>& items) {
 
 void CanvasRendering::DrawCanvas(Canvas& canvas, DrawContext& context) {
     GameObject* go = canvas.gameObject();
-    if (go == nullptr) return;
+    if (go == nullptr || !go->activeSelf()) return;
     // Groups above a nested canvas still fade it.
     float alpha = 1.0f;
     if (Transform* parent = go->transform()->parent())

@@ -7,6 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TypeMemo.h"
 #include "engine/ui/UiModule.h"
 
 namespace engine {
@@ -40,7 +41,18 @@ RectTransform* Graphic::rectTransform() const {
 }
 
 Canvas* Graphic::canvas() const {
-    return gameObject() != nullptr ? gameObject()->GetComponentInParent<Canvas>(true) : nullptr;
+    // Texts and sliced images ask every frame, up the whole chain of parents.
+    static TypeMemo isCanvas(
+        [](Component* c) -> std::uint8_t { return dynamic_cast<Canvas*>(c) != nullptr ? 1 : 0; });
+    for (const GameObject* go = gameObject(); go != nullptr;) {
+        for (int i = 0; i < go->componentCount(); ++i) {
+            Component* c = go->GetComponentAt(i);
+            if (isCanvas.Of(c) != 0) return static_cast<Canvas*>(c);
+        }
+        Transform* parent = go->transform()->parent();
+        go = parent != nullptr ? parent->gameObject() : nullptr;
+    }
+    return nullptr;
 }
 
 void Graphic::OnPopulateMesh(VertexHelper& vh) {
@@ -60,10 +72,13 @@ void Graphic::BuildMesh(VertexHelper& vh) {
     OnPopulateMesh(vh);
     GameObject* go = gameObject();
     if (go == nullptr) return;
+    // Most objects hold no modifier: the question is asked once per component type.
+    static TypeMemo isModifier(
+        [](Component* c) -> std::uint8_t { return dynamic_cast<IMeshModifier*>(c) != nullptr ? 1 : 0; });
     for (int i = 0; i < go->componentCount(); ++i) {
         Component* c = go->GetComponentAt(i);
+        if (isModifier.Of(c) == 0) continue;
         auto* modifier = dynamic_cast<IMeshModifier*>(c);
-        if (modifier == nullptr) continue;
         if (auto* b = dynamic_cast<Behaviour*>(c); b != nullptr && !b->enabled()) continue;
         modifier->ModifyMesh(vh);
     }

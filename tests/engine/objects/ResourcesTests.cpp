@@ -116,6 +116,26 @@ TEST_F(ResourcesTest, AssetsAreCachedUntilUnusedAndListedByFolder) {
     EXPECT_EQ(Resources::Load<TextAsset>("Data/level"), a) << "still held, so still cached";
 }
 
+TEST_F(ResourcesTest, FindLoadedGivesOnlyWhatALoadBroughtInWhileTheCacheHoldsIt) {
+    testing_support::CapturingConsole console;
+    EXPECT_EQ(Resources::FindLoaded<TextAsset>("Texts/hello"), nullptr) << "never loaded";
+    auto hello = Resources::Load<TextAsset>("Texts/hello");
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ(Resources::FindLoaded<TextAsset>("Texts/hello"), hello);
+    EXPECT_EQ(Resources::FindLoaded<TextAsset>("Texts/nope"), nullptr);
+    EXPECT_EQ(Resources::FindLoaded<TextAsset>("../objects/assets/Texts/hello"), nullptr);
+    EXPECT_EQ(console.Count(engine::LogType::Warning), 0u) << "finding never warns";
+
+    hello.reset();
+    Resources::UnloadUnusedAssets();
+    EXPECT_EQ(Resources::FindLoaded<TextAsset>("Texts/hello"), nullptr) << "unloaded";
+
+    hello = Resources::Load<TextAsset>("Texts/hello");
+    Resources::SetRoot(OBJECTS_TEST_ASSETS);
+    EXPECT_EQ(Resources::FindLoaded<TextAsset>("Texts/hello"), nullptr)
+        << "a new root forgets what paths named";
+}
+
 TEST_F(ResourcesTest, AnAsyncLoadCompletesOnALaterFrame) {
     auto request = Resources::LoadAsync<TextAsset>("Texts/hello");
     auto miss = Resources::LoadAsync<TextAsset>("Texts/none");
