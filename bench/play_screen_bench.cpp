@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -263,6 +265,18 @@ void ReadBack(engine::RenderDevice& device) {
     device.ReadPixels({540, 960, 1, 1}, pixel);
 }
 
+// TIVRA_BENCH_FRAME_HASHES=file: a hash of each whole frame (read back in full, so slower), to
+// compare two runs.
+void HashFrame(engine::RenderDevice& device, std::FILE* file, int frame) {
+    std::vector<engine::Color32> pixels;
+    if (file == nullptr || !device.ReadPixels({0, 0, device.width(), device.height()}, pixels)) return;
+    std::uint64_t h = 1469598103934665603ull;
+    for (const engine::Color32& c : pixels) {
+        for (std::uint8_t byte : {c.r, c.g, c.b, c.a}) h = (h ^ byte) * 1099511628211ull;
+    }
+    std::fprintf(file, "%d %016llx\n", frame, static_cast<unsigned long long>(h));
+}
+
 // The recorded frame drawn with bare SDL calls into the same target, with the same read-back.
 std::vector<double> Floor(engine::RenderDevice& device,
                           const std::vector<engine::RenderDevice::RecordedBatch>& frame) {
@@ -324,6 +338,10 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
     engine::RenderDevice& device = *engine::RenderSystem::device();
     // TIVRA_BENCH_NO_LAYER_CACHE=1 draws the canvas every frame, for the comparison.
     if (std::getenv("TIVRA_BENCH_NO_LAYER_CACHE") != nullptr) device.SetLayerCaching(false);
+    // TIVRA_BENCH_BANDS=n draws the software frame in n bands (1: one renderer).
+    if (const char* bands = std::getenv("TIVRA_BENCH_BANDS")) device.SetBands(std::atoi(bands));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(nullptr, &std::fclose);
+    if (const char* file = std::getenv("TIVRA_BENCH_FRAME_HASHES")) hashes.reset(std::fopen(file, "w"));
     {
         engine::ScopedFakeClock clock;
         Navlor::NavigationModule::ResetForTests();
@@ -349,6 +367,7 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
             clock->Advance(kFrame);
             engine::FrameLoop::RunFrame(kFrame);
             ReadBack(device);
+            HashFrame(device, hashes.get(), frame);
             AnswerPopups();
         };
         for (int i = 0; i < kWarmUp; ++i) step();
@@ -389,6 +408,7 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
         state.counters["engine_over_sdl_p50"] = floor50 > 0 ? p50 / floor50 : 0;
         state.counters["goal_ratio"] = 1.2;
         state.counters["draw_calls"] = static_cast<double>(recorded.size());
+        state.counters["bands"] = device.bands();
         state.counters["copied_frames_%"] =
             times.empty() ? 0
                           : 100.0 * static_cast<double>(device.layerCopies() - copiesBefore) /
