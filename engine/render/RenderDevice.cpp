@@ -146,17 +146,19 @@ void AppendSoftwareTriangle(std::vector<DrawVertex>& vertices, std::vector<int>&
 
 // The draws of a frame kept for the band renderers, and the threads drawing them. Band 0 is
 // the device's own renderer over the frame; band k > 0 has a renderer over its own SDL
-// surface on the same pixels, and its own copy of every texture. A band is every n-th
-// stripe of rows (n bands), so a large effect anywhere is shared out; a stripe always
-// belongs to the same band, whose layer textures keep its rows from frame to frame.
+// surface on the same pixels, and its own copy of every texture. The frame is cut into
+// stripes of rows that the bands take one at a time as they get free, so a large effect
+// anywhere, or a thread the machine holds back, is shared out. A layer's texture is pixels
+// of our own that every band draws into (its surface is pointed at them), so any band may
+// take any stripe from frame to frame.
 struct RenderDevice::Bands {
     static constexpr int kStripeRows = 16;
     struct Band {
-        SDL_Surface* surface = nullptr;  // null for band 0 (the device's)
+        SDL_Surface* surface = nullptr;  // over the frame's pixels
+        bool owned = false;              // band 0 uses the device's surface and renderer
         SDL_Renderer* renderer = nullptr;
-        std::vector<SDL_Rect> stripes;
     };
-    enum class Kind : std::uint8_t { Geometry, Fill, Clear, Target };
+    enum class Kind : std::uint8_t { Geometry, Fill, Clear, Target, CopyLayer };
     struct Op {
         Kind kind = Kind::Geometry;
         SDL_Texture* texture = nullptr;  // drawn, or the new target (null: the frame)
@@ -171,8 +173,14 @@ struct RenderDevice::Bands {
     };
 
     std::vector<Band> band;
+    std::vector<SDL_Rect> stripes;
+    std::atomic<std::size_t> next{0};
+    void* frame = nullptr;  // the frame's pixels
+    int pitch = 0;
     // Band k's copy of a texture of the device's renderer at [k - 1].
     std::unordered_map<SDL_Texture*, std::vector<SDL_Texture*>> twins;
+    // The pixels of each layer texture (the device's texture is a stand-in of 1 x 1).
+    std::unordered_map<SDL_Texture*, SDL_Surface*> layers;
     std::vector<Op> ops;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
@@ -196,11 +204,18 @@ struct RenderDevice::Bands {
                 if (c != nullptr) SDL_DestroyTexture(c);
             }
         }
+        for (auto& [texture, pixels] : layers) SDL_FreeSurface(pixels);
         for (Band& b : band) {
-            if (b.surface == nullptr) continue;  // the device's own
+            if (!b.owned) continue;  // the device's own
             if (b.renderer != nullptr) SDL_DestroyRenderer(b.renderer);
-            SDL_FreeSurface(b.surface);
+            if (b.surface != nullptr) SDL_FreeSurface(b.surface);
         }
+    }
+
+    void* PixelsOf(SDL_Texture* target) const {
+        if (target == nullptr) return frame;
+        auto it = layers.find(target);
+        return it != layers.end() ? it->second->pixels : nullptr;
     }
 
     // Each run starts on the frame: a run begun while a texture is the target goes to it first.
@@ -243,6 +258,7 @@ struct RenderDevice::Bands {
 
     void Execute() {
         if (ops.empty()) return;
+        next = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
             ++generation;
@@ -259,19 +275,19 @@ struct RenderDevice::Bands {
         indices.clear();
     }
 
-    // Band k's stripes one after the other, each with every draw reaching into it, cut to
-    // the stripe as well.
+    // Stripes as they come, each with every draw reaching into it, cut to the stripe as well.
     void Run(std::size_t k) {
         const Band& b = band[k];
-        for (const SDL_Rect& stripe : b.stripes) RunStripe(k, b.renderer, stripe);
+        for (std::size_t s = next++; s < stripes.size(); s = next++) RunStripe(k, b, stripes[s]);
+        b.surface->pixels = frame;
         SDL_RenderFlush(b.renderer);
-        SDL_SetRenderTarget(b.renderer, nullptr);
         SDL_RenderSetClipRect(b.renderer, nullptr);
         SDL_SetRenderDrawBlendMode(b.renderer, SDL_BLENDMODE_BLEND);
     }
 
-    void RunStripe(std::size_t k, SDL_Renderer* r, const SDL_Rect& stripe) {
-        SDL_SetRenderTarget(r, nullptr);
+    void RunStripe(std::size_t k, const Band& b, const SDL_Rect& stripe) {
+        SDL_Renderer* r = b.renderer;
+        b.surface->pixels = frame;
         auto cut = [&](bool clipped, const SDL_Rect& clip) {
             SDL_Rect rect = stripe;
             if (clipped && SDL_IntersectRect(&clip, &stripe, &rect) == SDL_FALSE) return false;
@@ -282,7 +298,7 @@ struct RenderDevice::Bands {
             if (!op.everywhere && SDL_HasIntersection(&op.bounds, &stripe) == SDL_FALSE) continue;
             switch (op.kind) {
                 case Kind::Target:
-                    SDL_SetRenderTarget(r, For(op.texture, k));
+                    if (void* pixels = PixelsOf(op.texture)) b.surface->pixels = pixels;
                     break;
                 case Kind::Clear:
                     // A clear fills the whole target: here, this stripe of it.
@@ -297,6 +313,22 @@ struct RenderDevice::Bands {
                     SDL_SetRenderDrawColor(r, op.color.r, op.color.g, op.color.b, op.color.a);
                     SDL_RenderFillRect(r, &op.rect);
                     break;
+                case Kind::CopyLayer: {
+                    // SDL copies an opaque quad over the whole target of a texture of the
+                    // target's size row by row: so do we, from the layer's pixels.
+                    SDL_Rect rows = stripe;
+                    if (op.clipped && SDL_IntersectRect(&op.clip, &stripe, &rows) == SDL_FALSE) break;
+                    const void* from = PixelsOf(op.texture);
+                    if (from == nullptr || from == b.surface->pixels) break;
+                    for (int y = rows.y; y < rows.y + rows.h; ++y) {
+                        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch) +
+                                               static_cast<std::size_t>(rows.x) * 4;
+                        std::memcpy(static_cast<std::uint8_t*>(b.surface->pixels) + at,
+                                    static_cast<const std::uint8_t*>(from) + at,
+                                    static_cast<std::size_t>(rows.w) * 4);
+                    }
+                    break;
+                }
                 case Kind::Geometry: {
                     if (!cut(op.clipped, op.clip)) break;
                     SDL_Texture* texture = For(op.texture, k);
@@ -374,11 +406,11 @@ void RenderDevice::SetBands(int count) {
     auto bands = std::make_unique<Bands>();
     for (int k = 0; k < count; ++k) {
         Bands::Band b;
-        for (int y = k * Bands::kStripeRows; y < height_; y += count * Bands::kStripeRows)
-            b.stripes.push_back({0, y, width_, std::min(Bands::kStripeRows, height_ - y)});
         if (k == 0) {
+            b.surface = surface_;
             b.renderer = renderer_;
         } else {
+            b.owned = true;
             b.surface = SDL_CreateRGBSurfaceWithFormatFrom(surface_->pixels, width_, height_, 32,
                                                            surface_->pitch, SDL_PIXELFORMAT_RGBA32);
             if (b.surface != nullptr) b.renderer = SDL_CreateSoftwareRenderer(b.surface);
@@ -392,6 +424,10 @@ void RenderDevice::SetBands(int count) {
         }
         bands->band.push_back(b);
     }
+    for (int y = 0; y < height_; y += Bands::kStripeRows)
+        bands->stripes.push_back({0, y, width_, std::min(Bands::kStripeRows, height_ - y)});
+    bands->frame = surface_->pixels;
+    bands->pitch = surface_->pitch;
     bands->Start();
     bands_ = std::move(bands);
 }
@@ -471,6 +507,22 @@ void RenderDevice::SdlFill(const int (&rect)[4], const std::uint8_t (&color)[4])
 }
 
 SDL_Texture* RenderDevice::SdlCreateTexture(int access, int width, int height) {
+    if (bands_ != nullptr && access == SDL_TEXTUREACCESS_TARGET) {
+        // Pixels the bands draw into, laid out as the frame's; the device's texture names them.
+        SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (pixels != nullptr && (width != width_ || height != height_ || pixels->pitch != bands_->pitch)) {
+            SDL_FreeSurface(pixels);
+            pixels = nullptr;
+        }
+        SDL_Texture* name =
+            pixels != nullptr ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, access, 1, 1) : nullptr;
+        if (name == nullptr) {
+            if (pixels != nullptr) SDL_FreeSurface(pixels);
+            return nullptr;
+        }
+        bands_->layers[name] = pixels;
+        return name;
+    }
     SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, access, width, height);
     if (texture == nullptr || bands_ == nullptr) return texture;
     std::vector<SDL_Texture*> copies;
@@ -515,6 +567,10 @@ void RenderDevice::SdlDestroy(SDL_Texture* texture) {
         if (auto it = bands_->twins.find(texture); it != bands_->twins.end()) {
             for (SDL_Texture* c : it->second) SDL_DestroyTexture(c);
             bands_->twins.erase(it);
+        }
+        if (auto it = bands_->layers.find(texture); it != bands_->layers.end()) {
+            SDL_FreeSurface(it->second);
+            bands_->layers.erase(it);
         }
     }
     SDL_DestroyTexture(texture);
@@ -793,7 +849,8 @@ void RenderDevice::Geometry(SDL_Texture* texture, bool opaque, const std::vector
     SDL_BlendMode mode = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     if (bands_ != nullptr) {
         Bands::Op op;
-        op.kind = Bands::Kind::Geometry;
+        // Only a layer's copy draws a layer texture: an opaque quad over the whole target.
+        op.kind = bands_->layers.count(texture) != 0 ? Bands::Kind::CopyLayer : Bands::Kind::Geometry;
         op.texture = texture;
         op.blend = mode;
         op.clipped = sdlClipped_;
