@@ -656,7 +656,8 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreenGl(int width, int hei
     return device;
 }
 
-std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int height, RenderPath path) {
+std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int height, RenderPath path,
+                                                            int bands) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         Console::LogError(fmt::format("RenderDevice: offscreen size {} x {} refused", width, height));
         return nullptr;
@@ -681,7 +682,7 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int heigh
     device->height_ = height;
     device->name_ = "software";
     SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
-    device->SetBands(gDefaultBands);
+    device->SetBands(bands > 0 ? bands : gDefaultBands);
     return device;
 }
 

@@ -63,9 +63,11 @@ class RenderDevice {
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
 
-    // nullptr (with the reason on the console) when SDL refuses.
+    // nullptr (with the reason on the console) when SDL refuses. Software draws in `bands`
+    // bands (0: the default count).
     static std::unique_ptr<RenderDevice> CreateOffscreen(int width, int height,
-                                                         RenderPath path = RenderPath::Software);
+                                                         RenderPath path = RenderPath::Software,
+                                                         int bands = 0);
     // The renderer is created with flags 0 (or the named SDL driver) and falls back to
     // software.
     static std::unique_ptr<RenderDevice> CreateForWindow(SDL_Window* window,
