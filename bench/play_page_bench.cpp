@@ -146,6 +146,8 @@ void PlayPageFrames(benchmark::State& state, engine::RenderPath path, double goa
     engine::RenderDevice& device = *engine::RenderSystem::device();
     // TIVRA_BENCH_NO_LAYER_CACHE=1 draws the canvas whole every frame.
     if (std::getenv("TIVRA_BENCH_NO_LAYER_CACHE") != nullptr) device.SetLayerCaching(false);
+    // TIVRA_BENCH_BANDS=n draws the software frame in n bands (1: one renderer).
+    if (const char* bands = std::getenv("TIVRA_BENCH_BANDS")) device.SetBands(std::atoi(bands));
     // TIVRA_BENCH_FRAME_HASHES=file writes a hash of every whole frame (read back in full, so
     // slower): two runs, with and without the layer cache, must write the same file.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(nullptr, &std::fclose);
@@ -216,6 +218,7 @@ void PlayPageFrames(benchmark::State& state, engine::RenderPath path, double goa
         state.counters["p99_ms"] = Percentile(times, 0.99);
         state.counters["goal_p99_ms"] = goalMs;
         state.counters["chains"] = chains;
+        state.counters["bands"] = device.bands();
         state.SetLabel(device.name() + " offscreen (shared machine: figures move with the other jobs)");
         page->OnWillLeave();
         engine::DestroyImmediate(view);

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -263,6 +265,18 @@ void ReadBack(engine::RenderDevice& device) {
     device.ReadPixels({540, 960, 1, 1}, pixel);
 }
 
+// TIVRA_BENCH_FRAME_HASHES=file: a hash of each whole frame (read back in full, so slower), to
+// compare two runs.
+void HashFrame(engine::RenderDevice& device, std::FILE* file, int frame) {
+    std::vector<engine::Color32> pixels;
+    if (file == nullptr || !device.ReadPixels({0, 0, device.width(), device.height()}, pixels)) return;
+    std::uint64_t h = 1469598103934665603ull;
+    for (const engine::Color32& c : pixels) {
+        for (std::uint8_t byte : {c.r, c.g, c.b, c.a}) h = (h ^ byte) * 1099511628211ull;
+    }
+    std::fprintf(file, "%d %016llx\n", frame, static_cast<unsigned long long>(h));
+}
+
 // The recorded frame drawn with bare SDL calls into the same target, with the same read-back.
 double Floor(engine::RenderDevice& device, const std::vector<engine::RenderDevice::RecordedBatch>& frame) {
     SDL_Renderer* renderer = device.sdlRenderer();
@@ -292,7 +306,8 @@ double Floor(engine::RenderDevice& device, const std::vector<engine::RenderDevic
 
 // One bomb game from fixed seeds, the bot placing a block every 30 frames: the warm-up
 // frames, then `run` gets the step that plays one frame (update, render, read-back).
-void PlayGame(engine::RenderDevice& device, const std::function<void(const std::function<void()>&)>& run) {
+void PlayGame(engine::RenderDevice& device, std::FILE* hashes,
+              const std::function<void(const std::function<void()>&)>& run) {
     engine::ScopedFakeClock clock;
     Navlor::NavigationModule::ResetForTests();
     PlayScreen screen;
@@ -317,6 +332,7 @@ void PlayGame(engine::RenderDevice& device, const std::function<void(const std::
         clock->Advance(kFrame);
         engine::FrameLoop::RunFrame(kFrame);
         ReadBack(device);
+        HashFrame(device, hashes, frame);
         AnswerPopups();
     };
     for (int i = 0; i < kWarmUp; ++i) step();
@@ -353,11 +369,15 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
     engine::RenderDevice& device = *engine::RenderSystem::device();
     // TIVRA_BENCH_NO_LAYER_CACHE=1 draws the canvas every frame, for the comparison.
     if (std::getenv("TIVRA_BENCH_NO_LAYER_CACHE") != nullptr) device.SetLayerCaching(false);
+    // TIVRA_BENCH_BANDS=n draws the software frame in n bands (1: one renderer).
+    if (const char* bands = std::getenv("TIVRA_BENCH_BANDS")) device.SetBands(std::atoi(bands));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(nullptr, &std::fclose);
+    if (const char* file = std::getenv("TIVRA_BENCH_FRAME_HASHES")) hashes.reset(std::fopen(file, "w"));
     std::vector<double> times;
     times.reserve(kFrames);
     const std::uint64_t copiesBefore = device.layerCopies();
     std::uint64_t callsTimed = 0;
-    PlayGame(device, [&](const std::function<void()>& step) {
+    PlayGame(device, hashes.get(), [&](const std::function<void()>& step) {
         const std::uint64_t callsBefore = device.drawCalls();
         for (auto _ : state) {
             double start = NowMs();
@@ -387,7 +407,7 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
     device.SetLayerCaching(false);
     std::vector<double> floor;
     std::size_t floorBatches = 0;
-    PlayGame(device, [&](const std::function<void()>& step) {
+    PlayGame(device, nullptr, [&](const std::function<void()>& step) {
         for (int f = 0; f < kFrames; ++f) {
             device.SetRecording(true);
             step();
@@ -413,6 +433,7 @@ void PlayScreenFrames(benchmark::State& state, Path path, double goalMs) {
     state.counters["engine_draw_calls"] =
         times.empty() ? 0 : static_cast<double>(callsTimed) / static_cast<double>(times.size());
     state.counters["copied_frames_%"] = copied;
+    state.counters["bands"] = device.bands();
     state.SetLabel(device.name() + (path == Path::Window ? " window" : " offscreen") +
                    " (shared machine: figures move with the other jobs)");
     engine::RenderSystem::Close();

@@ -4,14 +4,18 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 #include "engine/core/Console.h"
 #include "engine/render/Texture2D.h"
@@ -140,6 +144,442 @@ void AppendSoftwareTriangle(std::vector<DrawVertex>& vertices, std::vector<int>&
 
 }  // namespace
 
+// The draws of a frame kept for the band renderers, and the threads drawing them. Band 0 is
+// the device's own renderer over the frame; band k > 0 has a renderer over its own SDL
+// surface on the same pixels, and its own copy of every texture. The frame is cut into
+// stripes of rows that the bands take one at a time as they get free, so a large effect
+// anywhere, or a thread the machine holds back, is shared out. A layer's texture is pixels
+// of our own that every band draws into (its surface is pointed at them), so any band may
+// take any stripe from frame to frame.
+struct RenderDevice::Bands {
+    static constexpr int kStripeRows = 16;
+    struct Band {
+        SDL_Surface* surface = nullptr;  // over the frame's pixels
+        bool owned = false;              // band 0 uses the device's surface and renderer
+        SDL_Renderer* renderer = nullptr;
+    };
+    enum class Kind : std::uint8_t { Geometry, Fill, Clear, Target, CopyLayer };
+    struct Op {
+        Kind kind = Kind::Geometry;
+        SDL_Texture* texture = nullptr;  // drawn, or the new target (null: the frame)
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        bool clipped = false;
+        SDL_Rect clip{0, 0, 0, 0};
+        SDL_Rect rect{0, 0, 0, 0};
+        bool everywhere = false;  // else only inside `bounds`
+        SDL_Rect bounds{0, 0, 0, 0};
+        SDL_Color color{0, 0, 0, 0};
+        std::size_t vertexBegin = 0, vertexCount = 0, indexBegin = 0, indexCount = 0;
+    };
+
+    std::vector<Band> band;
+    std::vector<SDL_Rect> stripes;
+    std::atomic<std::size_t> next{0};
+    void* frame = nullptr;  // the frame's pixels
+    int pitch = 0;
+    // Band k's copy of a texture of the device's renderer at [k - 1].
+    std::unordered_map<SDL_Texture*, std::vector<SDL_Texture*>> twins;
+    // The pixels of each layer texture (the device's texture is a stand-in of 1 x 1).
+    std::unordered_map<SDL_Texture*, SDL_Surface*> layers;
+    std::vector<Op> ops;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    std::uint64_t generation = 0;
+    std::size_t remaining = 0;
+    bool stop = false;
+
+    ~Bands() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads) t.join();
+        for (auto& [texture, copies] : twins) {
+            for (SDL_Texture* c : copies) {
+                if (c != nullptr) SDL_DestroyTexture(c);
+            }
+        }
+        for (auto& [texture, pixels] : layers) SDL_FreeSurface(pixels);
+        for (Band& b : band) {
+            if (!b.owned) continue;  // the device's own
+            if (b.renderer != nullptr) SDL_DestroyRenderer(b.renderer);
+            if (b.surface != nullptr) SDL_FreeSurface(b.surface);
+        }
+    }
+
+    void* PixelsOf(SDL_Texture* target) const {
+        if (target == nullptr) return frame;
+        auto it = layers.find(target);
+        return it != layers.end() ? it->second->pixels : nullptr;
+    }
+
+    // Each run starts on the frame: a run begun while a texture is the target goes to it first.
+    void Push(const Op& op, SDL_Texture* target) {
+        if (ops.empty() && target != nullptr && op.kind != Kind::Target) {
+            Op to;
+            to.kind = Kind::Target;
+            to.texture = target;
+            to.everywhere = true;
+            ops.push_back(to);
+        }
+        ops.push_back(op);
+    }
+
+    SDL_Texture* For(SDL_Texture* texture, std::size_t k) const {
+        if (texture == nullptr || k == 0) return texture;
+        auto it = twins.find(texture);
+        return it != twins.end() && k - 1 < it->second.size() ? it->second[k - 1] : nullptr;
+    }
+
+    void Start() {
+        for (std::size_t k = 1; k < band.size(); ++k) {
+            threads.emplace_back([this, k] {
+                std::uint64_t seen = 0;
+                for (;;) {
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        wake.wait(lock, [&] { return stop || generation != seen; });
+                        if (stop) break;
+                        seen = generation;
+                    }
+                    Run(k);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (--remaining == 0) done.notify_one();
+                }
+                SDL_TLSCleanup();  // SDL's per-thread data (its error text): freed by SDL's own threads only
+            });
+        }
+    }
+
+    void Execute() {
+        if (ops.empty()) return;
+        next = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++generation;
+            remaining = band.size() - 1;
+        }
+        wake.notify_all();
+        Run(0);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            done.wait(lock, [&] { return remaining == 0; });
+        }
+        ops.clear();
+        vertices.clear();
+        indices.clear();
+    }
+
+    // Stripes as they come, each with every draw reaching into it, cut to the stripe as well.
+    void Run(std::size_t k) {
+        const Band& b = band[k];
+        for (std::size_t s = next++; s < stripes.size(); s = next++) RunStripe(k, b, stripes[s]);
+        b.surface->pixels = frame;
+        SDL_RenderFlush(b.renderer);
+        SDL_RenderSetClipRect(b.renderer, nullptr);
+        SDL_SetRenderDrawBlendMode(b.renderer, SDL_BLENDMODE_BLEND);
+    }
+
+    void RunStripe(std::size_t k, const Band& b, const SDL_Rect& stripe) {
+        SDL_Renderer* r = b.renderer;
+        b.surface->pixels = frame;
+        auto cut = [&](bool clipped, const SDL_Rect& clip) {
+            SDL_Rect rect = stripe;
+            if (clipped && SDL_IntersectRect(&clip, &stripe, &rect) == SDL_FALSE) return false;
+            SDL_RenderSetClipRect(r, &rect);
+            return true;
+        };
+        for (const Op& op : ops) {
+            if (!op.everywhere && SDL_HasIntersection(&op.bounds, &stripe) == SDL_FALSE) continue;
+            switch (op.kind) {
+                case Kind::Target:
+                    if (void* pixels = PixelsOf(op.texture)) b.surface->pixels = pixels;
+                    break;
+                case Kind::Clear:
+                    // A clear fills the whole target: here, this stripe of it.
+                    SDL_RenderSetClipRect(r, &stripe);
+                    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+                    SDL_SetRenderDrawColor(r, op.color.r, op.color.g, op.color.b, op.color.a);
+                    SDL_RenderFillRect(r, &stripe);
+                    break;
+                case Kind::Fill:
+                    if (!cut(op.clipped, op.clip)) break;
+                    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+                    SDL_SetRenderDrawColor(r, op.color.r, op.color.g, op.color.b, op.color.a);
+                    SDL_RenderFillRect(r, &op.rect);
+                    break;
+                case Kind::CopyLayer: {
+                    // SDL copies an opaque quad over the whole target of a texture of the
+                    // target's size row by row: so do we, from the layer's pixels.
+                    SDL_Rect rows = stripe;
+                    if (op.clipped && SDL_IntersectRect(&op.clip, &stripe, &rows) == SDL_FALSE) break;
+                    const void* from = PixelsOf(op.texture);
+                    if (from == nullptr || from == b.surface->pixels) break;
+                    for (int y = rows.y; y < rows.y + rows.h; ++y) {
+                        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch) +
+                                               static_cast<std::size_t>(rows.x) * 4;
+                        std::memcpy(static_cast<std::uint8_t*>(b.surface->pixels) + at,
+                                    static_cast<const std::uint8_t*>(from) + at,
+                                    static_cast<std::size_t>(rows.w) * 4);
+                    }
+                    break;
+                }
+                case Kind::Geometry: {
+                    if (!cut(op.clipped, op.clip)) break;
+                    SDL_Texture* texture = For(op.texture, k);
+                    if (texture != nullptr)
+                        SDL_SetTextureBlendMode(texture, op.blend);
+                    else
+                        SDL_SetRenderDrawBlendMode(r, op.blend);
+                    SDL_RenderGeometry(r, texture, vertices.data() + op.vertexBegin,
+                                       static_cast<int>(op.vertexCount), indices.data() + op.indexBegin,
+                                       static_cast<int>(op.indexCount));
+                    break;
+                }
+            }
+        }
+    }
+};
+
+namespace {
+
+int gDefaultBands = 8;
+
+// SDL works out the processor's features and its blitters' once, in statics: done here on
+// one thread before the bands share them.
+void WarmUpBlitters() {
+    SDL_Surface* a = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* b = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    if (a != nullptr && b != nullptr) {
+        SDL_SetSurfaceBlendMode(a, SDL_BLENDMODE_BLEND);
+        SDL_BlitSurface(a, nullptr, b, nullptr);
+        SDL_BlitScaled(a, nullptr, b, nullptr);
+        SDL_SetSurfaceColorMod(a, 10, 20, 30);
+        SDL_BlitScaled(a, nullptr, b, nullptr);
+    }
+    if (a != nullptr) SDL_FreeSurface(a);
+    if (b != nullptr) SDL_FreeSurface(b);
+}
+
+}  // namespace
+
+RenderDevice::RenderDevice() = default;
+
+void RenderDevice::SetDefaultBands(int count) {
+    gDefaultBands = std::max(1, count);
+}
+
+int RenderDevice::defaultBands() {
+    return gDefaultBands;
+}
+
+int RenderDevice::bands() const {
+    return bands_ != nullptr ? static_cast<int>(bands_->band.size()) : 1;
+}
+
+void RenderDevice::SetBands(int count) {
+    if (surface_ == nullptr || window_ != nullptr) return;  // offscreen software only
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    count = std::clamp(std::min(count, cores), 1, std::max(1, height_ / 128));
+    if (count == bands()) return;
+    if (inLayer_) EndLayer();
+    Flush();
+    SdlSync();
+    // Every texture is made again for the new renderers on its next use.
+    DestroyRetired();
+    for (auto& [key, layer] : layers_) {
+        if (layer.texture != nullptr) SdlDestroy(layer.texture);
+    }
+    layers_.clear();
+    for (auto& [key, upload] : textures_) {
+        if (upload.texture != nullptr) SdlDestroy(upload.texture);
+    }
+    textures_.clear();
+    bands_.reset();
+    if (count <= 1) return;
+    WarmUpBlitters();
+    auto bands = std::make_unique<Bands>();
+    for (int k = 0; k < count; ++k) {
+        Bands::Band b;
+        if (k == 0) {
+            b.surface = surface_;
+            b.renderer = renderer_;
+        } else {
+            b.owned = true;
+            b.surface = SDL_CreateRGBSurfaceWithFormatFrom(surface_->pixels, width_, height_, 32,
+                                                           surface_->pitch, SDL_PIXELFORMAT_RGBA32);
+            if (b.surface != nullptr) b.renderer = SDL_CreateSoftwareRenderer(b.surface);
+            if (b.renderer == nullptr) {
+                Console::LogWarning(std::string("RenderDevice: no band renderer, drawing in one: ") +
+                                    SDL_GetError());
+                if (b.surface != nullptr) SDL_FreeSurface(b.surface);
+                return;  // `bands` frees the others
+            }
+            SDL_SetRenderDrawBlendMode(b.renderer, SDL_BLENDMODE_BLEND);
+        }
+        bands->band.push_back(b);
+    }
+    for (int y = 0; y < height_; y += Bands::kStripeRows)
+        bands->stripes.push_back({0, y, width_, std::min(Bands::kStripeRows, height_ - y)});
+    bands->frame = surface_->pixels;
+    bands->pitch = surface_->pitch;
+    bands->Start();
+    bands_ = std::move(bands);
+}
+
+void RenderDevice::SdlClip(const int* rect) {
+    // As SDL takes it: a rectangle without area removes the cut.
+    const bool on = rect != nullptr && rect[2] > 0 && rect[3] > 0;
+    sdlClipped_ = on;
+    for (int i = 0; i < 4; ++i) sdlClip_[i] = on ? rect[i] : 0;
+    if (bands_ != nullptr) return;
+    if (!on) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect r{rect[0], rect[1], rect[2], rect[3]};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+bool RenderDevice::SdlTarget(SDL_Texture* texture) {
+    if (texture == sdlTarget_) return true;  // SDL does nothing either
+    if (bands_ != nullptr) {
+        Bands::Op op;
+        op.kind = Bands::Kind::Target;
+        op.texture = texture;
+        op.everywhere = true;
+        bands_->Push(op, sdlTarget_);
+    } else if (SDL_SetRenderTarget(renderer_, texture) != 0) {
+        return false;
+    }
+    // SDL keeps the screen's clip while a texture is the target, which starts without one.
+    if (texture != nullptr && sdlTarget_ == nullptr) {
+        savedClipped_ = sdlClipped_;
+        std::copy(sdlClip_, sdlClip_ + 4, savedClip_);
+    }
+    if (texture != nullptr) {
+        sdlClipped_ = false;
+        std::fill(sdlClip_, sdlClip_ + 4, 0);
+    } else {
+        sdlClipped_ = savedClipped_;
+        std::copy(savedClip_, savedClip_ + 4, sdlClip_);
+    }
+    sdlTarget_ = texture;
+    return true;
+}
+
+void RenderDevice::SdlClear(const std::uint8_t (&color)[4]) {
+    if (bands_ != nullptr) {
+        Bands::Op op;
+        op.kind = Bands::Kind::Clear;
+        op.everywhere = true;
+        op.color = {color[0], color[1], color[2], color[3]};
+        bands_->Push(op, sdlTarget_);
+        return;
+    }
+    SDL_SetRenderDrawColor(renderer_, color[0], color[1], color[2], color[3]);
+    SDL_RenderClear(renderer_);
+}
+
+void RenderDevice::SdlFill(const int (&rect)[4], const std::uint8_t (&color)[4]) {
+    if (bands_ != nullptr) {
+        Bands::Op op;
+        op.kind = Bands::Kind::Fill;
+        op.rect = {rect[0], rect[1], rect[2], rect[3]};
+        op.clipped = sdlClipped_;
+        op.clip = {sdlClip_[0], sdlClip_[1], sdlClip_[2], sdlClip_[3]};
+        op.color = {color[0], color[1], color[2], color[3]};
+        op.bounds = op.rect;
+        if (op.clipped && SDL_IntersectRect(&op.rect, &op.clip, &op.bounds) == SDL_FALSE) return;
+        bands_->Push(op, sdlTarget_);
+        return;
+    }
+    SDL_Rect r{rect[0], rect[1], rect[2], rect[3]};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, color[0], color[1], color[2], color[3]);
+    SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SDL_Texture* RenderDevice::SdlCreateTexture(int access, int width, int height) {
+    if (bands_ != nullptr && access == SDL_TEXTUREACCESS_TARGET) {
+        // Pixels the bands draw into, laid out as the frame's; the device's texture names them.
+        SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (pixels != nullptr && (width != width_ || height != height_ || pixels->pitch != bands_->pitch)) {
+            SDL_FreeSurface(pixels);
+            pixels = nullptr;
+        }
+        SDL_Texture* name =
+            pixels != nullptr ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, access, 1, 1) : nullptr;
+        if (name == nullptr) {
+            if (pixels != nullptr) SDL_FreeSurface(pixels);
+            return nullptr;
+        }
+        bands_->layers[name] = pixels;
+        return name;
+    }
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, access, width, height);
+    if (texture == nullptr || bands_ == nullptr) return texture;
+    std::vector<SDL_Texture*> copies;
+    for (std::size_t k = 1; k < bands_->band.size(); ++k) {
+        SDL_Texture* copy =
+            SDL_CreateTexture(bands_->band[k].renderer, SDL_PIXELFORMAT_RGBA32, access, width, height);
+        if (copy == nullptr) {
+            for (SDL_Texture* c : copies) SDL_DestroyTexture(c);
+            SDL_DestroyTexture(texture);
+            return nullptr;
+        }
+        copies.push_back(copy);
+    }
+    bands_->twins[texture] = std::move(copies);
+    return texture;
+}
+
+void RenderDevice::SdlUpdateTexture(SDL_Texture* texture, const void* pixels, int pitch) {
+    SdlSync();  // draws kept before it sample the old pixels
+    SDL_UpdateTexture(texture, nullptr, pixels, pitch);
+    if (bands_ == nullptr) return;
+    if (auto it = bands_->twins.find(texture); it != bands_->twins.end()) {
+        for (SDL_Texture* c : it->second) SDL_UpdateTexture(c, nullptr, pixels, pitch);
+    }
+}
+
+void RenderDevice::SdlScaleMode(SDL_Texture* texture, int mode) {
+    const auto scale = static_cast<SDL_ScaleMode>(mode);
+    SDL_ScaleMode was = SDL_ScaleModeNearest;
+    if (bands_ != nullptr && SDL_GetTextureScaleMode(texture, &was) == 0 && was != scale) SdlSync();
+    SDL_SetTextureScaleMode(texture, scale);
+    if (bands_ == nullptr) return;
+    if (auto it = bands_->twins.find(texture); it != bands_->twins.end()) {
+        for (SDL_Texture* c : it->second) SDL_SetTextureScaleMode(c, scale);
+    }
+}
+
+void RenderDevice::SdlDestroy(SDL_Texture* texture) {
+    if (texture == nullptr) return;
+    if (bands_ != nullptr) {
+        SdlSync();
+        if (auto it = bands_->twins.find(texture); it != bands_->twins.end()) {
+            for (SDL_Texture* c : it->second) SDL_DestroyTexture(c);
+            bands_->twins.erase(it);
+        }
+        if (auto it = bands_->layers.find(texture); it != bands_->layers.end()) {
+            SDL_FreeSurface(it->second);
+            bands_->layers.erase(it);
+        }
+    }
+    SDL_DestroyTexture(texture);
+}
+
+void RenderDevice::SdlSync() {
+    if (bands_ != nullptr) bands_->Execute();
+}
+
 std::optional<RenderPath> RenderPathFromName(std::string_view name) {
     if (name == "software") return RenderPath::Software;
     if (name == "opengl") return RenderPath::OpenGL;
@@ -155,6 +595,7 @@ PixelRect PixelRect::Intersect(const PixelRect& o) const {
 }
 
 RenderDevice::~RenderDevice() {
+    bands_.reset();  // what they still hold is not drawn
     DestroyRetired();
     for (auto& [key, layer] : layers_) {
         if (layer.texture != nullptr) SDL_DestroyTexture(layer.texture);
@@ -215,7 +656,8 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreenGl(int width, int hei
     return device;
 }
 
-std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int height, RenderPath path) {
+std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int height, RenderPath path,
+                                                            int bands) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         Console::LogError(fmt::format("RenderDevice: offscreen size {} x {} refused", width, height));
         return nullptr;
@@ -240,6 +682,7 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreen(int width, int heigh
     device->height_ = height;
     device->name_ = "software";
     SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
+    device->SetBands(bands > 0 ? bands : gDefaultBands);
     return device;
 }
 
@@ -284,7 +727,7 @@ bool RenderDevice::EnsureTarget() {
     width_ = w;
     height_ = h;
     if (target_ != nullptr) {
-        SDL_SetRenderTarget(renderer_, nullptr);
+        SdlTarget(nullptr);
         SDL_DestroyTexture(target_);
         target_ = nullptr;
     }
@@ -300,15 +743,14 @@ void RenderDevice::BeginFrame() {
     if (inLayer_) EndLayer();
     EvictDeadTextures();
     EnsureTarget();
-    if (target_ != nullptr) SDL_SetRenderTarget(renderer_, target_);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (target_ != nullptr) SdlTarget(target_);
+    SdlClip(nullptr);
 }
 
 void RenderDevice::Clear(Color color) {
     BreakLayer();
     Flush();
-    SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
-    SDL_RenderClear(renderer_);
+    SdlClear({Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)});
 }
 
 void RenderDevice::Clear(Color color, const PixelRect& area) {
@@ -317,10 +759,7 @@ void RenderDevice::Clear(Color color, const PixelRect& area) {
     PixelRect r = area.Intersect({0, 0, width_, height_});
     if (r.empty()) return;
     SDL_Rect rect = ToSdl(r, height_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
-    SDL_RenderFillRect(renderer_, &rect);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SdlFill({rect.x, rect.y, rect.w, rect.h}, {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)});
 }
 
 void RenderDevice::SetClip(const PixelRect* clip) {
@@ -340,12 +779,7 @@ void RenderDevice::SetClip(const PixelRect* clip) {
 }
 
 void RenderDevice::ApplyClipState() {
-    if (!clipOn_) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
-    }
-    SDL_Rect rect{clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]};
-    SDL_RenderSetClipRect(renderer_, &rect);
+    SdlClip(clipOn_ ? clipRect_ : nullptr);
 }
 
 void RenderDevice::Draw(const Texture2D* texture, std::span<const DrawVertex> vertices,
@@ -414,25 +848,56 @@ void RenderDevice::Geometry(SDL_Texture* texture, bool opaque, const std::vector
                             const std::vector<int>& indices) {
     int indexCount = static_cast<int>(indices.size());
     SDL_BlendMode mode = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-    if (texture != nullptr)
-        SDL_SetTextureBlendMode(texture, mode);
-    else
-        SDL_SetRenderDrawBlendMode(renderer_, mode);
-    SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
-                       static_cast<int>(vertices.size()), indices.data(), indexCount);
-    if (texture == nullptr && opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (bands_ != nullptr) {
+        Bands::Op op;
+        // Only a layer's copy draws a layer texture: an opaque quad over the whole target.
+        op.kind = bands_->layers.count(texture) != 0 ? Bands::Kind::CopyLayer : Bands::Kind::Geometry;
+        op.texture = texture;
+        op.blend = mode;
+        op.clipped = sdlClipped_;
+        op.clip = {sdlClip_[0], sdlClip_[1], sdlClip_[2], sdlClip_[3]};
+        op.vertexBegin = bands_->vertices.size();
+        op.vertexCount = vertices.size();
+        op.indexBegin = bands_->indices.size();
+        op.indexCount = indices.size();
+        // What it can reach: its corners, two pixels more for SDL's rounding to its grid.
+        float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+        bool finite = true;
+        for (const DrawVertex& d : vertices) {
+            finite = finite && std::isfinite(d.x) && std::isfinite(d.y);
+            x0 = std::min(x0, d.x), x1 = std::max(x1, d.x), y0 = std::min(y0, d.y), y1 = std::max(y1, d.y);
+        }
+        if (!finite || vertices.empty()) {
+            op.everywhere = true;
+        } else {
+            auto low = [](float f) {
+                return static_cast<int>(std::clamp(std::floor(f), -1.0e8f, 1.0e8f)) - 2;
+            };
+            auto high = [](float f) {
+                return static_cast<int>(std::clamp(std::ceil(f), -1.0e8f, 1.0e8f)) + 2;
+            };
+            op.bounds = {low(x0), low(y0), high(x1) - low(x0), high(y1) - low(y0)};
+        }
+        const auto* v = reinterpret_cast<const SDL_Vertex*>(vertices.data());
+        bands_->vertices.insert(bands_->vertices.end(), v, v + vertices.size());
+        bands_->indices.insert(bands_->indices.end(), indices.begin(), indices.end());
+        bands_->Push(op, sdlTarget_);
+    } else {
+        if (texture != nullptr)
+            SDL_SetTextureBlendMode(texture, mode);
+        else
+            SDL_SetRenderDrawBlendMode(renderer_, mode);
+        SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
+                           static_cast<int>(vertices.size()), indices.data(), indexCount);
+        if (texture == nullptr && opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
     ++drawCalls_;
     if (recording_) {
         RecordedBatch batch;
         batch.texture = texture;
         batch.blendMode = static_cast<int>(mode);
-        SDL_Rect clip;
-        SDL_RenderGetClipRect(renderer_, &clip);
-        batch.clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
-        batch.clip[0] = clip.x;
-        batch.clip[1] = clip.y;
-        batch.clip[2] = clip.w;
-        batch.clip[3] = clip.h;
+        batch.clipped = sdlClipped_;
+        std::copy(sdlClip_, sdlClip_ + 4, batch.clip);
         batch.vertices = vertices;
         batch.indices = indices;
         recorded_.push_back(std::move(batch));
@@ -443,12 +908,7 @@ void RenderDevice::Replay(const std::vector<RecordedBatch>& batches, std::size_t
     end = std::min(end, batches.size());
     for (std::size_t i = begin; i < end; ++i) {
         const RecordedBatch& b = batches[i];
-        if (b.clipped) {
-            SDL_Rect rect{b.clip[0], b.clip[1], b.clip[2], b.clip[3]};
-            SDL_RenderSetClipRect(renderer_, &rect);
-        } else {
-            SDL_RenderSetClipRect(renderer_, nullptr);
-        }
+        SdlClip(b.clipped ? b.clip : nullptr);
         Geometry(b.texture, b.blendMode == SDL_BLENDMODE_NONE, b.vertices, b.indices);
     }
     if (begin < end) layerBatchesDrawn_ += end - begin;
@@ -486,7 +946,7 @@ void RenderDevice::SetLayerCaching(bool on) {
     layerCaching_ = on;
     if (on) return;
     for (auto& [key, layer] : layers_) {
-        if (layer.texture != nullptr) SDL_DestroyTexture(layer.texture);
+        if (layer.texture != nullptr) SdlDestroy(layer.texture);
     }
     layers_.clear();
 }
@@ -639,8 +1099,8 @@ void RenderDevice::Redraw(const std::vector<RecordedBatch>& batches, const std::
             if (b.clipped)
                 cut = Meet(cut, {b.clip[0], b.clip[1], b.clip[0] + b.clip[2], b.clip[1] + b.clip[3]});
             if (cut.empty()) continue;
-            SDL_Rect rect{cut.x0, cut.y0, cut.x1 - cut.x0, cut.y1 - cut.y0};
-            SDL_RenderSetClipRect(renderer_, &rect);
+            const int rect[4] = {cut.x0, cut.y0, cut.x1 - cut.x0, cut.y1 - cut.y0};
+            SdlClip(rect);
             Geometry(b.texture, b.blendMode == SDL_BLENDMODE_NONE, b.vertices, b.indices);
             ++layerBatchesDrawn_;
         }
@@ -650,21 +1110,20 @@ void RenderDevice::Redraw(const std::vector<RecordedBatch>& batches, const std::
 
 bool RenderDevice::DrawIntoLayer(Layer& layer, const std::function<void()>& draw) {
     if (layer.texture == nullptr) {
-        layer.texture =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width_, height_);
+        layer.texture = SdlCreateTexture(SDL_TEXTUREACCESS_TARGET, width_, height_);
         if (layer.texture == nullptr) return false;
         layer.width = width_;
         layer.height = height_;
         SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(layer.texture, SDL_ScaleModeNearest);
+        SdlScaleMode(layer.texture, SDL_ScaleModeNearest);
     }
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, layer.texture) != 0) return false;
+    SDL_Texture* previous = sdlTarget_;
+    if (!SdlTarget(layer.texture)) return false;
     const bool recording = recording_;
     recording_ = false;  // the copy is what the frame draws
     draw();
     recording_ = recording;
-    SDL_SetRenderTarget(renderer_, previous);
+    SdlTarget(previous);
     return true;
 }
 
@@ -680,7 +1139,7 @@ void RenderDevice::DrawLayer() {
     if (!holding_) {
         // Drawn as it came (the target was cleared or read on the way).
         if (auto it = layers_.find(layerKey_); it != layers_.end()) {
-            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture != nullptr) SdlDestroy(it->second.texture);
             layers_.erase(it);
         }
         return;
@@ -695,7 +1154,7 @@ void RenderDevice::DrawLayer() {
     Layer& layer = layers_[layerKey_];
     layer.frame = frame_;
     if (layer.texture != nullptr && (layer.width != width_ || layer.height != height_)) {
-        SDL_DestroyTexture(layer.texture);
+        SdlDestroy(layer.texture);
         layer.texture = nullptr;
         layer.cachedCount = 0;
     }
@@ -719,7 +1178,7 @@ void RenderDevice::DrawLayer() {
     };
     auto direct = [&] {
         Replay(held_, 0, count);
-        if (layer.texture != nullptr) SDL_DestroyTexture(layer.texture);
+        if (layer.texture != nullptr) SdlDestroy(layer.texture);
         layer.texture = nullptr;
         keep(0);
     };
@@ -752,7 +1211,7 @@ void RenderDevice::DrawLayer() {
     std::vector<DrawVertex> quad = {
         {0, 0, white, 0, 0}, {w, 0, white, 1, 0}, {w, h, white, 1, 1}, {0, h, white, 0, 1}};
     static const std::vector<int> kQuad = {0, 1, 2, 2, 3, 0};
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    SdlClip(nullptr);
     Geometry(layer.texture, true, quad, kQuad);
     ApplyClipState();
     // What the texture does not hold is drawn over it.
@@ -903,7 +1362,7 @@ void RenderDevice::Present() {
     // A layer not drawn this frame has gone (or is hidden): its texture is freed.
     for (auto it = layers_.begin(); it != layers_.end();) {
         if (it->second.frame != frame_) {
-            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture != nullptr) SdlDestroy(it->second.texture);
             it = layers_.erase(it);
         } else {
             ++it;
@@ -911,12 +1370,13 @@ void RenderDevice::Present() {
     }
     ++frame_;
     if (window_ == nullptr || ownsWindow_) {
+        SdlSync();
         SDL_RenderFlush(renderer_);
         return;
     }
     if (target_ != nullptr) {
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_RenderSetClipRect(renderer_, nullptr);
+        SdlTarget(nullptr);
+        SdlClip(nullptr);
         SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
     }
     SDL_RenderPresent(renderer_);
@@ -931,6 +1391,7 @@ bool RenderDevice::ReadPixels(const PixelRect& area, std::vector<Color32>& out) 
     out.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), Color32{});
     std::vector<Color32> rows(out.size());
     if (surface_ != nullptr) {
+        SdlSync();
         SDL_RenderFlush(renderer_);
         SDL_Rect r = ToSdl(area, height_);
         for (int row = 0; row < area.height; ++row) {
@@ -942,11 +1403,11 @@ bool RenderDevice::ReadPixels(const PixelRect& area, std::vector<Color32>& out) 
                         static_cast<std::size_t>(area.width) * 4);
         }
     } else {
-        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-        if (target_ != nullptr) SDL_SetRenderTarget(renderer_, target_);
+        SDL_Texture* previous = sdlTarget_;
+        if (target_ != nullptr) SdlTarget(target_);
         SDL_Rect r = ToSdl(area, height_);
         int rc = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, rows.data(), area.width * 4);
-        SDL_SetRenderTarget(renderer_, previous);
+        SdlTarget(previous);
         if (rc != 0) {
             Console::LogError(std::string("RenderDevice: reading pixels failed: ") + SDL_GetError());
             return false;
@@ -982,7 +1443,7 @@ RenderDevice::Upload* RenderDevice::TextureFor(const Texture2D* texture) {
     }
     int w = texture->width(), h = texture->height();
     if (upload.texture == nullptr) {
-        upload.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        upload.texture = SdlCreateTexture(SDL_TEXTUREACCESS_STATIC, w, h);
         if (upload.texture == nullptr) {
             Console::LogError(
                 fmt::format("RenderDevice: texture {} x {} not created: {}", w, h, SDL_GetError()));
@@ -993,15 +1454,15 @@ RenderDevice::Upload* RenderDevice::TextureFor(const Texture2D* texture) {
     } else {
         Flush();
     }
-    SDL_SetTextureScaleMode(upload.texture, texture->filterMode() == FilterMode::Point ? SDL_ScaleModeNearest
-                                                                                       : SDL_ScaleModeLinear);
+    SdlScaleMode(upload.texture,
+                 texture->filterMode() == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     std::vector<Color32> flipped(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         std::memcpy(&flipped[static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w)],
                     texture->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
                     static_cast<std::size_t>(w) * 4);
     }
-    SDL_UpdateTexture(upload.texture, nullptr, flipped.data(), w * 4);
+    SdlUpdateTexture(upload.texture, flipped.data(), w * 4);
     upload.opaque = std::all_of(flipped.begin(), flipped.end(), [](const Color32& c) { return c.a == 255; });
     upload.slot = texture->Slot();
     upload.generation = texture->Generation();
@@ -1016,18 +1477,18 @@ void RenderDevice::Retire(SDL_Texture* texture) {
     if (holding_)
         retired_.push_back(texture);
     else
-        SDL_DestroyTexture(texture);
+        SdlDestroy(texture);
 }
 
 void RenderDevice::DestroyRetired() {
-    for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+    for (SDL_Texture* t : retired_) SdlDestroy(t);
     retired_.clear();
 }
 
 void RenderDevice::EvictDeadTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (!Object::IsAlive(it->second.slot, it->second.generation)) {
-            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture != nullptr) SdlDestroy(it->second.texture);
             it = textures_.erase(it);
         } else {
             ++it;

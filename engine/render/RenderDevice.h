@@ -8,6 +8,8 @@
 // them instead of mixing every pixel), so a batch is one texture and one blend mode.
 // A layer (a canvas) that starts with an opaque rectangle over the whole target keeps the
 // part of it that did not change in a texture of its own and copies it.
+// An offscreen software device can draw its frame in horizontal bands on threads: the same
+// draws go to one software renderer per band, each cut to its band, over the same pixels.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -61,9 +63,11 @@ class RenderDevice {
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
 
-    // nullptr (with the reason on the console) when SDL refuses.
+    // nullptr (with the reason on the console) when SDL refuses. Software draws in `bands`
+    // bands (0: the default count).
     static std::unique_ptr<RenderDevice> CreateOffscreen(int width, int height,
-                                                         RenderPath path = RenderPath::Software);
+                                                         RenderPath path = RenderPath::Software,
+                                                         int bands = 0);
     // The renderer is created with flags 0 (or the named SDL driver) and falls back to
     // software.
     static std::unique_ptr<RenderDevice> CreateForWindow(SDL_Window* window,
@@ -88,6 +92,17 @@ class RenderDevice {
     void Flush();
     // Offscreen: finishes the frame. Window: shows it.
     void Present();
+
+    // Offscreen software only: the frame is drawn in `count` horizontal bands at once, each
+    // by a software renderer of its own (with its own copy of every texture) cut to its band,
+    // on a thread of its own; draws wait until the frame is read or shown. 1 draws directly.
+    // Bands never change a pixel: SDL composes each pixel the same whatever the cut.
+    void SetBands(int count);
+    int bands() const;
+    // The band count of software devices made from now on; bands are at least 128 rows
+    // high and one per core at most. 0 or 1: one renderer.
+    static void SetDefaultBands(int count);
+    static int defaultBands();
 
     // The last frame drawn, row 0 at the bottom; false when the area is not inside.
     bool ReadPixels(const PixelRect& area, std::vector<Color32>& out);
@@ -143,7 +158,7 @@ class RenderDevice {
     };
 
   private:
-    RenderDevice() = default;
+    RenderDevice();
     struct Upload {
         std::uint32_t slot = 0;
         std::uint32_t generation = 0;
@@ -159,6 +174,18 @@ class RenderDevice {
     void DestroyRetired();
     bool EnsureTarget();
     static std::unique_ptr<RenderDevice> CreateOffscreenGl(int width, int height);
+    // Every SDL call that draws or changes a texture goes through these. With bands, draws
+    // are kept (with the clip and target SDL would draw them with) for the band renderers.
+    void SdlClip(const int* rect);  // x, y, w, h in SDL coordinates; null: no cut
+    bool SdlTarget(SDL_Texture* texture);
+    void SdlClear(const std::uint8_t (&color)[4]);
+    void SdlFill(const int (&rect)[4], const std::uint8_t (&color)[4]);
+    SDL_Texture* SdlCreateTexture(int access, int width, int height);
+    void SdlUpdateTexture(SDL_Texture* texture, const void* pixels, int pitch);
+    void SdlScaleMode(SDL_Texture* texture, int mode);
+    void SdlDestroy(SDL_Texture* texture);
+    // Draws what the bands hold, all bands at once, and waits for them.
+    void SdlSync();
     void Geometry(SDL_Texture* texture, bool opaque, const std::vector<DrawVertex>& vertices,
                   const std::vector<int>& indices);
     void Replay(const std::vector<RecordedBatch>& batches, std::size_t begin, std::size_t end);
@@ -225,6 +252,12 @@ class RenderDevice {
     std::uint64_t layerBatchesDrawn_ = 0;
     bool recording_ = false;
     std::vector<RecordedBatch> recorded_;
+    // SDL's clip and target as this device set them.
+    bool sdlClipped_ = false, savedClipped_ = false;
+    int sdlClip_[4] = {0, 0, 0, 0}, savedClip_[4] = {0, 0, 0, 0};
+    SDL_Texture* sdlTarget_ = nullptr;
+    struct Bands;
+    std::unique_ptr<Bands> bands_;  // null: one renderer, drawing as it is asked
     std::uint64_t drawCalls_ = 0;
 };
 

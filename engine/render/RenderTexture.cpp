@@ -32,7 +32,9 @@ RenderTexture::RenderTexture(int width, int height, int depth) : depth_(depth) {
 RenderTexture::~RenderTexture() = default;
 
 bool RenderTexture::Create() {
-    if (!device_) device_ = RenderDevice::CreateOffscreen(width_, height_);
+    // Bands pay off on the screen's frame (measured there); a texture drawn now and then
+    // keeps one renderer and no copies of the textures.
+    if (!device_) device_ = RenderDevice::CreateOffscreen(width_, height_, RenderPath::Software, 1);
     return device_ != nullptr;
 }
 

@@ -151,6 +151,47 @@ TEST(BoardScreenshotTest, TheCachedCanvasDrawsTheUncachedPicture) {
     puzzle_view_testing::RemovePool();
 }
 
+// Drawn in bands (software renderers cut to stripes of rows, on threads), the board scene
+// is, pixel for pixel, the scene one renderer draws: drawn whole, and copied from its
+// canvas's texture.
+TEST(BoardScreenshotTest, BandsDrawTheOneRendererPicture) {
+    testing_support::ScreenDriver screen(1080, 1920);
+    ASSERT_EQ(BuildBoardScene(screen).size(), 19u);
+    engine::RenderDevice* device = engine::RenderSystem::device();
+    ASSERT_NE(device, nullptr);
+    auto capture = [&] {
+        screen.Frame(0.0);
+        std::vector<engine::Color32> pixels;
+        device->ReadPixels({0, 0, device->width(), device->height()}, pixels);
+        return pixels;
+    };
+    // Drawn whole, then into the canvas's texture, then copied from it.
+    auto frames = [&](std::uint64_t& copies) {
+        std::vector<std::vector<engine::Color32>> out;
+        out.push_back(capture());
+        capture();
+        copies = device->layerCopies();
+        out.push_back(capture());
+        copies = device->layerCopies() - copies;
+        return out;
+    };
+    std::uint64_t copies = 0, bandedCopies = 0;
+    device->SetBands(1);
+    const auto one = frames(copies);
+    device->SetBands(6);
+    const int bands = device->bands();
+    const auto banded = frames(bandedCopies);
+    device->SetBands(engine::RenderDevice::defaultBands());
+    puzzle_view_testing::RemovePool();
+    if (bands < 2) GTEST_SKIP() << "one core";
+    ASSERT_EQ(one[0].size(), 1080u * 1920u);
+    EXPECT_EQ(copies, 1u);
+    EXPECT_EQ(bandedCopies, 1u);
+    EXPECT_TRUE(banded[0] == one[0]) << "drawn whole";
+    EXPECT_TRUE(banded[1] == one[1]) << "copied";
+    EXPECT_TRUE(one[1] == one[0]);
+}
+
 // OpenGL's driver modules keep some allocations to the end; once unloaded, the leak check
 // cannot name them. Pinned, they stay loaded and are suppressed by name like the other
 // system libraries.
