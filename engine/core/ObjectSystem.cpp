@@ -244,7 +244,11 @@ void ObjectSystem::RefreshActivation(GameObject* object) {
         components.clear();
         for (auto& c : go->components_) components.emplace_back(c.get());
         for (auto& c : components) {
-            if (Component* comp = c.Get()) SyncComponent(comp);
+            Component* comp = c.Get();
+            if (comp == nullptr) continue;
+            // An awoken plain component without pending calls has nothing to bring in line.
+            if (comp->awoken_ && !comp->isBehaviour_ && comp->invokeCount_ == 0) continue;
+            SyncComponent(comp);
         }
     }
 }

@@ -33,9 +33,11 @@ void EscapeInto(std::string& out, const std::string& value) {
     // One pass to size the escaped text (and to find multi-byte text), then it is
     // written in place.
     std::size_t extra = 0;
+    std::size_t quotes = 0;
     unsigned high = 0;
     for (unsigned char c : value) {
         extra += kExtra[c];
+        quotes += c == '"' ? 1 : 0;
         high |= c;
     }
     if ((high & 0x80u) != 0) {
@@ -49,9 +51,20 @@ void EscapeInto(std::string& out, const std::string& value) {
     out.resize(at + value.size() + extra + 2);
     char* w = out.data() + at;
     *w++ = '"';
-    if (extra == 0) {
-        if (!value.empty()) std::memcpy(w, value.data(), value.size());
-        w += value.size();
+    if (extra == quotes) {
+        // Quotes only (a JSON text of numbers): runs between them go in whole.
+        const char* p = value.data();
+        const char* end = p + value.size();
+        while (p != end) {
+            const auto* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+            const char* runEnd = q != nullptr ? q : end;
+            if (runEnd != p) std::memcpy(w, p, static_cast<std::size_t>(runEnd - p));
+            w += runEnd - p;
+            if (q == nullptr) break;
+            *w++ = '\\';
+            *w++ = '"';
+            p = q + 1;
+        }
     } else {
         for (unsigned char c : value) {
             if (kExtra[c] == 0) {
