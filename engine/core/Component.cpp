@@ -18,7 +18,9 @@ const std::string kNoTag;
 }
 
 Component::Component() = default;
-Component::~Component() = default;
+Component::~Component() {
+    if (hookClass_ != nullptr) ObjectSystem::OnComponentGone(this);
+}
 
 Transform* Component::transform() const {
     return gameObject_ != nullptr ? gameObject_->transform() : nullptr;
@@ -117,6 +119,9 @@ bool Component::IsInvoking(std::string_view name) const {
 
 void Component::ReadProperties(const TemplateProperties&) {}
 
+void Component::OnTransformParentChanged() {}
+void Component::OnTransformChildrenChanged() {}
+
 Component* Component::CloneInto(GameObject& target) const {
     if (!origin_) return nullptr;
     return TemplateRegistry::CreateComponent(origin_->typeName, target);
@@ -149,6 +154,11 @@ Behaviour::Behaviour() {
 Behaviour::~Behaviour() {
     ObjectSystem::OnBehaviourDestroyed(this);
 }
+
+void Behaviour::FixedUpdate() {}
+void Behaviour::Update() {}
+void Behaviour::LateUpdate() {}
+void Behaviour::OnGUI() {}
 
 void Behaviour::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -3,6 +3,7 @@
 // a Behaviour adds the enabled flag and the per-frame hooks. Include GameObject.h for
 // the component lookups declared here.
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ namespace engine {
 
 class GameObject;
 class Transform;
+struct HookClass;
 class TemplateProperties;
 class CloneContext;
 struct TemplateOrigin;
@@ -87,8 +89,10 @@ class Component : public Object {
     virtual void Awake() {}
     // When destroyed, if Awake ran.
     virtual void OnDestroy() {}
-    virtual void OnTransformParentChanged() {}
-    virtual void OnTransformChildrenChanged() {}
+    // Empty by default (defined out of line, so the object system can tell a class that
+    // keeps them and skip it).
+    virtual void OnTransformParentChanged();
+    virtual void OnTransformChildrenChanged();
 
   private:
     friend class GameObject;
@@ -100,6 +104,7 @@ class Component : public Object {
     bool awoken_ = false;
     bool destroying_ = false;
     bool isBehaviour_ = false;
+    HookClass* hookClass_ = nullptr;  // its class's empty hooks, set once it joins an object
     int invokeCount_ = 0;
     std::vector<std::pair<std::string, MessageHandler>> messages_;
     std::shared_ptr<const TemplateOrigin> origin_;
@@ -121,11 +126,13 @@ class Behaviour : public Component {
     // Once, before the first Update, in the frame it was first enabled (or the next
     // frame when enabled during Update or later).
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
-    virtual void LateUpdate() {}
+    // The per-frame hooks, empty by default (defined out of line, so the object system can
+    // tell a class that keeps them and leave it out of that hook's list).
+    virtual void Update();
+    virtual void FixedUpdate();
+    virtual void LateUpdate();
     // In the render phase, for tooling overlays.
-    virtual void OnGUI() {}
+    virtual void OnGUI();
 
   private:
     friend class ObjectSystem;
@@ -134,7 +141,7 @@ class Behaviour : public Component {
     bool enabledCalled_ = false;
     bool started_ = false;
     bool startQueued_ = false;
-    int updateIndex_ = -1;
+    int updateIndex_[4] = {-1, -1, -1, -1};  // place in each update list; -1 when not in it
 };
 
 }  // namespace engine

@@ -44,6 +44,7 @@ GameObject::GameObject(std::string name) {
     transform_ = t.get();
     t->gameObject_ = this;
     components_.push_back(std::move(t));
+    ObjectSystem::OnComponentJoined(transform_);
 }
 
 GameObject::~GameObject() {
@@ -132,6 +133,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(component));
+    if (raw->hookClass_ == nullptr) ObjectSystem::OnComponentJoined(raw);
     ObjectSystem::SyncComponent(raw);
     return raw;
 }
@@ -139,6 +141,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
 Transform* GameObject::ReplaceTransform(std::unique_ptr<Transform> transform) {
     Transform* old = transform_;
     transform->gameObject_ = this;
+    if (transform->hookClass_ == nullptr) ObjectSystem::OnComponentJoined(transform.get());
     transform->CopyLocalFrom(*old);
     std::unique_ptr<Component> previous = std::move(components_[0]);
     transform_ = transform.get();

@@ -3,11 +3,16 @@
 #include <vector>
 
 namespace engine {
+
+namespace detail {
+const std::uint32_t* slotGenerations = nullptr;
+std::uint32_t slotCount = 0;
+}  // namespace detail
+
 namespace {
 
 struct SlotTable {
     std::vector<std::uint32_t> generations{0};  // slot 0 is never used
-    std::vector<bool> live{false};
     std::vector<std::uint32_t> freeSlots;
     int lastInstanceId = 0;
 };
@@ -30,18 +35,17 @@ Object::Object() {
     } else {
         slot_ = static_cast<std::uint32_t>(t.generations.size());
         t.generations.push_back(0);
-        t.live.push_back(false);
+        detail::slotGenerations = t.generations.data();
+        detail::slotCount = static_cast<std::uint32_t>(t.generations.size());
     }
-    generation_ = ++t.generations[slot_];
-    t.live[slot_] = true;
+    generation_ = ++t.generations[slot_];  // odd: alive
 }
 
 Object::~Object() {
     // Last resort for objects outside the scene tree: a derived part is gone already.
     TearDownHosted();
     auto& t = Table();
-    t.live[slot_] = false;
-    ++t.generations[slot_];
+    ++t.generations[slot_];  // even: gone
     t.freeSlots.push_back(slot_);
 }
 
@@ -51,11 +55,6 @@ void Object::SetHostTeardown(HostTeardown teardown) {
 
 void Object::TearDownHosted() {
     if (hostedRoutines_ > 0 && hostTeardown != nullptr) hostTeardown(*this);
-}
-
-bool Object::IsAlive(std::uint32_t slot, std::uint32_t generation) {
-    auto& t = Table();
-    return slot > 0 && slot < t.generations.size() && t.live[slot] && t.generations[slot] == generation;
 }
 
 }  // namespace engine

@@ -50,6 +50,18 @@ class Object {
     std::uint32_t hostedRoutines_ = 0;
 };
 
+namespace detail {
+// Each object slot's generation, odd while an object lives in it: a handle's copy of it
+// stops matching when that object dies. Grown by Object's constructor.
+extern const std::uint32_t* slotGenerations;
+extern std::uint32_t slotCount;
+}  // namespace detail
+
+inline bool Object::IsAlive(std::uint32_t slot, std::uint32_t generation) {
+    return slot > 0 && slot < detail::slotCount && detail::slotGenerations[slot] == generation &&
+           (generation & 1u) != 0;
+}
+
 template <typename T>
 class Ref {
   public:

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -25,16 +27,72 @@ struct PendingDestroy {
     double due;
 };
 
+// Vectors lent to one walk at a time and kept for the next: hooks run during a walk may
+// start another (re-parenting, activating or destroying), which borrows its own.
+template <typename T>
+class ScratchPool {
+  public:
+    class Lease {
+      public:
+        explicit Lease(ScratchPool& pool) : pool_(pool) {
+            if (pool.free_.empty()) {
+                vector_ = std::make_unique<std::vector<T>>();
+            } else {
+                vector_ = std::move(pool.free_.back());
+                pool.free_.pop_back();
+            }
+        }
+        ~Lease() {
+            vector_->clear();
+            pool_.free_.push_back(std::move(vector_));
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        std::vector<T>& operator*() const { return *vector_; }
+
+      private:
+        ScratchPool& pool_;
+        std::unique_ptr<std::vector<T>> vector_;
+    };
+
+  private:
+    std::vector<std::unique_ptr<std::vector<T>>> free_;
+};
+
+constexpr int kUpdateLists = 4;  // FixedUpdate, Update, LateUpdate, OnGUI
+constexpr int kHookCount = 6;    // and the two transform notifications
+
+}  // namespace
+
+// What is known of one component class: the hooks it keeps empty (their defaults), decided
+// when its first instance joins an object.
+struct HookClass {
+    std::uint8_t empty = 0;
+};
+
+namespace {
+
 struct SystemState {
-    // Behaviours that are started, active and enabled; removed ones leave a null until
+    // Per update hook, the behaviours that are started, active and enabled, in the order
+    // they joined, less those whose hook turned out empty; removed ones leave a null until
     // the list is compacted outside iteration.
-    std::vector<Behaviour*> updates;
-    std::size_t holes = 0;
+    std::vector<Behaviour*> updates[kUpdateLists];
+    std::size_t holes[kUpdateLists] = {};
     int iterating = 0;
     std::vector<Ref<Behaviour>> pendingStarts;
     std::vector<PendingDestroy> pendingDestroys;
+    ScratchPool<Ref<Component>> componentScratch;
+    // Classes by their type; kept for the run (what a class leaves empty never changes).
+    std::unordered_map<const std::type_info*, std::unique_ptr<HookClass>> classes;
+    // Per hook, the live components whose class may implement it.
+    std::int64_t mayImplement[kHookCount] = {};
+    ScratchPool<Ref<GameObject>> objectScratch;
     bool installed = false;
 };
+
+// Runs a hook, logging what it throws (Guard without the std::function).
+template <typename F>
+void GuardHook(const Component* c, const char* hook, F&& fn);
 
 SystemState& S() {
     static auto* state = new SystemState();  // outlives objects torn down at exit
@@ -52,26 +110,45 @@ void LogHookFailure(const Component* c, const char* hook, const char* what) {
     Console::LogException(fmt::format("{}.{} failed: {}", Describe(c), hook, what));
 }
 
+template <typename F>
+void GuardHook(const Component* c, const char* hook, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        LogHookFailure(c, hook, e.what());
+    } catch (...) {
+        LogHookFailure(c, hook, "unknown exception");
+    }
+}
+
 }  // namespace
 
 void ObjectSystem::AddToUpdates(Behaviour* b) {
-    if (b->updateIndex_ >= 0) return;
-    b->updateIndex_ = static_cast<int>(S().updates.size());
-    S().updates.push_back(b);
+    auto& s = S();
+    for (int k = 0; k < kUpdateLists; ++k) {
+        if (b->updateIndex_[k] >= 0 || ((b->hookClass_->empty >> k) & 1u) != 0) continue;
+        b->updateIndex_[k] = static_cast<int>(s.updates[k].size());
+        s.updates[k].push_back(b);
+    }
+}
+
+void ObjectSystem::CompactList(int k) {
+    auto& s = S();
+    if (s.iterating > 0 || s.holes[k] == 0) return;
+    auto& list = s.updates[k];
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Behaviour* b = list[i];
+        if (b == nullptr) continue;
+        b->updateIndex_[k] = static_cast<int>(out);
+        list[out++] = b;
+    }
+    list.resize(out);
+    s.holes[k] = 0;
 }
 
 void ObjectSystem::CompactUpdates() {
-    auto& s = S();
-    if (s.iterating > 0 || s.holes == 0) return;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < s.updates.size(); ++i) {
-        Behaviour* b = s.updates[i];
-        if (b == nullptr) continue;
-        b->updateIndex_ = static_cast<int>(out);
-        s.updates[out++] = b;
-    }
-    s.updates.resize(out);
-    s.holes = 0;
+    for (int k = 0; k < kUpdateLists; ++k) CompactList(k);
 }
 
 void ObjectSystem::EnsureInstalled() {
@@ -111,7 +188,7 @@ void ObjectSystem::SyncComponent(Component* c) {
     Ref<Component> alive(c);
     if (c->gameObject_->activeInHierarchy_ && !c->awoken_ && !c->destroying_) {
         c->awoken_ = true;
-        Guard(c, "Awake", [c] { c->Awake(); });
+        GuardHook(c, "Awake", [c] { c->Awake(); });
         if (!alive) return;
     }
     if (c->isBehaviour_) {
@@ -119,7 +196,7 @@ void ObjectSystem::SyncComponent(Component* c) {
         bool want = b->gameObject_->activeInHierarchy_ && b->enabled_ && b->awoken_ && !b->destroying_;
         if (want && !b->enabledCalled_) {
             b->enabledCalled_ = true;
-            Guard(b, "OnEnable", [b] { b->OnEnable(); });
+            GuardHook(b, "OnEnable", [b] { b->OnEnable(); });
             if (!alive) return;
             if (b->enabledCalled_) {  // its OnEnable may have switched it off again
                 if (b->started_) {
@@ -132,7 +209,7 @@ void ObjectSystem::SyncComponent(Component* c) {
         } else if (!want && b->enabledCalled_) {
             b->enabledCalled_ = false;
             OnBehaviourDestroyed(b);  // leaves the update list
-            Guard(b, "OnDisable", [b] { b->OnDisable(); });
+            GuardHook(b, "OnDisable", [b] { b->OnDisable(); });
             if (!alive) return;
         }
     }
@@ -143,7 +220,9 @@ void ObjectSystem::SyncComponent(Component* c) {
 
 void ObjectSystem::RefreshActivation(GameObject* object) {
     if (object == nullptr) return;
-    std::vector<Ref<GameObject>> changed;
+    auto& s = S();
+    ScratchPool<Ref<GameObject>>::Lease changedLease(s.objectScratch);
+    std::vector<Ref<GameObject>>& changed = *changedLease;
     struct Walker {
         static void Run(GameObject* go, bool parentActive, std::vector<Ref<GameObject>>& out) {
             bool now = parentActive && go->activeSelf_ && !go->destroying_;
@@ -156,14 +235,20 @@ void ObjectSystem::RefreshActivation(GameObject* object) {
     };
     bool parentActive = object->parent_ != nullptr ? object->parent_->activeInHierarchy_ : true;
     Walker::Run(object, parentActive, changed);
+    if (changed.empty()) return;
+    ScratchPool<Ref<Component>>::Lease componentsLease(s.componentScratch);
+    std::vector<Ref<Component>>& components = *componentsLease;
     for (auto& ref : changed) {
         GameObject* go = ref.Get();
         if (go == nullptr) continue;
-        std::vector<Ref<Component>> components;
-        components.reserve(go->components_.size());
+        components.clear();
         for (auto& c : go->components_) components.emplace_back(c.get());
         for (auto& c : components) {
-            if (Component* comp = c.Get()) SyncComponent(comp);
+            Component* comp = c.Get();
+            if (comp == nullptr) continue;
+            // An awoken plain component without pending calls has nothing to bring in line.
+            if (comp->awoken_ && !comp->isBehaviour_ && comp->invokeCount_ == 0) continue;
+            SyncComponent(comp);
         }
     }
 }
@@ -179,22 +264,20 @@ void ObjectSystem::RunStarts() {
             b->startQueued_ = false;
             if (b->started_ || !b->enabledCalled_) continue;  // queued again when next enabled
             b->started_ = true;
-            Guard(b, "Start", [b] { b->Start(); });
+            GuardHook(b, "Start", [b] { b->Start(); });
             if (ref && b->enabledCalled_) AddToUpdates(b);
         }
     }
 }
 
-namespace {
-
 template <void (Behaviour::*Hook)()>
-void RunList(const char* name) {
+void ObjectSystem::RunList(int k, const char* name) {
     auto& s = S();
     ++s.iterating;
     // Behaviours that join during the loop run from the next pass.
-    const std::size_t count = s.updates.size();
+    const std::size_t count = s.updates[k].size();
     for (std::size_t i = 0; i < count; ++i) {
-        Behaviour* b = s.updates[i];
+        Behaviour* b = s.updates[k][i];
         if (b == nullptr) continue;
         try {
             (b->*Hook)();
@@ -207,39 +290,100 @@ void RunList(const char* name) {
     --s.iterating;
 }
 
-}  // namespace
-
 void ObjectSystem::RunUpdates(int which) {
     struct Compactor {
         ~Compactor() { CompactUpdates(); }
     } compactAfter;
     switch (which) {
         case 0:
-            RunList<&Behaviour::FixedUpdate>("FixedUpdate");
+            RunList<&Behaviour::FixedUpdate>(0, "FixedUpdate");
             break;
         case 1:
-            RunList<&Behaviour::Update>("Update");
+            RunList<&Behaviour::Update>(1, "Update");
             break;
         case 2:
-            RunList<&Behaviour::LateUpdate>("LateUpdate");
+            RunList<&Behaviour::LateUpdate>(2, "LateUpdate");
             break;
         default:
-            RunList<&Behaviour::OnGUI>("OnGUI");
+            RunList<&Behaviour::OnGUI>(3, "OnGUI");
             break;
     }
 }
 
-void ObjectSystem::OnBehaviourDestroyed(Behaviour* b) {
+std::uint8_t ObjectSystem::EmptyByOverrider(Component* c) {
+    std::uint8_t empty = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+    // GCC names the function a virtual call would reach; where a class keeps the default,
+    // that is the default itself. Elsewhere every hook is called, as it comes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using ComponentHook = void (*)(Component*);
+    if ((ComponentHook)(c->*(&Component::OnTransformParentChanged)) ==
+        (ComponentHook)(&Component::OnTransformParentChanged))
+        empty |= 1u << kParentChangedHook;
+    if ((ComponentHook)(c->*(&Component::OnTransformChildrenChanged)) ==
+        (ComponentHook)(&Component::OnTransformChildrenChanged))
+        empty |= 1u << kChildrenChangedHook;
+    if (c->isBehaviour_) {
+        auto* b = static_cast<Behaviour*>(c);
+        using BehaviourHook = void (*)(Behaviour*);
+        if ((BehaviourHook)(b->*(&Behaviour::FixedUpdate)) == (BehaviourHook)(&Behaviour::FixedUpdate))
+            empty |= 1u << 0;
+        if ((BehaviourHook)(b->*(&Behaviour::Update)) == (BehaviourHook)(&Behaviour::Update))
+            empty |= 1u << 1;
+        if ((BehaviourHook)(b->*(&Behaviour::LateUpdate)) == (BehaviourHook)(&Behaviour::LateUpdate))
+            empty |= 1u << 2;
+        if ((BehaviourHook)(b->*(&Behaviour::OnGUI)) == (BehaviourHook)(&Behaviour::OnGUI)) empty |= 1u << 3;
+    }
+#pragma GCC diagnostic pop
+#else
+    (void)c;
+#endif
+    return empty;
+}
+
+bool ObjectSystem::MayImplement(const Component* c, int hook) {
+    return c->hookClass_ == nullptr || ((c->hookClass_->empty >> hook) & 1u) == 0;
+}
+
+void ObjectSystem::OnComponentJoined(Component* c) {
     auto& s = S();
-    int index = b->updateIndex_;
+    std::unique_ptr<HookClass>& known = s.classes[&typeid(*c)];
+    if (!known) {
+        known = std::make_unique<HookClass>();
+        known->empty = EmptyByOverrider(c);
+    }
+    c->hookClass_ = known.get();
+    for (int h = 0; h < kHookCount; ++h) {
+        if (((known->empty >> h) & 1u) == 0) ++s.mayImplement[h];
+    }
+}
+
+void ObjectSystem::OnComponentGone(Component* c) {
+    auto& s = S();
+    HookClass* known = c->hookClass_;
+    c->hookClass_ = nullptr;
+    for (int h = 0; h < kHookCount; ++h) {
+        if (((known->empty >> h) & 1u) == 0) --s.mayImplement[h];
+    }
+}
+
+void ObjectSystem::RemoveFromList(Behaviour* b, int k) {
+    auto& s = S();
+    int index = b->updateIndex_[k];
     if (index < 0) return;
-    b->updateIndex_ = -1;
-    if (static_cast<std::size_t>(index) < s.updates.size() && s.updates[index] == b) {
-        s.updates[index] = nullptr;
-        ++s.holes;
+    b->updateIndex_[k] = -1;
+    auto& list = s.updates[k];
+    if (static_cast<std::size_t>(index) < list.size() && list[index] == b) {
+        list[index] = nullptr;
+        ++s.holes[k];
     }
     // Compacting here would make tearing down n objects cost n^2; do it when half empty.
-    if (s.iterating == 0 && s.holes * 2 > s.updates.size()) CompactUpdates();
+    if (s.iterating == 0 && s.holes[k] * 2 > list.size()) CompactList(k);
+}
+
+void ObjectSystem::OnBehaviourDestroyed(Behaviour* b) {
+    for (int k = 0; k < kUpdateLists; ++k) RemoveFromList(b, k);
 }
 
 void ObjectSystem::Destroy(Object* object, double delaySeconds) {
@@ -314,7 +458,7 @@ void ObjectSystem::DestroyImmediate(Object* object) {
             if (c == nullptr || c->destroying_) continue;
             c->destroying_ = true;
             if (c->invokeCount_ > 0) InvokeScheduler::Cancel(c, {});
-            if (c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+            if (c->awoken_) GuardHook(c, "OnDestroy", [c] { c->OnDestroy(); });
         }
         if (!root) return;  // a hook tore down an ancestor, and this with it
         // Routine frames unwinding may still reach into the subtree: stop them first.
@@ -338,7 +482,7 @@ void ObjectSystem::DestroyImmediate(Object* object) {
         c->destroying_ = true;
         SyncComponent(c);  // OnDisable, and pending calls dropped
         if (!alive) return;
-        if (c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+        if (c->awoken_) GuardHook(c, "OnDestroy", [c] { c->OnDestroy(); });
         if (!alive) return;
         c->TearDownHosted();
         if (!alive) return;
@@ -378,38 +522,48 @@ std::unique_ptr<GameObject> ObjectSystem::Detach(GameObject* object) {
 }
 
 void ObjectSystem::NotifyParentChanged(GameObject* object) {
-    std::vector<Ref<Component>> components;
+    if (S().mayImplement[kParentChangedHook] == 0) return;
+    ScratchPool<Ref<Component>>::Lease lease(S().componentScratch);
+    std::vector<Ref<Component>>& components = *lease;
     struct Walk {
         static void Run(GameObject* g, std::vector<Ref<Component>>& out) {
-            for (auto& c : g->components_) out.emplace_back(c.get());
+            for (auto& c : g->components_) {
+                if (MayImplement(c.get(), kParentChangedHook)) out.emplace_back(c.get());
+            }
             for (auto& child : g->children_) Run(child.get(), out);
         }
     };
     Walk::Run(object, components);
     for (auto& ref : components) {
         if (Component* c = ref.Get())
-            Guard(c, "OnTransformParentChanged", [c] { c->OnTransformParentChanged(); });
+            GuardHook(c, "OnTransformParentChanged", [c] { c->OnTransformParentChanged(); });
     }
 }
 
 void ObjectSystem::NotifyChildrenChanged(GameObject* object) {
-    if (object == nullptr || object->destroying_) return;
-    std::vector<Ref<Component>> components;
-    for (auto& c : object->components_) components.emplace_back(c.get());
+    if (object == nullptr || object->destroying_ || S().mayImplement[kChildrenChangedHook] == 0) return;
+    ScratchPool<Ref<Component>>::Lease lease(S().componentScratch);
+    std::vector<Ref<Component>>& components = *lease;
+    for (auto& c : object->components_) {
+        if (MayImplement(c.get(), kChildrenChangedHook)) components.emplace_back(c.get());
+    }
     for (auto& ref : components) {
         if (Component* c = ref.Get())
-            Guard(c, "OnTransformChildrenChanged", [c] { c->OnTransformChildrenChanged(); });
+            GuardHook(c, "OnTransformChildrenChanged", [c] { c->OnTransformChildrenChanged(); });
     }
 }
 
 void ObjectSystem::ResetForTests() {
     auto& s = S();
     // The list goes first, so the behaviours torn down below find nothing to leave.
-    for (Behaviour* b : s.updates) {
-        if (b != nullptr) b->updateIndex_ = -1;
+    for (int k = 0; k < kUpdateLists; ++k) {
+        for (Behaviour* b : s.updates[k]) {
+            if (b == nullptr) continue;
+            b->updateIndex_[k] = -1;
+        }
+        s.updates[k].clear();
+        s.holes[k] = 0;
     }
-    s.updates.clear();
-    s.holes = 0;
     s.iterating = 0;
     s.pendingStarts.clear();
     s.pendingDestroys.clear();

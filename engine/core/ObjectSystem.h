@@ -2,6 +2,7 @@
 // The engine's driver of scene objects: lifecycle hooks (Awake, OnEnable, Start, the
 // updates, OnDisable, OnDestroy), deferred destruction, and its frame hooks. Internal
 // to the object layer; game code uses GameObject, Component and SceneManager.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,11 +44,28 @@ class ObjectSystem {
     static void NotifyChildrenChanged(GameObject* object);
 
     static void OnBehaviourDestroyed(Behaviour* behaviour);
+
+    // Hooks a class may leave empty: 0-3 are the update lists (FixedUpdate, Update,
+    // LateUpdate, OnGUI).
+    static constexpr int kParentChangedHook = 4;
+    static constexpr int kChildrenChangedHook = 5;
+    // A component joined an object (made, attached, or a replacing transform) / is gone.
+    static void OnComponentJoined(Component* component);
+    static void OnComponentGone(Component* component);
+
     static void ResetForTests();
 
   private:
     static void AddToUpdates(Behaviour* behaviour);
     static void CompactUpdates();
+    static void CompactList(int which);
+    static void RemoveFromList(Behaviour* behaviour, int which);
+    // False once the component's class is known to leave the hook empty.
+    static bool MayImplement(const Component* component, int hook);
+    // The hooks a new class keeps empty, where the compiler can tell (GCC); none elsewhere.
+    static std::uint8_t EmptyByOverrider(Component* component);
+    template <void (Behaviour::*Hook)()>
+    static void RunList(int which, const char* name);
 };
 
 }  // namespace engine

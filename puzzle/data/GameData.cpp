@@ -91,9 +91,14 @@ std::shared_ptr<SaveData> GameData::Record() {
 }
 
 std::string GameData::ToJsonText(const BlockData& data) {
+    // About the size of the last text: one allocation instead of one per doubling.
+    thread_local std::size_t lastSize = 0;
     SaveTextWriter writer;
+    writer.Reserve(lastSize + lastSize / 8);
     writer.Value(data);
-    return writer.Take();
+    std::string text = writer.Take();
+    lastSize = text.size();
+    return text;
 }
 
 GameData::BlockData GameData::FromJsonText(const std::string& text) {

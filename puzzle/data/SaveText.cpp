@@ -1,58 +1,130 @@
 #include "puzzle/data/SaveText.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace Puzzle {
 
-void SaveTextWriter::Value(const std::string& value) {
+namespace {
+
+// The record embeds each mode's block text, and a save changes one of them at most: the
+// others' escaped forms are kept. Long texts only, where escaping costs more than a compare.
+constexpr std::size_t kKeptFrom = 256;
+struct Escaped {
+    std::string raw;
+    std::string text;
+};
+thread_local std::array<Escaped, 4> kept;
+thread_local std::size_t nextKept = 0;
+
+// Bytes each character adds when escaped: 1 for \" \\ \b \f \n \r \t, 5 for the other
+// control characters (\u00xx), none otherwise.
+constexpr std::array<std::uint8_t, 256> kExtra = [] {
+    std::array<std::uint8_t, 256> extra{};
+    for (int c = 0; c < 0x20; ++c) extra[static_cast<std::size_t>(c)] = 5;
+    for (char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) extra[static_cast<unsigned char>(c)] = 1;
+    return extra;
+}();
+
+// Appends the JSON string of `value` as the library writes it.
+void EscapeInto(std::string& out, const std::string& value) {
+    // One pass to size the escaped text (and to find multi-byte text), then it is
+    // written in place.
+    std::size_t extra = 0;
+    std::size_t quotes = 0;
+    unsigned high = 0;
     for (unsigned char c : value) {
-        if (c >= 0x80) {
-            // Multi-byte text (and its repair when it is not UTF-8) is left to the library.
-            out_ += nlohmann::ordered_json(value).dump(-1, ' ', false,
-                                                       nlohmann::ordered_json::error_handler_t::replace);
-            return;
-        }
+        extra += kExtra[c];
+        quotes += c == '"' ? 1 : 0;
+        high |= c;
+    }
+    if ((high & 0x80u) != 0) {
+        // Multi-byte text (and its repair when it is not UTF-8) is left to the library.
+        out += nlohmann::ordered_json(value).dump(-1, ' ', false,
+                                                  nlohmann::ordered_json::error_handler_t::replace);
+        return;
     }
     static const char* const kHex = "0123456789abcdef";
-    out_ += '"';
-    // Runs that need no escape (all of a block text but its quotes) go in whole.
-    const char* run = value.data();
-    const char* end = value.data() + value.size();
-    for (const char* p = run; p != end; ++p) {
-        auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out_.append(run, p);
-        run = p + 1;
-        switch (c) {
-            case '"':
-                out_ += "\\\"";
-                break;
-            case '\\':
-                out_ += "\\\\";
-                break;
-            case '\b':
-                out_ += "\\b";
-                break;
-            case '\f':
-                out_ += "\\f";
-                break;
-            case '\n':
-                out_ += "\\n";
-                break;
-            case '\r':
-                out_ += "\\r";
-                break;
-            case '\t':
-                out_ += "\\t";
-                break;
-            default:
-                out_ += "\\u00";
-                out_ += kHex[c >> 4];
-                out_ += kHex[c & 0xF];
+    const std::size_t at = out.size();
+    out.resize(at + value.size() + extra + 2);
+    char* w = out.data() + at;
+    *w++ = '"';
+    if (extra == quotes) {
+        // Quotes only (a JSON text of numbers): runs between them go in whole.
+        const char* p = value.data();
+        const char* end = p + value.size();
+        while (p != end) {
+            const auto* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+            const char* runEnd = q != nullptr ? q : end;
+            if (runEnd != p) std::memcpy(w, p, static_cast<std::size_t>(runEnd - p));
+            w += runEnd - p;
+            if (q == nullptr) break;
+            *w++ = '\\';
+            *w++ = '"';
+            p = q + 1;
+        }
+    } else {
+        for (unsigned char c : value) {
+            if (kExtra[c] == 0) {
+                *w++ = static_cast<char>(c);
+                continue;
+            }
+            *w++ = '\\';
+            switch (c) {
+                case '"':
+                    *w++ = '"';
+                    break;
+                case '\\':
+                    *w++ = '\\';
+                    break;
+                case '\b':
+                    *w++ = 'b';
+                    break;
+                case '\f':
+                    *w++ = 'f';
+                    break;
+                case '\n':
+                    *w++ = 'n';
+                    break;
+                case '\r':
+                    *w++ = 'r';
+                    break;
+                case '\t':
+                    *w++ = 't';
+                    break;
+                default:
+                    *w++ = 'u';
+                    *w++ = '0';
+                    *w++ = '0';
+                    *w++ = kHex[c >> 4];
+                    *w++ = kHex[c & 0xF];
+            }
         }
     }
-    out_.append(run, end);
-    out_ += '"';
+    *w = '"';
+}
+
+}  // namespace
+
+void SaveTextWriter::Value(const std::string& value) {
+    if (value.size() >= kKeptFrom) {
+        for (const Escaped& entry : kept) {
+            if (entry.raw.size() == value.size() &&
+                std::memcmp(entry.raw.data(), value.data(), value.size()) == 0) {
+                out_ += entry.text;
+                return;
+            }
+        }
+        const std::size_t at = out_.size();
+        EscapeInto(out_, value);
+        Escaped& entry = kept[nextKept++ % kept.size()];
+        entry.raw = value;
+        entry.text.assign(out_, at, std::string::npos);
+        return;
+    }
+    EscapeInto(out_, value);
 }
 
 }  // namespace Puzzle

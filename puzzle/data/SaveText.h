@@ -3,6 +3,7 @@
 // same text the JSON library's compact dump gives (members in order, empty optionals as
 // null, invalid UTF-8 replaced), without building a JSON tree first: a save runs every turn.
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,13 +24,13 @@ class SaveTextWriter {
         out_ += '}';
         first_ = false;
     }
-    template <typename T>
-    void Member(const char* name, const T& value) {
+    template <std::size_t N, typename T>
+    void Member(const char (&name)[N], const T& value) {
         if (!first_) out_ += ',';
         first_ = false;
         out_ += '"';
-        out_ += name;  // member names are plain identifiers
-        out_ += "\":";
+        out_.append(name, N - 1);  // member names are plain identifiers
+        out_.append("\":", 2);
         Value(value);
     }
 
@@ -59,6 +60,8 @@ class SaveTextWriter {
         WriteSaveText(*this, record);
     }
 
+    // Room for a text of about this size, so it is not copied as it grows.
+    void Reserve(std::size_t size) { out_.reserve(size); }
     std::string Take() { return std::move(out_); }
 
   private:

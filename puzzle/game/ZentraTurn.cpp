@@ -331,18 +331,29 @@ std::vector<Zentra::Placement> Zentra::LegalPlacements() const {
     const auto& offers = blockManager->GetOfferedBlocks();
     for (std::size_t k = 0; k < offers.size(); ++k) {
         const OfferedBlock& offer = offers[k];
-        std::vector<Puzzle::Block::ROTATION> rotations{offer.rotation};
-        if (Rotatable(offer)) {
-            rotations.clear();
-            for (std::int32_t r = 0; r < 6; ++r) rotations.push_back(static_cast<Puzzle::Block::ROTATION>(r));
-        }
+        const int tileCount = offer.TileCount();
+        // No cells to check: no placement (as the targets' check answers for none).
+        if (tileCount < 1) continue;
+        const bool rotatable = Rotatable(offer);
+        const int firstRotation = rotatable ? 0 : static_cast<int>(offer.rotation);
+        const int rotationEnd = rotatable ? 6 : firstRotation + 1;
         for (int cell = 0; cell < model.CellCount(); ++cell) {
             if (!model.CanPlaceBlock(cell)) continue;
-            for (auto rotation : rotations) {
-                std::vector<int> targets = MergeRules::BlockTargets(model, cell, rotation, offer.TileCount());
-                if (!MergeRules::CheckTargetBoardTile(model, targets)) continue;
-                out.push_back({static_cast<std::int32_t>(k), std::move(targets), rotation});
-                if (offer.TileCount() < 2) break;
+            for (int r = firstRotation; r < rotationEnd; ++r) {
+                const auto rotation = static_cast<Puzzle::Block::ROTATION>(r);
+                // The cells MergeRules::BlockTargets names, checked as CheckTargetBoardTile
+                // does (each a free cell, none twice), without building them first.
+                const int first = model.GetTileByIndex(cell);
+                if (first == BoardModel::NoCell || !model.CanPlaceBlock(first)) continue;
+                if (tileCount >= 2) {
+                    const int second = model.GetNeighbours(cell, BoardModel::PairDirection(rotation));
+                    if (second == BoardModel::NoCell || !model.CanPlaceBlock(second) || second == first)
+                        continue;
+                    out.push_back({static_cast<std::int32_t>(k), {first, second}, rotation});
+                } else {
+                    out.push_back({static_cast<std::int32_t>(k), {first}, rotation});
+                    break;
+                }
             }
         }
     }

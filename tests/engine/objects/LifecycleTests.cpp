@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -272,6 +273,114 @@ TEST_F(LifecycleTest, FindObjectsOfTypeLayersAndTags) {
     on->gameObject()->SetTag("Player");
     EXPECT_EQ(GameObject::FindWithTag("Player"), on->gameObject());
     EXPECT_TRUE(on->CompareTag("Player"));
+}
+
+// Classes that implement the per-frame and transform hooks at every access, beside ones
+// that leave them empty: the engine skips the empty ones, never one that implements them.
+class PublicHooks : public Behaviour {
+  public:
+    PublicHooks(Log* log, std::string id) : log_(log), id_(std::move(id)) {}
+    void Update() override { log_->push_back(id_ + ".Update"); }
+
+  protected:
+    Log* log_;
+    std::string id_;
+};
+
+class PrivateHooks : public Behaviour {
+  public:
+    PrivateHooks(Log* log, std::string id) : log_(log), id_(std::move(id)) {}
+    std::function<void()> onParentChanged;
+
+  protected:
+    Log* log_;
+    std::string id_;
+
+  private:
+    void FixedUpdate() override { log_->push_back(id_ + ".FixedUpdate"); }
+    void Update() override { log_->push_back(id_ + ".Update"); }
+    void LateUpdate() override { log_->push_back(id_ + ".LateUpdate"); }
+    void OnGUI() override { log_->push_back(id_ + ".OnGUI"); }
+    void OnTransformParentChanged() override {
+        log_->push_back(id_ + ".ParentChanged");
+        if (onParentChanged) onParentChanged();
+    }
+    void OnTransformChildrenChanged() override { log_->push_back(id_ + ".ChildrenChanged"); }
+};
+
+class InheritedHooks : public PrivateHooks {  // implements them through its base
+  public:
+    using PrivateHooks::PrivateHooks;
+};
+
+class LateOnly : public InheritedHooks {  // one hook of its own over inherited ones
+  public:
+    using InheritedHooks::InheritedHooks;
+
+  private:
+    void LateUpdate() override { log_->push_back(id_ + ".OwnLateUpdate"); }
+};
+
+class NoHooks : public Behaviour {};
+class PlainComponent : public engine::Component {};
+
+TEST_F(LifecycleTest, EveryClassThatImplementsAHookGetsItInJoiningOrder) {
+    // Empty ones between and before them, so their skipping cannot shift anyone.
+    GameObject::Create("E0")->AddComponent<NoHooks>();
+    auto* a = GameObject::Create("A")->AddComponent<PublicHooks>(&log, "A");
+    GameObject::Create("E1")->AddComponent<NoHooks>();
+    auto* b = GameObject::Create("B")->AddComponent<PrivateHooks>(&log, "B");
+    b->gameObject()->AddComponent<PlainComponent>();
+    GameObject::Create("C")->AddComponent<InheritedHooks>(&log, "C");
+    GameObject::Create("D")->AddComponent<LateOnly>(&log, "D");
+    GameObject::Create("E2")->AddComponent<NoHooks>();
+    pump.Frame(0.02);                                                       // one fixed step
+    EXPECT_EQ(log, (Log{"B.FixedUpdate", "C.FixedUpdate", "D.FixedUpdate",  //
+                        "A.Update", "B.Update", "C.Update", "D.Update",     //
+                        "B.LateUpdate", "C.LateUpdate", "D.OwnLateUpdate",  //
+                        "B.OnGUI", "C.OnGUI", "D.OnGUI"}));
+    // Switched off and on again, a behaviour joins at the end of every list it is in.
+    a->SetEnabled(false);
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    a->SetEnabled(true);
+    log.clear();
+    pump.Frame(0.01);                                                    // no fixed step
+    EXPECT_EQ(log, (Log{"C.Update", "D.Update", "B.Update", "A.Update",  //
+                        "C.LateUpdate", "D.OwnLateUpdate", "B.LateUpdate", "C.OnGUI", "D.OnGUI", "B.OnGUI"}));
+}
+
+TEST_F(LifecycleTest, ParentAndChildrenChangesReachTheComponentsThatImplementThem) {
+    GameObject* from = GameObject::Create("From");
+    GameObject* to = GameObject::Create("To");
+    from->AddComponent<PrivateHooks>(&log, "from");
+    to->AddComponent<NoHooks>();
+    to->AddComponent<InheritedHooks>(&log, "to");
+    GameObject* moved = GameObject::Create("Moved", from->transform());
+    moved->AddComponent<PlainComponent>();
+    auto* top = moved->AddComponent<PrivateHooks>(&log, "moved");
+    GameObject* child = GameObject::Create("Child", moved->transform());
+    child->AddComponent<NoHooks>();
+    child->AddComponent<LateOnly>(&log, "child");
+    // A hook that moves another subtree: that notification runs inside this one.
+    GameObject* other = GameObject::Create("Other");
+    other->AddComponent<InheritedHooks>(&log, "other");
+    bool moveOther = true;
+    top->onParentChanged = [&] {
+        if (!moveOther) return;
+        moveOther = false;
+        other->transform()->SetParent(to->transform());
+    };
+    log.clear();
+    moved->transform()->SetParent(to->transform());
+    EXPECT_EQ(log, (Log{"moved.ParentChanged", "other.ParentChanged", "to.ChildrenChanged",
+                        "child.ParentChanged", "from.ChildrenChanged", "to.ChildrenChanged"}));
+    // A component destroyed by an earlier one's hook is not called.
+    log.clear();
+    top->onParentChanged = [&] { engine::DestroyImmediate(child); };
+    moved->transform()->SetParent(from->transform());
+    EXPECT_EQ(log, (Log{"moved.ParentChanged", "moved.ChildrenChanged", "to.ChildrenChanged",
+                        "from.ChildrenChanged"}));
 }
 
 TEST_F(LifecycleTest, AHookThatThrowsIsLoggedAndTheOthersStillRun) {

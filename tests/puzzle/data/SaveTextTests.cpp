@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/storage/JsonMapping.h"
 #include "puzzle/data/GameData.h"
@@ -87,6 +88,29 @@ TEST(SaveTextBlockTest, BlockDataIsWrittenAsTheLibraryWritesIt) {
     const std::string text = GameData::ToJsonText(block);
     EXPECT_EQ(text, LibraryText(block));
     EXPECT_EQ(GameData::ToJsonText(GameData::FromJsonText(text)), text);
+}
+
+TEST(SaveTextKeptTest, LongTextsWrittenAgainOrChangedGiveTheLibrarysText) {
+    // Long texts are kept escaped between saves: one written again, one changed by a byte,
+    // more of them than are kept, and a long multi-byte one, each as the library writes it.
+    std::string quoted;
+    for (int i = 0; i < 40; ++i) quoted += "\"savedBoard\":[1,2,3],";
+    std::vector<std::string> texts{quoted, quoted + "\n", "x" + quoted, quoted};
+    texts.push_back(std::string(300, 'a') + "\x01");
+    texts.push_back("\xE2\x82\xAC" + quoted);
+    std::string changed = quoted;
+    changed[7] = '\\';
+    texts.push_back(changed);
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& text : texts) {
+            SaveData record;
+            record.BlockNormalMode = text;
+            record.Block3Mode = quoted;
+            record.BlockBombMode = texts[static_cast<std::size_t>(round)];
+            EXPECT_EQ(DirectText(record), LibraryText(record))
+                << "round " << round << " text of " << text.size();
+        }
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "navigation/core/ScreenLock.h"
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
+#include "puzzle/rules/MergeRules.h"
 #include "puzzle/rules/PriceRules.h"
 #include "puzzle/rules/TurnRules.h"
 #include "puzzle/rules/TurnScore.h"
@@ -45,6 +46,40 @@ int GamesToPlay(const BotRun& run) {
         return 0;
     }
     return static_cast<int>(games);
+}
+
+// The placements as the rules name them: for each offer, every free cell and every rotation
+// the offer may take, the cells MergeRules::BlockTargets gives where its target check passes.
+std::vector<Zentra::Placement> RulesPlacements(const Puzzle::BoardModel& model,
+                                               const std::vector<Puzzle::OfferedBlock>& offers) {
+    std::vector<Zentra::Placement> out;
+    for (std::size_t k = 0; k < offers.size(); ++k) {
+        const auto& offer = offers[k];
+        std::vector<Puzzle::Block::ROTATION> rotations{offer.rotation};
+        if (offer.canRotateMultiBlock && offer.TileCount() == 2) {
+            rotations.clear();
+            for (int r = 0; r < 6; ++r) rotations.push_back(static_cast<Puzzle::Block::ROTATION>(r));
+        }
+        for (int cell = 0; cell < model.CellCount(); ++cell) {
+            if (!model.CanPlaceBlock(cell)) continue;
+            for (auto rotation : rotations) {
+                auto targets = Puzzle::MergeRules::BlockTargets(model, cell, rotation, offer.TileCount());
+                if (!Puzzle::MergeRules::CheckTargetBoardTile(model, targets)) continue;
+                out.push_back({static_cast<std::int32_t>(k), targets, rotation});
+                if (offer.TileCount() < 2) break;
+            }
+        }
+    }
+    return out;
+}
+
+bool SamePlacements(const std::vector<Zentra::Placement>& a, const std::vector<Zentra::Placement>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].block != b[i].block || a[i].cells != b[i].cells || a[i].rotation != b[i].rotation)
+            return false;
+    }
+    return true;
 }
 
 // Failed checks so far in the running test.
@@ -120,6 +155,8 @@ TEST_P(BotGameTest, RandomGamesKeepTheirInvariants) {
             ASSERT_LT(guard, 2000) << "game " << game << " never ends";
             auto placements = zentra->LegalPlacements();
             ASSERT_FALSE(placements.empty()) << "game " << game << ": no move, and the game has not ended";
+            ASSERT_TRUE(SamePlacements(placements, RulesPlacements(Model(), Offers())))
+                << "game " << game << " turn " << guard << ": the placements differ from the rules' own";
             const auto& pick =
                 placements[std::uniform_int_distribution<std::size_t>(0, placements.size() - 1)(bot)];
             std::int32_t turnScore =
