@@ -123,6 +123,15 @@ TEST(BoardScreenshotTest, BoardOfPackagedCellsRendersCleanly) {
     puzzle_view_testing::RemovePool();
 }
 
+// Runs one frame and reads all of it back.
+std::vector<engine::Color32> NextWholeFrame(testing_support::ScreenDriver& screen,
+                                            engine::RenderDevice& device) {
+    screen.Frame(0.0);
+    std::vector<engine::Color32> pixels;
+    device.ReadPixels({0, 0, device.width(), device.height()}, pixels);
+    return pixels;
+}
+
 // The board scene copied from its canvas's texture is, pixel for pixel, the scene drawn
 // without the copy.
 TEST(BoardScreenshotTest, TheCachedCanvasDrawsTheUncachedPicture) {
@@ -130,12 +139,7 @@ TEST(BoardScreenshotTest, TheCachedCanvasDrawsTheUncachedPicture) {
     ASSERT_EQ(BuildBoardScene(screen).size(), 19u);
     engine::RenderDevice* device = engine::RenderSystem::device();
     ASSERT_NE(device, nullptr);
-    auto capture = [&] {
-        screen.Frame(0.0);
-        std::vector<engine::Color32> pixels;
-        device->ReadPixels({0, 0, device->width(), device->height()}, pixels);
-        return pixels;
-    };
+    auto capture = [&] { return NextWholeFrame(screen, *device); };
     capture();
     capture();
     std::uint64_t copies = device->layerCopies();
@@ -159,12 +163,7 @@ TEST(BoardScreenshotTest, BandsDrawTheOneRendererPicture) {
     ASSERT_EQ(BuildBoardScene(screen).size(), 19u);
     engine::RenderDevice* device = engine::RenderSystem::device();
     ASSERT_NE(device, nullptr);
-    auto capture = [&] {
-        screen.Frame(0.0);
-        std::vector<engine::Color32> pixels;
-        device->ReadPixels({0, 0, device->width(), device->height()}, pixels);
-        return pixels;
-    };
+    auto capture = [&] { return NextWholeFrame(screen, *device); };
     // Drawn whole, then into the canvas's texture, then copied from it.
     auto frames = [&](std::uint64_t& copies) {
         std::vector<std::vector<engine::Color32>> out;
