@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+#include <unordered_map>
+
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/InvokeScheduler.h"
@@ -15,6 +18,14 @@ namespace engine {
 
 namespace {
 const std::string kNoTag;
+}
+
+std::uint32_t detail::ComponentTypeSlot(const std::type_info& type) {
+    static std::mutex mutex;
+    static auto* slots = new std::unordered_map<const std::type_info*, std::uint32_t>();  // outlives exit
+    std::lock_guard<std::mutex> lock(mutex);
+    auto [it, added] = slots->try_emplace(&type, static_cast<std::uint32_t>(slots->size() + 1));
+    return it->second;
 }
 
 Component::Component() = default;

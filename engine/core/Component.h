@@ -3,11 +3,13 @@
 // a Behaviour adds the enabled flag and the per-frame hooks. Include GameObject.h for
 // the component lookups declared here.
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,8 @@ class Component : public Object {
     bool IsRoutineHostActive() const override;
     // True from the start of its destruction until the C++ object is gone.
     bool IsBeingDestroyed() const;
+    // Its class's number for ComponentCast; 0 until it joins an object.
+    std::uint32_t typeSlot() const { return typeSlot_; }
 
     // Messages by name: only components that registered the name receive it.
     void RegisterMessage(std::string name, MessageHandler handler);
@@ -105,6 +109,7 @@ class Component : public Object {
     bool destroying_ = false;
     bool isBehaviour_ = false;
     HookClass* hookClass_ = nullptr;  // its class's empty hooks, set once it joins an object
+    std::uint32_t typeSlot_ = 0;      // its class's number for ComponentCast, set likewise
     int invokeCount_ = 0;
     std::vector<std::pair<std::string, MessageHandler>> messages_;
     std::shared_ptr<const TemplateOrigin> origin_;
@@ -143,5 +148,48 @@ class Behaviour : public Component {
     bool startQueued_ = false;
     int updateIndex_[4] = {-1, -1, -1, -1};  // place in each update list; -1 when not in it
 };
+
+namespace detail {
+// A small number per component class (from 1), handed out the first time one of its
+// instances joins an object; any thread.
+std::uint32_t ComponentTypeSlot(const std::type_info& type);
+constexpr std::uint32_t kCastMemoSlots = 1024;
+constexpr std::int32_t kCastNotA = -1;
+constexpr std::int32_t kCastOffsetBias = 1 << 20;
+// Per target type T, what dynamic_cast<T*> gives for each component class: 0 not asked
+// yet, kCastNotA, or the distance from the Component to the T part plus the bias. A class's
+// layout is fixed, so the distance is too. Relaxed atomics: a cell is a fact on its own.
+template <typename T>
+inline std::atomic<std::int32_t> castMemo[kCastMemoSlots];
+}  // namespace detail
+
+// dynamic_cast<T*>(component), answered from a table once the component's class was asked
+// about T: the lookups ask every component of an object, and a failed dynamic_cast compares
+// type names. Exact for components that joined an object (their class is known then, and
+// they sit in its list only while whole); others are cast as usual. Any thread.
+template <typename T>
+T* ComponentCast(Component* component) {
+    if (component == nullptr) return nullptr;
+    const std::uint32_t slot = component->typeSlot();
+    if (slot == 0 || slot >= detail::kCastMemoSlots) return dynamic_cast<T*>(component);
+    std::atomic<std::int32_t>& cell = detail::castMemo<T>[slot];
+    const std::int32_t known = cell.load(std::memory_order_relaxed);
+    if (known == detail::kCastNotA) return nullptr;
+    if (known != 0)
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + (known - detail::kCastOffsetBias));
+    T* cast = dynamic_cast<T*>(component);
+    std::int32_t fact = detail::kCastNotA;
+    if (cast != nullptr) {
+        const auto distance = reinterpret_cast<const char*>(cast) - reinterpret_cast<const char*>(component);
+        if (distance <= -detail::kCastOffsetBias || distance >= detail::kCastOffsetBias) return cast;
+        fact = static_cast<std::int32_t>(distance) + detail::kCastOffsetBias;
+    }
+    cell.store(fact, std::memory_order_relaxed);
+    return cast;
+}
+template <typename T>
+const T* ComponentCast(const Component* component) {
+    return ComponentCast<T>(const_cast<Component*>(component));
+}
 
 }  // namespace engine

@@ -43,6 +43,7 @@ GameObject::GameObject(std::string name) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->gameObject_ = this;
+    t->typeSlot_ = detail::ComponentTypeSlot(typeid(Transform));
     components_.push_back(std::move(t));
     ObjectSystem::OnComponentJoined(transform_);
 }
@@ -52,7 +53,10 @@ GameObject::~GameObject() {
     // child may unwind into its parent's components.
     if (!hostsTornDown_) TearDownSubtree(this);
     // Children first, then components last to first, the transform last of all.
-    while (!children_.empty()) children_.pop_back();
+    while (!children_.empty()) {
+        children_.pop_back();
+        childActive_.pop_back();
+    }
     while (!components_.empty()) components_.pop_back();
     transform_ = nullptr;
 }
@@ -87,6 +91,7 @@ GameObject* GameObject::CreateInternal(std::string name, Transform* parent, bool
     if (p != nullptr) {
         go->parent_ = p;
         p->children_.push_back(std::move(owned));
+        p->childActive_.push_back(activeSelf ? 1 : 0);
     } else {
         Scene& scene = SceneManager::CreationScene();
         go->scene_ = &scene;
@@ -107,7 +112,17 @@ Scene* GameObject::scene() const {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    if (parent_ != nullptr) parent_->SyncChildActive(this);
     ObjectSystem::RefreshActivation(this);
+}
+
+void GameObject::SyncChildActive(const GameObject* child) {
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        if (children_[i].get() == child) {
+            childActive_[i] = child->activeSelf_ ? 1 : 0;
+            return;
+        }
+    }
 }
 
 void GameObject::SetLayer(int layer) {
@@ -116,11 +131,6 @@ void GameObject::SetLayer(int layer) {
         return;
     }
     layer_ = layer;
-}
-
-Component* GameObject::GetComponentAt(int index) const {
-    if (index < 0 || index >= static_cast<int>(components_.size())) return nullptr;
-    return components_[index].get();
 }
 
 bool GameObject::AcceptsComponents() const {
@@ -132,6 +142,7 @@ bool GameObject::AcceptsComponents() const {
 Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = this;
+    raw->typeSlot_ = detail::ComponentTypeSlot(typeid(*raw));
     components_.push_back(std::move(component));
     if (raw->hookClass_ == nullptr) ObjectSystem::OnComponentJoined(raw);
     ObjectSystem::SyncComponent(raw);
@@ -141,6 +152,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
 Transform* GameObject::ReplaceTransform(std::unique_ptr<Transform> transform) {
     Transform* old = transform_;
     transform->gameObject_ = this;
+    transform->typeSlot_ = detail::ComponentTypeSlot(typeid(*transform));
     if (transform->hookClass_ == nullptr) ObjectSystem::OnComponentJoined(transform.get());
     transform->CopyLocalFrom(*old);
     std::unique_ptr<Component> previous = std::move(components_[0]);

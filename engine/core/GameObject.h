@@ -3,6 +3,7 @@
 // A scene owns its root objects, an object its children and components; everyone else
 // holds Ref<T>. Destroy() takes effect at the end of the frame.
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,7 +76,17 @@ class GameObject final : public Object {
     template <typename T>
     T* GetComponentInParent(bool includeInactive = false) const;
     int componentCount() const { return static_cast<int>(components_.size()); }
-    Component* GetComponentAt(int index) const;
+    Component* GetComponentAt(int index) const {  // nullptr out of range
+        if (index < 0 || index >= static_cast<int>(components_.size())) return nullptr;
+        return components_[static_cast<std::size_t>(index)].get();
+    }
+
+    // The child objects in order, for walks that skip the transforms: childActiveSelf is the
+    // child's activeSelf kept beside the list, so passing over a switched-off child reads
+    // nothing of it. Indices 0 <= index < childObjectCount().
+    int childObjectCount() const { return static_cast<int>(children_.size()); }
+    GameObject* childObjectAt(int index) const { return children_[static_cast<std::size_t>(index)].get(); }
+    bool childActiveSelf(int index) const { return childActive_[static_cast<std::size_t>(index)] != 0; }
 
     // To this object's components that registered the name; returns how many got it.
     // Inactive objects receive nothing.
@@ -103,12 +114,14 @@ class GameObject final : public Object {
     Component* AttachComponent(std::unique_ptr<Component> component);
     Transform* ReplaceTransform(std::unique_ptr<Transform> transform);
     bool AcceptsComponents() const;
+    void SyncChildActive(const GameObject* child);
     template <typename T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;  // set on roots
     std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::uint8_t> childActive_;               // children_[i]->activeSelf_, kept in step
     std::vector<std::unique_ptr<Component>> components_;  // [0] is the transform
     Transform* transform_ = nullptr;
     bool activeSelf_ = true;
@@ -146,7 +159,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
             out.push_back(go);
         } else {
             for (int i = 0; i < go->componentCount(); ++i) {
-                if (auto* c = dynamic_cast<T*>(go->GetComponentAt(i))) out.push_back(c);
+                if (auto* c = ComponentCast<T>(go->GetComponentAt(i))) out.push_back(c);
             }
         }
     }
@@ -177,7 +190,7 @@ T* GameObject::AddComponent(Args&&... args) {
 template <typename T>
 T* GameObject::GetComponent() const {
     for (auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentCast<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -186,7 +199,7 @@ template <typename T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     }
     return out;
 }
@@ -195,7 +208,7 @@ template <typename T>
 void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get())) {
+        if (auto* t = ComponentCast<T>(c.get())) {
             out.push_back(t);
             if (firstOnly) return;
         }

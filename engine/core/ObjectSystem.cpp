@@ -511,6 +511,10 @@ std::unique_ptr<GameObject> ObjectSystem::Detach(GameObject* object) {
     if (list == nullptr) return nullptr;
     for (auto it = list->begin(); it != list->end(); ++it) {
         if (it->get() == object) {
+            if (object->parent_ != nullptr) {
+                auto& flags = object->parent_->childActive_;
+                flags.erase(flags.begin() + (it - list->begin()));
+            }
             std::unique_ptr<GameObject> owned = std::move(*it);
             list->erase(it);
             object->parent_ = nullptr;

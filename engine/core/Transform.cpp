@@ -152,6 +152,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (np != nullptr) {
         go->parent_ = np;
         np->children_.push_back(std::move(owned));
+        np->childActive_.push_back(go->activeSelf_ ? 1 : 0);
     } else {
         Scene* scene = oldScene != nullptr ? oldScene : &SceneManager::CreationScene();
         go->scene_ = scene;
@@ -236,6 +237,12 @@ void Transform::SetSiblingIndex(int index) {
     auto owned = std::move((*list)[from]);
     list->erase(list->begin() + from);
     list->insert(list->begin() + to, std::move(owned));
+    if (go->parent_ != nullptr) {
+        auto& flags = go->parent_->childActive_;
+        const std::uint8_t flag = flags[static_cast<std::size_t>(from)];
+        flags.erase(flags.begin() + from);
+        flags.insert(flags.begin() + to, flag);
+    }
     hasChanged = true;
     if (go->parent_ != nullptr) ObjectSystem::NotifyChildrenChanged(go->parent_);
 }

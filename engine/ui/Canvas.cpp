@@ -70,7 +70,7 @@ Canvas* Canvas::rootCanvas() {
 }
 
 RectTransform* Canvas::rectTransform() const {
-    return gameObject() != nullptr ? dynamic_cast<RectTransform*>(gameObject()->transform()) : nullptr;
+    return gameObject() != nullptr ? ComponentCast<RectTransform>(gameObject()->transform()) : nullptr;
 }
 
 Rect Canvas::pixelRect() const {

@@ -7,25 +7,21 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/TypeMemo.h"
 #include "engine/ui/VertexHelper.h"
 
 namespace engine {
 namespace {
 
-// What a component is to the canvas walk, found once per component type.
+// What a component is to the canvas walk.
 enum Kind : std::uint8_t { kCanvas = 1, kGroup = 2, kClipper = 4, kGraphic = 8 };
 
 std::uint8_t KindOf(Component* c) {
-    static TypeMemo memo([](Component* component) {
-        std::uint8_t kind = 0;
-        if (dynamic_cast<Canvas*>(component) != nullptr) kind |= kCanvas;
-        if (dynamic_cast<CanvasGroup*>(component) != nullptr) kind |= kGroup;
-        if (dynamic_cast<const ICanvasClipper*>(component) != nullptr) kind |= kClipper;
-        if (dynamic_cast<Graphic*>(component) != nullptr) kind |= kGraphic;
-        return kind;
-    });
-    return memo.Of(c);
+    std::uint8_t kind = 0;
+    if (ComponentCast<Canvas>(c) != nullptr) kind |= kCanvas;
+    if (ComponentCast<CanvasGroup>(c) != nullptr) kind |= kGroup;
+    if (ComponentCast<ICanvasClipper>(c) != nullptr) kind |= kClipper;
+    if (ComponentCast<Graphic>(c) != nullptr) kind |= kGraphic;
+    return kind;
 }
 
 void DrawNode(GameObject* go, const Matrix4x4& world, float alpha, DrawContext& context, bool isStart) {
@@ -43,10 +39,8 @@ void DrawNode(GameObject* go, const Matrix4x4& world, float alpha, DrawContext& 
     }
     if ((all & kGroup) != 0) {
         for (int i = 0; i < count; ++i) {
-            Component* c = go->GetComponentAt(i);
-            if ((KindOf(c) & kGroup) == 0) continue;
-            auto* g = static_cast<CanvasGroup*>(c);
-            if (!g->enabled()) continue;
+            auto* g = ComponentCast<CanvasGroup>(go->GetComponentAt(i));
+            if (g == nullptr || !g->enabled()) continue;
             alpha = g->ignoreParentGroups() ? g->alpha() : alpha * g->alpha();
         }
     }
@@ -54,9 +48,9 @@ void DrawNode(GameObject* go, const Matrix4x4& world, float alpha, DrawContext& 
     if ((all & kClipper) != 0) {
         for (int i = 0; i < count; ++i) {
             Component* c = go->GetComponentAt(i);
-            if ((KindOf(c) & kClipper) == 0) continue;
-            auto* clipper = dynamic_cast<const ICanvasClipper*>(c);
-            if (auto* b = dynamic_cast<Behaviour*>(c); b != nullptr && !b->enabled()) continue;
+            auto* clipper = ComponentCast<const ICanvasClipper>(c);
+            if (clipper == nullptr) continue;
+            if (auto* b = ComponentCast<Behaviour>(c); b != nullptr && !b->enabled()) continue;
             Vector3 corners[4];
             if (!clipper->GetClipCorners(corners)) continue;
             context.PushClip(context.WorldBoxToScreen(corners[0], corners[1], corners[2], corners[3]));
@@ -65,17 +59,15 @@ void DrawNode(GameObject* go, const Matrix4x4& world, float alpha, DrawContext& 
     }
     if ((all & kGraphic) != 0) {
         for (int i = 0; i < count; ++i) {
-            Component* c = go->GetComponentAt(i);
-            if ((KindOf(c) & kGraphic) == 0) continue;
-            auto* graphic = static_cast<Graphic*>(c);
-            if (graphic->enabled()) graphic->Draw(context, world, alpha);
+            auto* graphic = ComponentCast<Graphic>(go->GetComponentAt(i));
+            if (graphic != nullptr && graphic->enabled()) graphic->Draw(context, world, alpha);
         }
     }
-    Transform* t = go->transform();
-    for (int i = 0; i < t->childCount(); ++i) {
-        Transform* child = t->GetChild(i);
-        GameObject* childObject = child->gameObject();
-        if (!childObject->activeSelf()) continue;
+    // Switched-off children are passed over by the flag kept beside the child list.
+    for (int i = 0; i < go->childObjectCount(); ++i) {
+        if (!go->childActiveSelf(i)) continue;
+        GameObject* childObject = go->childObjectAt(i);
+        const Transform* child = childObject->transform();
         Matrix4x4 childWorld =
             world * Matrix4x4::TRS(child->localPosition(), child->localRotation(), child->localScale());
         DrawNode(childObject, childWorld, alpha, context, false);

@@ -7,7 +7,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/TypeMemo.h"
 #include "engine/ui/UiModule.h"
 
 namespace engine {
@@ -37,22 +36,11 @@ std::shared_ptr<Material> Graphic::material() const {
 }
 
 RectTransform* Graphic::rectTransform() const {
-    return gameObject() != nullptr ? dynamic_cast<RectTransform*>(gameObject()->transform()) : nullptr;
+    return gameObject() != nullptr ? ComponentCast<RectTransform>(gameObject()->transform()) : nullptr;
 }
 
 Canvas* Graphic::canvas() const {
-    // Texts and sliced images ask every frame, up the whole chain of parents.
-    static TypeMemo isCanvas(
-        [](Component* c) -> std::uint8_t { return dynamic_cast<Canvas*>(c) != nullptr ? 1 : 0; });
-    for (const GameObject* go = gameObject(); go != nullptr;) {
-        for (int i = 0; i < go->componentCount(); ++i) {
-            Component* c = go->GetComponentAt(i);
-            if (isCanvas.Of(c) != 0) return static_cast<Canvas*>(c);
-        }
-        Transform* parent = go->transform()->parent();
-        go = parent != nullptr ? parent->gameObject() : nullptr;
-    }
-    return nullptr;
+    return GetComponentInParent<Canvas>(true);
 }
 
 void Graphic::OnPopulateMesh(VertexHelper& vh) {
@@ -72,14 +60,11 @@ void Graphic::BuildMesh(VertexHelper& vh) {
     OnPopulateMesh(vh);
     GameObject* go = gameObject();
     if (go == nullptr) return;
-    // Most objects hold no modifier: the question is asked once per component type.
-    static TypeMemo isModifier(
-        [](Component* c) -> std::uint8_t { return dynamic_cast<IMeshModifier*>(c) != nullptr ? 1 : 0; });
     for (int i = 0; i < go->componentCount(); ++i) {
         Component* c = go->GetComponentAt(i);
-        if (isModifier.Of(c) == 0) continue;
-        auto* modifier = dynamic_cast<IMeshModifier*>(c);
-        if (auto* b = dynamic_cast<Behaviour*>(c); b != nullptr && !b->enabled()) continue;
+        auto* modifier = ComponentCast<IMeshModifier>(c);
+        if (modifier == nullptr) continue;
+        if (auto* b = ComponentCast<Behaviour>(c); b != nullptr && !b->enabled()) continue;
         modifier->ModifyMesh(vh);
     }
 }

@@ -32,7 +32,7 @@ void RectTransform::KeepAnchoredPositions(F&& change) {
 }
 
 Rect RectTransform::parentRect() const {
-    if (auto* p = dynamic_cast<const RectTransform*>(parent())) return p->rect();
+    if (auto* p = ComponentCast<RectTransform>(parent())) return p->rect();
     return {};
 }
 

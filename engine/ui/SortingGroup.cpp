@@ -3,7 +3,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/TemplateProperties.h"
 #include "engine/render/SortingLayer.h"
-#include "engine/ui/TypeMemo.h"
 
 namespace engine {
 
@@ -16,15 +15,8 @@ void SortingGroup::SetSortingLayerName(std::string_view name) {
 }
 
 SortingGroup* SortingGroup::Find(const GameObject* object) {
-    // Asked for every renderer every frame, up its whole chain of parents.
-    static TypeMemo isGroup(
-        [](Component* c) -> std::uint8_t { return dynamic_cast<SortingGroup*>(c) != nullptr ? 1 : 0; });
     for (const GameObject* go = object; go != nullptr;) {
-        SortingGroup* g = nullptr;
-        for (int i = 0; i < go->componentCount() && g == nullptr; ++i) {
-            Component* c = go->GetComponentAt(i);
-            if (isGroup.Of(c) != 0) g = static_cast<SortingGroup*>(c);
-        }
+        SortingGroup* g = go->GetComponent<SortingGroup>();
         if (g != nullptr && g->enabled()) return g;
         Transform* parent = go->transform()->parent();
         go = parent != nullptr ? parent->gameObject() : nullptr;

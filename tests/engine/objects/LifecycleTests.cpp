@@ -4,11 +4,13 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LayerMask.h"
+#include "engine/core/Template.h"
 #include "tests/engine/objects/ObjectTestSupport.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
@@ -246,6 +248,140 @@ TEST_F(LifecycleTest, SiblingOrderComponentOrderAndParentChanges) {
     EXPECT_EQ(names(), "AC");
     EXPECT_EQ(b->transform()->parent(), nullptr);
     EXPECT_EQ(b->scene(), root->scene());
+}
+
+// The flags kept beside each child list against the children themselves, for every object
+// under `root`.
+void ExpectChildFlagsInStep(const GameObject* root, const std::string& step) {
+    SCOPED_TRACE(step);
+    std::vector<const GameObject*> pending{root};
+    while (!pending.empty()) {
+        const GameObject* go = pending.back();
+        pending.pop_back();
+        ASSERT_EQ(go->childObjectCount(), go->transform()->childCount()) << go->GetName();
+        for (int i = 0; i < go->childObjectCount(); ++i) {
+            const GameObject* child = go->childObjectAt(i);
+            ASSERT_EQ(child, go->transform()->GetChild(i)->gameObject()) << go->GetName() << " #" << i;
+            EXPECT_EQ(go->childActiveSelf(i), child->activeSelf()) << child->GetName();
+            pending.push_back(child);
+        }
+    }
+}
+
+TEST_F(LifecycleTest, ChildListFlagsFollowEveryChangeOfTheChildren) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* other = GameObject::Create("Other", root->transform());
+    GameObject* a = GameObject::Create("A", root->transform());
+    GameObject* b = GameObject::Create("B", root->transform());
+    GameObject* c = GameObject::Create("C", root->transform());
+    GameObject::Create("C1", c->transform())->SetActive(false);
+    Ref<GameObject> loose(GameObject::Create("Loose"));
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"created", [] {}},
+        {"b off", [&] { b->SetActive(false); }},
+        {"b off again", [&] { b->SetActive(false); }},
+        {"a off, c off",
+         [&] {
+             a->SetActive(false);
+             c->SetActive(false);
+         }},
+        {"b first", [&] { b->transform()->SetAsFirstSibling(); }},
+        {"a last", [&] { a->transform()->SetAsLastSibling(); }},
+        {"c to index 1", [&] { c->transform()->SetSiblingIndex(1); }},
+        {"b on", [&] { b->SetActive(true); }},
+        {"off one under another parent", [&] { a->transform()->SetParent(other->transform()); }},
+        {"a root off", [&] { loose->SetActive(false); }},
+        {"an off child under an off root",
+         [&] { GameObject::Create("L1", loose->transform())->SetActive(false); }},
+        {"an inactive root under root", [&] { loose->transform()->SetParent(root->transform()); }},
+        {"back to a root", [&] { c->transform()->SetParent(nullptr); }},
+        {"and under a again", [&] { c->transform()->SetParent(a->transform()); }},
+        {"c on under an off parent", [&] { c->SetActive(true); }},
+        {"destroyed at once", [&] { engine::DestroyImmediate(b); }},
+        {"a copy with off children", [&] { engine::Instantiate(a, root->transform()); }},
+        {"destroyed at the end of the frame",
+         [&] {
+             engine::Destroy(other);
+             pump.Frames(1);
+         }},
+    };
+    for (const auto& [name, change] : steps) {
+        change();
+        ExpectChildFlagsInStep(root, name);
+        if (loose) ExpectChildFlagsInStep(loose.Get(), name);  // off, with off parts when copied
+    }
+    EXPECT_EQ(root->childObjectCount(), 2);  // Loose and the copy of A
+}
+
+// Lookups answer from a table per class once asked: the casts must stay those of
+// dynamic_cast, also where the component part does not start the object.
+struct IProbe {
+    virtual ~IProbe() = default;
+    virtual int Probe() const = 0;
+};
+struct IOther {
+    virtual ~IOther() = default;
+};
+class ProbeFirst : public IProbe, public Behaviour {  // the Component part is not first
+  public:
+    int Probe() const override { return 1; }
+};
+class ProbeLast : public Behaviour, public IOther, public IProbe {
+  public:
+    int Probe() const override { return 2; }
+};
+class DerivedProbe : public ProbeLast {};
+class NoProbe : public engine::Component {};
+
+TEST_F(LifecycleTest, ComponentLookupsCastAsDynamicCastDoesFromAnyThread) {
+    GameObject* go = GameObject::Create("Probes");
+    go->AddComponent<NoProbe>();
+    auto* first = go->AddComponent<ProbeFirst>();
+    auto* last = go->AddComponent<ProbeLast>();
+    auto* derived = go->AddComponent<DerivedProbe>();
+    ProbeFirst unattached;  // never joined an object: cast as usual
+    auto expectSame = [](engine::Component* c) {
+        SCOPED_TRACE(c->GetName());
+        for (int pass = 0; pass < 2; ++pass) {  // the second from the table
+            EXPECT_EQ(engine::ComponentCast<IProbe>(c), dynamic_cast<IProbe*>(c));
+            EXPECT_EQ(engine::ComponentCast<IOther>(c), dynamic_cast<IOther*>(c));
+            EXPECT_EQ(engine::ComponentCast<Behaviour>(c), dynamic_cast<Behaviour*>(c));
+            EXPECT_EQ(engine::ComponentCast<ProbeLast>(c), dynamic_cast<ProbeLast*>(c));
+            EXPECT_EQ(engine::ComponentCast<const DerivedProbe>(c), dynamic_cast<const DerivedProbe*>(c));
+            EXPECT_EQ(engine::ComponentCast<engine::Transform>(c), dynamic_cast<engine::Transform*>(c));
+        }
+    };
+    for (int i = 0; i < go->componentCount(); ++i) expectSame(go->GetComponentAt(i));
+    expectSame(&unattached);
+    EXPECT_EQ(engine::ComponentCast<IProbe>(static_cast<engine::Component*>(nullptr)), nullptr);
+
+    EXPECT_EQ(go->GetComponent<IProbe>(), static_cast<IProbe*>(first));
+    EXPECT_EQ(go->GetComponent<IProbe>()->Probe(), 1);
+    EXPECT_EQ(go->GetComponents<IProbe>(), (std::vector<IProbe*>{first, last, derived}));
+    EXPECT_EQ(go->GetComponent<IOther>(), static_cast<IOther*>(last));
+    EXPECT_EQ(go->GetComponentInChildren<ProbeLast>(), last);
+    EXPECT_EQ(GameObject::Create("Child", go->transform())->GetComponentInParent<DerivedProbe>(), derived);
+    EXPECT_EQ(engine::FindObjectsOfType<IProbe>(), (std::vector<IProbe*>{first, last, derived}));
+
+    // A class asked about for the first time by several threads at once.
+    class Fresh : public Behaviour, public IProbe {
+      public:
+        int Probe() const override { return 3; }
+    };
+    auto* fresh = GameObject::Create("Fresh")->AddComponent<Fresh>();
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                IProbe* probe = fresh->GetComponent<IProbe>();
+                if (probe != static_cast<IProbe*>(fresh) || fresh->GetComponent<ProbeFirst>() != nullptr)
+                    ++wrong[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST_F(LifecycleTest, FindObjectsOfTypeLayersAndTags) {
