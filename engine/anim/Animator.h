@@ -82,6 +82,7 @@ class Animator : public Behaviour {
     std::vector<Layer> layers_;
     std::vector<std::string> triggers_;
     std::uint64_t generation_ = 0;  // bumped by every state entry
+    bool hasTransitions_ = false;   // some layer of the controller has one
     float speed_ = 1;
     AnimatorUpdateMode updateMode_ = AnimatorUpdateMode::Normal;
 };

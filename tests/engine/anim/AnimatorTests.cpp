@@ -147,6 +147,37 @@ TEST_F(AnimatorTest, ATriggerMovesToItsStateAndTheExitTimeBack) {
     EXPECT_EQ(console.Count(engine::LogType::Warning), 0u);
 }
 
+// Layers without transitions are not checked: a layer after them still transitions, and a
+// controller swapped in later brings its own transitions.
+TEST_F(AnimatorTest, TransitionsRunOnTheLayersThatHaveThemAfterLayersWithout) {
+    Json still = {{"name", "Still"}, {"states", Json::array({{{"name", "Idle"}}})}};
+    Json twoLayers = TileController();
+    twoLayers["layers"].insert(twoLayers["layers"].begin(), still);
+    Animator* animator = Make(twoLayers);
+    animator->SetTrigger("Merge");
+    pump.Frame();
+    EXPECT_EQ(animator->GetCurrentStateName(0), "Idle");
+    EXPECT_EQ(animator->GetCurrentStateName(1), "Merge2");
+    pump.Frames(19);
+    EXPECT_EQ(animator->GetCurrentStateName(1), "Idle");
+
+    Animator* swapped = Make({{"layers", Json::array({still})}});
+    swapped->SetTrigger("Merge");
+    pump.Frame();
+    EXPECT_EQ(swapped->GetCurrentStateName(), "Idle");
+    EXPECT_TRUE(swapped->IsTriggerSet("Merge"));
+    swapped->SetController(AnimatorController::FromJson("tile", TileController()));
+    swapped->SetTrigger("Merge");
+    pump.Frame();
+    EXPECT_EQ(swapped->GetCurrentStateName(), "Merge2");
+    EXPECT_FALSE(swapped->IsTriggerSet("Merge"));
+    swapped->SetController(AnimatorController::FromJson("still", {{"layers", Json::array({still})}}));
+    swapped->SetTrigger("Merge");
+    pump.Frames(3);
+    EXPECT_EQ(swapped->GetCurrentStateName(), "Idle");
+    EXPECT_TRUE(swapped->IsTriggerSet("Merge"));
+}
+
 TEST_F(AnimatorTest, NormalizedTimeGrowsPastOneWhileTheClipEndsOrLoops) {
     const Json curve =
         Json::array({{{"property", "localPosition.x"}, {"keys", Json::array({{0, 0}, {30, 30}})}}});
