@@ -80,21 +80,25 @@ bool Animator::HasState(int layer, std::string_view state) const {
 }
 
 bool Animator::Play(std::string_view state, int layer, float normalizedTime) {
-    if (layer < 0) {
-        for (int i = 0; i < layerCount(); ++i) {
-            if (HasState(i, state)) {
-                layer = i;
-                break;
+    // Each layer's states are searched once: the first layer that has the state, or the one given.
+    const AnimatorState* found = nullptr;
+    if (controller_) {
+        const auto& defs = controller_->layers();
+        if (layer < 0) {
+            for (int i = 0; i < layerCount() && found == nullptr; ++i) {
+                found = defs[static_cast<std::size_t>(i)].FindState(state);
+                if (found != nullptr) layer = i;
             }
+        } else if (layer < layerCount()) {
+            found = defs[static_cast<std::size_t>(layer)].FindState(state);
         }
     }
-    if (!HasState(layer, state)) {
+    if (found == nullptr) {
         Console::LogWarning(fmt::format("Animator '{}': no state '{}'", GetName(), state));
         return false;
     }
     const double start = std::isfinite(normalizedTime) ? std::max(0.0f, normalizedTime) : 0.0;
-    const auto index = static_cast<std::size_t>(layer);
-    Enter(index, controller_->layers()[index].FindState(state), start);
+    Enter(static_cast<std::size_t>(layer), found, start);
     return true;
 }
 
@@ -149,6 +153,10 @@ void Animator::Enter(std::size_t layer, const AnimatorState* state, double norma
     Layer& l = layers_[layer];
     l = Layer();
     l.state = state;
+    if (state != nullptr) {
+        l.stateSpeed = state->speed;
+        l.stateHasClip = state->clip != nullptr;
+    }
     if (state == nullptr || !state->clip) return;
     const AnimationClip& clip = *state->clip;
     const double length = clip.length();
@@ -197,12 +205,12 @@ bool Animator::TryTransition(std::size_t layer) {
 bool Animator::Advance(std::size_t layer, double seconds) {
     Layer& l = layers_[layer];
     if (l.state == nullptr) return true;
-    const double delta = seconds * speed_ * l.state->speed;
-    std::shared_ptr<const AnimationClip> clip = l.state->clip;  // kept alive through the handlers
-    if (!clip) {
+    const double delta = seconds * speed_ * l.stateSpeed;
+    if (!l.stateHasClip) {
         l.time += delta;
         return true;
     }
+    std::shared_ptr<const AnimationClip> clip = l.state->clip;  // kept alive through the handlers
     const double length = clip->length();
     const bool loop = clip->loop() && length > 0;
     const auto& events = clip->events();

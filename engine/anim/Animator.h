@@ -70,6 +70,9 @@ class Animator : public Behaviour {
         double time = 0;        // seconds in the state, not wrapped
         double cycleStart = 0;  // where the current loop of the clip began
         std::size_t nextEvent = 0;
+        // The state's own, kept here so a clipless state's step stays in this layer.
+        float stateSpeed = 1;
+        bool stateHasClip = false;
     };
 
     void Enter(std::size_t layer, const AnimatorState* state, double normalizedTime);
