@@ -54,6 +54,11 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     controller_ = std::move(controller);
     layers_.assign(controller_ ? controller_->layers().size() : 0, Layer());
     triggers_.clear();
+    // Controllers never change once read; most have no transitions to check at all.
+    hasTransitions_ = false;
+    if (controller_) {
+        for (const AnimatorLayer& def : controller_->layers()) hasTransitions_ |= !def.transitions.empty();
+    }
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         const AnimatorLayer& def = controller_->layers()[i];
         Enter(i, def.FindState(def.defaultState), 0);
@@ -75,21 +80,25 @@ bool Animator::HasState(int layer, std::string_view state) const {
 }
 
 bool Animator::Play(std::string_view state, int layer, float normalizedTime) {
-    if (layer < 0) {
-        for (int i = 0; i < layerCount(); ++i) {
-            if (HasState(i, state)) {
-                layer = i;
-                break;
+    // Each layer's states are searched once: the first layer that has the state, or the one given.
+    const AnimatorState* found = nullptr;
+    if (controller_) {
+        const auto& defs = controller_->layers();
+        if (layer < 0) {
+            for (int i = 0; i < layerCount() && found == nullptr; ++i) {
+                found = defs[static_cast<std::size_t>(i)].FindState(state);
+                if (found != nullptr) layer = i;
             }
+        } else if (layer < layerCount()) {
+            found = defs[static_cast<std::size_t>(layer)].FindState(state);
         }
     }
-    if (!HasState(layer, state)) {
+    if (found == nullptr) {
         Console::LogWarning(fmt::format("Animator '{}': no state '{}'", GetName(), state));
         return false;
     }
     const double start = std::isfinite(normalizedTime) ? std::max(0.0f, normalizedTime) : 0.0;
-    const auto index = static_cast<std::size_t>(layer);
-    Enter(index, controller_->layers()[index].FindState(state), start);
+    Enter(static_cast<std::size_t>(layer), found, start);
     return true;
 }
 
@@ -127,14 +136,14 @@ void Animator::Step(double seconds) {
     if (!controller_ || !std::isfinite(seconds) || seconds < 0) return;
     Ref<Animator> self(this);
     for (std::size_t i = 0; i < layers_.size(); ++i) {
-        TryTransition(i);
+        if (hasTransitions_) TryTransition(i);
         if (!self) return;
         const std::uint64_t before = generation_;
         if (!Advance(i, seconds)) {
             if (!self) return;
             continue;
         }
-        if (generation_ == before) TryTransition(i);
+        if (hasTransitions_ && generation_ == before) TryTransition(i);
         if (!self) return;
     }
 }
@@ -144,6 +153,10 @@ void Animator::Enter(std::size_t layer, const AnimatorState* state, double norma
     Layer& l = layers_[layer];
     l = Layer();
     l.state = state;
+    if (state != nullptr) {
+        l.stateSpeed = state->speed;
+        l.stateHasClip = state->clip != nullptr;
+    }
     if (state == nullptr || !state->clip) return;
     const AnimationClip& clip = *state->clip;
     const double length = clip.length();
@@ -157,17 +170,30 @@ void Animator::Enter(std::size_t layer, const AnimatorState* state, double norma
 }
 
 bool Animator::TryTransition(std::size_t layer) {
-    const Layer& l = layers_[layer];
     const AnimatorLayer& def = controller_->layers()[layer];
-    const std::string current = l.state != nullptr ? l.state->name : std::string();
-    const double normalized = GetCurrentAnimatorStateInfo(static_cast<int>(layer)).normalizedTime;
+    if (def.transitions.empty()) return false;
+    const Layer& l = layers_[layer];
+    // The layer is not changed before a transition fires, so the state is read in place.
+    const std::string_view current =
+        l.state != nullptr ? std::string_view(l.state->name) : std::string_view();
+    bool haveNormalized = false;
+    double normalized = 0;
+    auto normalizedTime = [&] {
+        if (!haveNormalized) {
+            const AnimationClip* clip = l.state->clip.get();
+            const double length = clip != nullptr ? clip->length() : 0;
+            normalized = length > 0 ? l.time / length : 1.0;
+            haveNormalized = true;
+        }
+        return normalized;
+    };
     // Transitions from any state are checked before those of the current one.
     for (int pass = 0; pass < 2; ++pass) {
         for (const AnimatorTransition& t : def.transitions) {
             if ((pass == 0) != t.from.empty()) continue;
             if (!t.from.empty() && t.from != current) continue;
             if (!t.trigger.empty() && !IsTriggerSet(t.trigger)) continue;
-            if (t.exitTime && (l.state == nullptr || normalized + kEpsilon < *t.exitTime)) continue;
+            if (t.exitTime && (l.state == nullptr || normalizedTime() + kEpsilon < *t.exitTime)) continue;
             if (!t.trigger.empty()) ResetTrigger(t.trigger);
             Enter(layer, def.FindState(t.to), 0);
             return true;
@@ -179,12 +205,12 @@ bool Animator::TryTransition(std::size_t layer) {
 bool Animator::Advance(std::size_t layer, double seconds) {
     Layer& l = layers_[layer];
     if (l.state == nullptr) return true;
-    const double delta = seconds * speed_ * l.state->speed;
-    std::shared_ptr<const AnimationClip> clip = l.state->clip;  // kept alive through the handlers
-    if (!clip) {
+    const double delta = seconds * speed_ * l.stateSpeed;
+    if (!l.stateHasClip) {
         l.time += delta;
         return true;
     }
+    std::shared_ptr<const AnimationClip> clip = l.state->clip;  // kept alive through the handlers
     const double length = clip->length();
     const bool loop = clip->loop() && length > 0;
     const auto& events = clip->events();

@@ -70,6 +70,9 @@ class Animator : public Behaviour {
         double time = 0;        // seconds in the state, not wrapped
         double cycleStart = 0;  // where the current loop of the clip began
         std::size_t nextEvent = 0;
+        // The state's own, kept here so a clipless state's step stays in this layer.
+        float stateSpeed = 1;
+        bool stateHasClip = false;
     };
 
     void Enter(std::size_t layer, const AnimatorState* state, double normalizedTime);
@@ -82,6 +85,7 @@ class Animator : public Behaviour {
     std::vector<Layer> layers_;
     std::vector<std::string> triggers_;
     std::uint64_t generation_ = 0;  // bumped by every state entry
+    bool hasTransitions_ = false;   // some layer of the controller has one
     float speed_ = 1;
     AnimatorUpdateMode updateMode_ = AnimatorUpdateMode::Normal;
 };

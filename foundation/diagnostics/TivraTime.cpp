@@ -1,6 +1,9 @@
 #include "foundation/diagnostics/TivraTime.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
@@ -14,53 +17,101 @@
 namespace TivraModule {
 namespace {
 
-// Workers read the stopwatch while the main thread stops and starts it: its two fields are
-// read and written together under this small lock.
+// Workers read the stopwatch while the main thread stops and starts it. Writers take the
+// lock and bump the sequence around their change (odd while it is under way); readers take
+// no lock, and read again when the sequence moved meanwhile, so every reading is one the
+// locked read would have given.
 struct Stopwatch {
     std::mutex mutex;
-    bool created = false;
-    bool running = false;
-    double startedAt = 0;
-    double accumulated = 0;
+    std::atomic<std::uint32_t> sequence{0};
+    std::atomic<bool> created{false};
+    std::atomic<bool> running{false};
+    std::atomic<double> startedAt{0};
+    std::atomic<double> accumulated{0};
 
+    // Under the lock.
+    template <typename Change>
+    void Write(Change change) {
+        const std::uint32_t s = sequence.load(std::memory_order_relaxed);
+        sequence.store(s + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        change();
+        sequence.store(s + 2, std::memory_order_release);
+    }
     void CreateLocked() {
-        if (created) return;
-        created = true;
-        running = true;
-        startedAt = engine::Clock::MonotonicSeconds();
-        accumulated = 0;
+        if (created.load(std::memory_order_relaxed)) return;
+        const double now = engine::Clock::MonotonicSeconds();
+        Write([&] {
+            created.store(true, std::memory_order_relaxed);
+            running.store(true, std::memory_order_relaxed);
+            startedAt.store(now, std::memory_order_relaxed);
+            accumulated.store(0, std::memory_order_relaxed);
+        });
+    }
+    double ReadLocked() {
+        CreateLocked();
+        const double acc = accumulated.load(std::memory_order_relaxed);
+        return acc + (running.load(std::memory_order_relaxed)
+                          ? engine::Clock::MonotonicSeconds() - startedAt.load(std::memory_order_relaxed)
+                          : 0.0);
     }
     double Read() {
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const std::uint32_t before = sequence.load(std::memory_order_acquire);
+            if (before % 2 != 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (!created.load(std::memory_order_relaxed)) break;
+            const double acc = accumulated.load(std::memory_order_relaxed);
+            const bool run = running.load(std::memory_order_relaxed);
+            const double started = startedAt.load(std::memory_order_relaxed);
+            const double reading = acc + (run ? engine::Clock::MonotonicSeconds() - started : 0.0);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (sequence.load(std::memory_order_relaxed) == before) return reading;
+        }
+        // Not created yet, or a writer kept changing it: read under the lock.
         std::lock_guard lock(mutex);
-        CreateLocked();
-        return accumulated + (running ? engine::Clock::MonotonicSeconds() - startedAt : 0.0);
+        return ReadLocked();
     }
     void Stop() {
         std::lock_guard lock(mutex);
         CreateLocked();
-        if (!running) return;
-        accumulated += engine::Clock::MonotonicSeconds() - startedAt;
-        running = false;
+        if (!running.load(std::memory_order_relaxed)) return;
+        const double now = engine::Clock::MonotonicSeconds();
+        Write([&] {
+            const double ran = now - startedAt.load(std::memory_order_relaxed);
+            accumulated.store(accumulated.load(std::memory_order_relaxed) + ran, std::memory_order_relaxed);
+            running.store(false, std::memory_order_relaxed);
+        });
     }
     void Start() {
         std::lock_guard lock(mutex);
         CreateLocked();
-        if (running) return;
-        startedAt = engine::Clock::MonotonicSeconds();
-        running = true;
+        if (running.load(std::memory_order_relaxed)) return;
+        const double now = engine::Clock::MonotonicSeconds();
+        Write([&] {
+            startedAt.store(now, std::memory_order_relaxed);
+            running.store(true, std::memory_order_relaxed);
+        });
     }
     void ResetStopped() {
         std::lock_guard lock(mutex);
-        created = true;
-        running = false;
-        accumulated = 0;
+        Write([&] {
+            created.store(true, std::memory_order_relaxed);
+            running.store(false, std::memory_order_relaxed);
+            accumulated.store(0, std::memory_order_relaxed);
+        });
     }
     void Restart() {
         std::lock_guard lock(mutex);
-        created = true;
-        running = true;
-        accumulated = 0;
-        startedAt = engine::Clock::MonotonicSeconds();
+        const double now = engine::Clock::MonotonicSeconds();
+        Write([&] {
+            created.store(true, std::memory_order_relaxed);
+            running.store(true, std::memory_order_relaxed);
+            accumulated.store(0, std::memory_order_relaxed);
+            startedAt.store(now, std::memory_order_relaxed);
+        });
     }
 };
 

@@ -147,6 +147,64 @@ TEST_F(AnimatorTest, ATriggerMovesToItsStateAndTheExitTimeBack) {
     EXPECT_EQ(console.Count(engine::LogType::Warning), 0u);
 }
 
+// Layers without transitions are not checked: a layer after them still transitions, and a
+// controller swapped in later brings its own transitions.
+TEST_F(AnimatorTest, TransitionsRunOnTheLayersThatHaveThemAfterLayersWithout) {
+    Json still = {{"name", "Still"}, {"states", Json::array({{{"name", "Idle"}}})}};
+    Json twoLayers = TileController();
+    twoLayers["layers"].insert(twoLayers["layers"].begin(), still);
+    Animator* animator = Make(twoLayers);
+    animator->SetTrigger("Merge");
+    pump.Frame();
+    EXPECT_EQ(animator->GetCurrentStateName(0), "Idle");
+    EXPECT_EQ(animator->GetCurrentStateName(1), "Merge2");
+    pump.Frames(19);
+    EXPECT_EQ(animator->GetCurrentStateName(1), "Idle");
+
+    Animator* swapped = Make({{"layers", Json::array({still})}});
+    swapped->SetTrigger("Merge");
+    pump.Frame();
+    EXPECT_EQ(swapped->GetCurrentStateName(), "Idle");
+    EXPECT_TRUE(swapped->IsTriggerSet("Merge"));
+    swapped->SetController(AnimatorController::FromJson("tile", TileController()));
+    swapped->SetTrigger("Merge");
+    pump.Frame();
+    EXPECT_EQ(swapped->GetCurrentStateName(), "Merge2");
+    EXPECT_FALSE(swapped->IsTriggerSet("Merge"));
+    swapped->SetController(AnimatorController::FromJson("still", {{"layers", Json::array({still})}}));
+    swapped->SetTrigger("Merge");
+    pump.Frames(3);
+    EXPECT_EQ(swapped->GetCurrentStateName(), "Idle");
+    EXPECT_TRUE(swapped->IsTriggerSet("Merge"));
+}
+
+// A state's own speed times the animator's, for the state entered by Play or by a
+// transition, and a clipless state in between that does not carry its speed over.
+TEST_F(AnimatorTest, StateSpeedsScaleTheirClipsWhicheverWayTheStateIsEntered) {
+    Json controller = {
+        {"layers",
+         Json::array(
+             {{{"name", "Base"},
+               {"states", Json::array({{{"name", "Rest"}, {"speed", 4}},
+                                       {{"name", "Fast"}, {"speed", 2}, {"clip", Clip(60, false)}},
+                                       {{"name", "Slow"}, {"speed", 0.5}, {"clip", Clip(60, false)}}})},
+               {"transitions", Json::array({{{"from", "Rest"}, {"to", "Slow"}, {"trigger", "Go"}}})}}})}};
+    Animator* animator = Make(controller);
+    pump.Frames(6);
+    EXPECT_DOUBLE_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0);  // clipless
+    ASSERT_TRUE(animator->Play("Fast"));
+    pump.Frames(15);
+    EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5, 1e-9);
+    animator->SetSpeed(0.5f);
+    pump.Frames(15);
+    EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.75, 1e-9);
+    ASSERT_TRUE(animator->Play("Rest"));
+    animator->SetTrigger("Go");
+    pump.Frames(24);  // the transition's frame steps Slow too
+    EXPECT_EQ(animator->GetCurrentStateName(), "Slow");
+    EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.1, 1e-9);
+}
+
 TEST_F(AnimatorTest, NormalizedTimeGrowsPastOneWhileTheClipEndsOrLoops) {
     const Json curve =
         Json::array({{{"property", "localPosition.x"}, {"keys", Json::array({{0, 0}, {30, 30}})}}});

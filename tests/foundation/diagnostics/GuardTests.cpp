@@ -1,6 +1,7 @@
 // The operation guard, status codes, Assertion.Check and the pausable clock it reads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -259,6 +260,36 @@ TEST_F(GuardTest, ClockStopsWhilePausedAndContinuesAfter) {
     EXPECT_FLOAT_EQ(before, 3.0f);
     EXPECT_FLOAT_EQ(paused, 3.0f);
     EXPECT_FLOAT_EQ(resumed, 4.0f);
+}
+
+// Workers read without the lock while the main thread pauses and resumes: a reading mixing
+// the fields of two states (the new total with the old start) would be 3 s too far.
+TEST_F(GuardTest, WorkersReadTheSameTimeWhilePausesAndResumesRace) {
+    pump.clock().Advance(3.0);
+    float expected = 0;
+    OnWorker([&] { expected = TivraTime::UnscaledTime(); });
+    EXPECT_FLOAT_EQ(expected, 3.0f);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::atomic<long> reads{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w) {
+        workers.emplace_back([&] {
+            while (!done.load()) {
+                if (TivraTime::UnscaledTime() != expected) ++wrong;
+                ++reads;
+            }
+        });
+    }
+    for (int i = 0; i < 20000 || reads.load() < 1000; ++i) TivraTime::UpdateStopwatch(i % 2 == 0);
+    done = true;
+    for (auto& t : workers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    TivraTime::UpdateStopwatch(false);
+    pump.clock().Advance(1.0);
+    float after = 0;
+    OnWorker([&] { after = TivraTime::UnscaledTime(); });
+    EXPECT_FLOAT_EQ(after, 4.0f);
 }
 
 TEST_F(GuardTest, TheSceneNodeStopsTheClockWhileTheApplicationIsPaused) {
