@@ -109,22 +109,50 @@ void EscapeInto(std::string& out, const std::string& value) {
 }  // namespace
 
 void SaveTextWriter::Value(const std::string& value) {
+    // Escaping appends to the string itself: the room beyond the text is given up first.
+    out_.resize(used_);
     if (value.size() >= kKeptFrom) {
+        bool found = false;
         for (const Escaped& entry : kept) {
             if (entry.raw.size() == value.size() &&
                 std::memcmp(entry.raw.data(), value.data(), value.size()) == 0) {
                 out_ += entry.text;
-                return;
+                found = true;
+                break;
             }
         }
-        const std::size_t at = out_.size();
+        if (!found) {
+            const std::size_t at = out_.size();
+            EscapeInto(out_, value);
+            Escaped& entry = kept[nextKept++ % kept.size()];
+            entry.raw = value;
+            entry.text.assign(out_, at, std::string::npos);
+        }
+    } else {
         EscapeInto(out_, value);
-        Escaped& entry = kept[nextKept++ % kept.size()];
-        entry.raw = value;
-        entry.text.assign(out_, at, std::string::npos);
-        return;
     }
-    EscapeInto(out_, value);
+    used_ = out_.size();
+}
+
+void SaveTextWriter::Value(const std::vector<std::int32_t>& values) {
+    // "-2147483648," is the longest a member and its comma can be.
+    char* const base = Room(2 + values.size() * 12);
+    char* w = base;
+    *w++ = '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) *w++ = ',';
+        const std::int32_t v = values[i];
+        if (v >= 0 && v < 10) {
+            *w++ = static_cast<char>('0' + v);
+        } else if (v == -1) {
+            *w++ = '-';
+            *w++ = '1';
+        } else {
+            w = std::to_chars(w, w + 11, v).ptr;
+        }
+    }
+    *w++ = ']';
+    used_ += static_cast<std::size_t>(w - base);
 }
 
 }  // namespace Puzzle

@@ -90,6 +90,31 @@ TEST(SaveTextBlockTest, BlockDataIsWrittenAsTheLibraryWritesIt) {
     EXPECT_EQ(GameData::ToJsonText(GameData::FromJsonText(text)), text);
 }
 
+TEST(SaveTextBlockTest, IntegerArraysOfEveryWidthGiveTheLibrarysText) {
+    // Arrays are written in place: every digit count and sign, the extremes, arrays longer
+    // than the room made so far, and an empty one, each after text already written.
+    std::vector<std::int32_t> widths{0,       9,       10,          -1,         -2,         -9,
+                                     -10,     99,      100,         -100,       12345,      -99999,
+                                     INT_MAX, INT_MIN, INT_MIN + 1, 1000000000, -1000000000};
+    GameData::BlockData block;
+    block.savedBoard = widths;
+    block.prevBoard = std::vector<std::int32_t>(500, INT_MIN);
+    block.currentBlock = std::vector<std::int32_t>{};
+    std::vector<std::int32_t> counting;
+    for (std::int32_t v = -1200; v <= 1200; v += 7) counting.push_back(v);
+    block.undoNextBlock = counting;
+    EXPECT_EQ(DirectText(block), LibraryText(block));
+    // A writer grows from nothing; one already sized is written over.
+    Puzzle::SaveTextWriter tiny;
+    tiny.Value(widths);
+    tiny.Value(std::vector<std::int32_t>(3, 7));
+    EXPECT_EQ(tiny.Take(), LibraryText(widths) + "[7,7,7]");
+    Puzzle::SaveTextWriter sized;
+    sized.Reserve(100000);
+    sized.Value(block);
+    EXPECT_EQ(sized.Take(), LibraryText(block));
+}
+
 TEST(SaveTextKeptTest, LongTextsWrittenAgainOrChangedGiveTheLibrarysText) {
     // Long texts are kept escaped between saves: one written again, one changed by a byte,
     // more of them than are kept, and a long multi-byte one, each as the library writes it.
