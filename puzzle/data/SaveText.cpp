@@ -35,7 +35,25 @@ void EscapeInto(std::string& out, const std::string& value) {
     std::size_t extra = 0;
     std::size_t quotes = 0;
     unsigned high = 0;
-    for (unsigned char c : value) {
+    std::size_t i = 0;
+    // Eight bytes at a time while they hold quotes at most (a JSON text of numbers); the
+    // first word with anything else hands the rest to the byte loop.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; i + 8 <= value.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + i, sizeof word);
+        // A byte of 0x80 where the byte is zero, exactly (no borrow between bytes).
+        auto zeroBytes = [&](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+        const std::uint64_t control = (word - kOnes * 0x20) & ~word & (kOnes * 0x80);  // any byte < 0x20
+        if ((word & (kOnes * 0x80)) != 0 || control != 0 || zeroBytes(word ^ (kOnes * '\\')) != 0) break;
+        // One per quote byte, summed by the multiply into the top byte.
+        const auto q = static_cast<std::size_t>((((zeroBytes(word ^ (kOnes * '"')) >> 7) * kOnes) >> 56));
+        quotes += q;
+        extra += q;
+    }
+    for (; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
         extra += kExtra[c];
         quotes += c == '"' ? 1 : 0;
         high |= c;

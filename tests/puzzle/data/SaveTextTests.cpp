@@ -115,6 +115,26 @@ TEST(SaveTextBlockTest, IntegerArraysOfEveryWidthGiveTheLibrarysText) {
     EXPECT_EQ(sized.Take(), LibraryText(block));
 }
 
+TEST(SaveTextKeptTest, EachCharacterThatNeedsEscapingIsFoundAtEveryPlace) {
+    // Texts are scanned eight bytes at a time: each kind of character at each place of a
+    // text of quotes and digits (words and the tail), short and long ones alike.
+    const std::string kinds[] = {"\"", "\\", "\n", "\x1f", std::string(1, '\0'), "\x7f", "\xC3\xA9", "\xFF"};
+    for (std::size_t length : {std::size_t{29}, std::size_t{300}}) {
+        std::string base;
+        while (base.size() < length) base += "\"a\":[12,-3],";
+        base.resize(length);
+        for (const std::string& kind : kinds) {
+            for (std::size_t at = 0; at < 24; ++at) {
+                std::string text = base;
+                text.replace(at, kind.size(), kind);
+                SaveData record;
+                record.BlockNormalMode = text;
+                EXPECT_EQ(DirectText(record), LibraryText(record)) << "length " << length << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(SaveTextKeptTest, LongTextsWrittenAgainOrChangedGiveTheLibrarysText) {
     // Long texts are kept escaped between saves: one written again, one changed by a byte,
     // more of them than are kept, and a long multi-byte one, each as the library writes it.
