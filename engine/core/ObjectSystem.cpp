@@ -242,9 +242,11 @@ void ObjectSystem::RefreshActivation(GameObject* object) {
             if (now == go->activeInHierarchy_) return;
             go->activeInHierarchy_ = now;
             out.emplace_back(go);
-            // Each child's flags are read below, one object each: asked for together first,
-            // so the reads overlap instead of waiting one after another.
+            // Each child's flags are read below, one object each, and a changed object's
+            // components after the walk: asked for together first, so the reads overlap
+            // instead of waiting one after another.
             for (auto& child : go->children_) Prefetch(&child->activeSelf_);
+            for (auto& c : go->components_) Prefetch(c.get());
             for (auto& child : go->children_) Run(child.get(), now, out);
         }
     };
