@@ -99,6 +99,15 @@ SystemState& S() {
     return *state;
 }
 
+// A hint only: the activation walks touch many objects once each, mostly out of cache.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 constexpr int kMaxRounds = 64;  // bounds cascades (a Start adding components, a destroy destroying)
 
 std::string Describe(const Component* c) {
@@ -220,6 +229,9 @@ void ObjectSystem::SyncComponent(Component* c) {
 
 void ObjectSystem::RefreshActivation(GameObject* object) {
     if (object == nullptr) return;
+    const bool parentActive = object->parent_ != nullptr ? object->parent_->activeInHierarchy_ : true;
+    // Many calls switch a child of an inactive object: nothing changes, nothing to borrow.
+    if ((parentActive && object->activeSelf_ && !object->destroying_) == object->activeInHierarchy_) return;
     auto& s = S();
     ScratchPool<Ref<GameObject>>::Lease changedLease(s.objectScratch);
     std::vector<Ref<GameObject>>& changed = *changedLease;
@@ -230,10 +242,14 @@ void ObjectSystem::RefreshActivation(GameObject* object) {
             if (now == go->activeInHierarchy_) return;
             go->activeInHierarchy_ = now;
             out.emplace_back(go);
+            // Each child's flags are read below, one object each, and a changed object's
+            // components after the walk: asked for together first, so the reads overlap
+            // instead of waiting one after another.
+            for (auto& child : go->children_) Prefetch(&child->activeSelf_);
+            for (auto& c : go->components_) Prefetch(c.get());
             for (auto& child : go->children_) Run(child.get(), now, out);
         }
     };
-    bool parentActive = object->parent_ != nullptr ? object->parent_->activeInHierarchy_ : true;
     Walker::Run(object, parentActive, changed);
     if (changed.empty()) return;
     ScratchPool<Ref<Component>>::Lease componentsLease(s.componentScratch);
@@ -242,6 +258,11 @@ void ObjectSystem::RefreshActivation(GameObject* object) {
         GameObject* go = ref.Get();
         if (go == nullptr) continue;
         components.clear();
+        for (auto& c : go->components_) {
+            // Its handle, then its flags, which may start the next line.
+            Prefetch(c.get());
+            Prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(c.get()) + 64));
+        }
         for (auto& c : go->components_) components.emplace_back(c.get());
         for (auto& c : components) {
             Component* comp = c.Get();

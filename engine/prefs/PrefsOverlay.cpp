@@ -1,5 +1,6 @@
 #include "engine/prefs/PrefsOverlay.h"
 
+#include <cstring>
 #include <utility>
 
 namespace engine {
@@ -29,7 +30,34 @@ std::string PrefsOverlay::GetString(const std::string& key, const std::string& d
     return v != nullptr ? *v : def;
 }
 
+namespace {
+
+// The same value as stored: floats by their bits, so 0 and -0 (or two NaNs) stay distinct.
+bool SameStored(const PrefsValue& a, const PrefsValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const float* x = std::get_if<float>(&a)) {
+        const float y = std::get<float>(b);
+        return std::memcmp(x, &y, sizeof y) == 0;
+    }
+    return a == b;
+}
+
+}  // namespace
+
 void PrefsOverlay::Set(const std::string& key, PrefsValue value) {
+    // The saved value set again, with no change over it, leaves nothing to write: the next
+    // save then has no transaction to run for it. Games save their whole record each turn,
+    // often unchanged.
+    if (!clearAll_) {
+        auto change = pending_.find(key);
+        if (change == pending_.end()) {
+            auto saved = committed_.find(key);
+            if (saved != committed_.end() && SameStored(saved->second, value)) return;
+        } else {
+            change->second = std::move(value);
+            return;
+        }
+    }
     pending_[key] = std::move(value);
 }
 

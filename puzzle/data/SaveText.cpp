@@ -35,7 +35,25 @@ void EscapeInto(std::string& out, const std::string& value) {
     std::size_t extra = 0;
     std::size_t quotes = 0;
     unsigned high = 0;
-    for (unsigned char c : value) {
+    std::size_t i = 0;
+    // Eight bytes at a time while they hold quotes at most (a JSON text of numbers); the
+    // first word with anything else hands the rest to the byte loop.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; i + 8 <= value.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + i, sizeof word);
+        // A byte of 0x80 where the byte is zero, exactly (no borrow between bytes).
+        auto zeroBytes = [&](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+        const std::uint64_t control = (word - kOnes * 0x20) & ~word & (kOnes * 0x80);  // any byte < 0x20
+        if ((word & (kOnes * 0x80)) != 0 || control != 0 || zeroBytes(word ^ (kOnes * '\\')) != 0) break;
+        // One per quote byte, summed by the multiply into the top byte.
+        const auto q = static_cast<std::size_t>((((zeroBytes(word ^ (kOnes * '"')) >> 7) * kOnes) >> 56));
+        quotes += q;
+        extra += q;
+    }
+    for (; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
         extra += kExtra[c];
         quotes += c == '"' ? 1 : 0;
         high |= c;
@@ -109,22 +127,50 @@ void EscapeInto(std::string& out, const std::string& value) {
 }  // namespace
 
 void SaveTextWriter::Value(const std::string& value) {
+    // Escaping appends to the string itself: the room beyond the text is given up first.
+    out_.resize(used_);
     if (value.size() >= kKeptFrom) {
+        bool found = false;
         for (const Escaped& entry : kept) {
             if (entry.raw.size() == value.size() &&
                 std::memcmp(entry.raw.data(), value.data(), value.size()) == 0) {
                 out_ += entry.text;
-                return;
+                found = true;
+                break;
             }
         }
-        const std::size_t at = out_.size();
+        if (!found) {
+            const std::size_t at = out_.size();
+            EscapeInto(out_, value);
+            Escaped& entry = kept[nextKept++ % kept.size()];
+            entry.raw = value;
+            entry.text.assign(out_, at, std::string::npos);
+        }
+    } else {
         EscapeInto(out_, value);
-        Escaped& entry = kept[nextKept++ % kept.size()];
-        entry.raw = value;
-        entry.text.assign(out_, at, std::string::npos);
-        return;
     }
-    EscapeInto(out_, value);
+    used_ = out_.size();
+}
+
+void SaveTextWriter::Value(const std::vector<std::int32_t>& values) {
+    // "-2147483648," is the longest a member and its comma can be.
+    char* const base = Room(2 + values.size() * 12);
+    char* w = base;
+    *w++ = '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) *w++ = ',';
+        const std::int32_t v = values[i];
+        if (v >= 0 && v < 10) {
+            *w++ = static_cast<char>('0' + v);
+        } else if (v == -1) {
+            *w++ = '-';
+            *w++ = '1';
+        } else {
+            w = std::to_chars(w, w + 11, v).ptr;
+        }
+    }
+    *w++ = ']';
+    used_ += static_cast<std::size_t>(w - base);
 }
 
 }  // namespace Puzzle

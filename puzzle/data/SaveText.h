@@ -2,9 +2,11 @@
 // The saved record and each mode's block data written straight to compact JSON text, the
 // same text the JSON library's compact dump gives (members in order, empty optionals as
 // null, invalid UTF-8 replaced), without building a JSON tree first: a save runs every turn.
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,42 +19,54 @@ namespace Puzzle {
 class SaveTextWriter {
   public:
     void BeginObject() {
-        out_ += '{';
+        Put('{');
         first_ = true;
     }
     void EndObject() {
-        out_ += '}';
+        Put('}');
         first_ = false;
     }
     template <std::size_t N, typename T>
     void Member(const char (&name)[N], const T& value) {
-        if (!first_) out_ += ',';
+        // Member names are plain identifiers: written whole, with the comma and quotes.
+        char* w = Room(N + 3);
+        if (!first_) *w++ = ',';
         first_ = false;
-        out_ += '"';
-        out_.append(name, N - 1);  // member names are plain identifiers
-        out_.append("\":", 2);
+        *w++ = '"';
+        std::memcpy(w, name, N - 1);
+        w += N - 1;
+        *w++ = '"';
+        *w++ = ':';
+        used_ = static_cast<std::size_t>(w - out_.data());
         Value(value);
     }
 
-    void Value(bool value) { out_ += value ? "true" : "false"; }
+    void Value(bool value) {
+        if (value)
+            Put("true", 4);
+        else
+            Put("false", 5);
+    }
     void Value(std::int32_t value) { Integer(value); }
     void Value(std::int64_t value) { Integer(value); }
     void Value(const std::string& value);
+    // The board and block arrays: the bulk of a save.
+    void Value(const std::vector<std::int32_t>& values);
     template <typename T>
     void Value(const std::optional<T>& value) {
         if (value)
             Value(*value);
         else
-            out_ += "null";
+            Put("null", 4);
     }
     template <typename T>
     void Value(const std::vector<T>& values) {
-        out_ += '[';
+        Put('[');
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i > 0) out_ += ',';
+            if (i > 0) Put(',');
             Value(values[i]);
         }
-        out_ += ']';
+        Put(']');
     }
 
     template <typename T>
@@ -61,18 +75,39 @@ class SaveTextWriter {
     }
 
     // Room for a text of about this size, so it is not copied as it grows.
-    void Reserve(std::size_t size) { out_.reserve(size); }
-    std::string Take() { return std::move(out_); }
+    void Reserve(std::size_t size) {
+        if (out_.size() < size) out_.resize(size);
+    }
+    std::string Take() {
+        out_.resize(used_);
+        used_ = 0;
+        return std::move(out_);
+    }
 
   private:
+    // The text is out_'s first used_ bytes; the rest is room already made, written in place
+    // rather than through the string's own appends (a save writes thousands of pieces).
+    char* Room(std::size_t bytes) {
+        if (out_.size() - used_ < bytes) Grow(bytes);
+        return out_.data() + used_;
+    }
+    void Grow(std::size_t bytes) { out_.resize(std::max(used_ + bytes, out_.size() * 2 + 64)); }
+    void Put(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+    void Put(const char* text, std::size_t size) {
+        std::memcpy(Room(size), text, size);
+        used_ += size;
+    }
     template <typename T>
     void Integer(T value) {
-        char buffer[24];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out_.append(buffer, result.ptr);
+        char* w = Room(24);
+        used_ = static_cast<std::size_t>(std::to_chars(w, w + 24, value).ptr - out_.data());
     }
 
     std::string out_;
+    std::size_t used_ = 0;
     bool first_ = true;
 };
 

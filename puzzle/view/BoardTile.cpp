@@ -64,10 +64,20 @@ std::string BoardTile::ToString() const {
 }
 
 std::string BoardTile::CountdownText(std::int32_t count) {
-    // The sign stands outside the two digits, as the format's D2 writes it ("-01").
-    std::int64_t value = count;
-    std::string digits = fmt::format("{:02d}", value < 0 ? -value : value);
-    return fmt::format("{:>2}", value < 0 ? "-" + digits : digits);
+    // At least two digits, the sign outside them, as the format's D2 writes it ("-01"); a
+    // pooled cell's reset writes one, so no formatting library here.
+    const std::int64_t value = count;
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
+    char buffer[24];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (end - p < 2) *--p = '0';
+    if (value < 0) *--p = '-';
+    return std::string(p, end);
 }
 
 std::int32_t BoardTile::OppositeSide(DIR dir) {

@@ -188,6 +188,50 @@ TEST_F(LifecycleTest, ActiveStateFollowsTheHierarchyAndHooksRunOnIt) {
     EXPECT_TRUE(child->IsRoutineHostActive());
 }
 
+TEST_F(LifecycleTest, APooledTreeSwitchedWhileInactiveGetsItsHooksOnlyWhenItTurnsOn) {
+    // A pooled cell: children switched one by one while it is off call nothing; turning it
+    // on and off then reaches the active ones in tree order, Awake only for the first time.
+    Recorder* cell = Make("R");
+    Recorder* a = Make("A", cell->transform());
+    Recorder* b = Make("B", cell->transform());
+    Recorder* c = Make("C", cell->transform());
+    Recorder* c1 = Make("C1", c->transform());
+    Recorder* d = Make("D", cell->transform());
+    for (Recorder* r : {cell, a, b, c, c1, d}) r->recordFrames = false;
+    b->gameObject()->SetActive(false);
+    pump.Frame(0.01);
+    cell->gameObject()->SetActive(false);
+    log.clear();
+
+    for (int round = 0; round < 2; ++round) {
+        a->gameObject()->SetActive(false);
+        b->gameObject()->SetActive(true);
+        d->gameObject()->SetActive(false);
+        a->gameObject()->SetActive(true);
+        b->gameObject()->SetActive(false);
+        c1->gameObject()->SetActive(true);  // already on
+        d->transform()->SetParent(c->transform(), true);
+        d->transform()->SetParent(cell->transform(), true);
+        EXPECT_EQ(log, Log{}) << "hooks ran on a tree that is off, round " << round;
+        cell->gameObject()->SetActive(true);
+        EXPECT_EQ(log, (Log{"R.OnEnable", "A.OnEnable", "C.OnEnable", "C1.OnEnable"})) << round;
+        EXPECT_FALSE(b->gameObject()->activeInHierarchy());
+        EXPECT_FALSE(d->gameObject()->activeInHierarchy());
+        log.clear();
+        cell->gameObject()->SetActive(false);
+        EXPECT_EQ(log, (Log{"R.OnDisable", "A.OnDisable", "C.OnDisable", "C1.OnDisable"})) << round;
+        log.clear();
+    }
+    // A child made while the tree is off gets its Awake when the tree shows it, in its place.
+    Recorder* e = Make("E", cell->transform());
+    e->recordFrames = false;
+    b->gameObject()->SetActive(true);
+    EXPECT_EQ(log, Log{});
+    cell->gameObject()->SetActive(true);
+    EXPECT_EQ(log, (Log{"R.OnEnable", "A.OnEnable", "B.OnEnable", "C.OnEnable", "C1.OnEnable", "E.Awake",
+                        "E.OnEnable"}));
+}
+
 TEST_F(LifecycleTest, FindLooksThroughInactiveChildrenButStaticFindOnlyAtActiveObjects) {
     GameObject* root = GameObject::Create("Root");
     GameObject* body = GameObject::Create("Body", root->transform());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/prefs/MemoryPrefsStore.h"
+#include "engine/prefs/PrefsOverlay.h"
 #include "engine/prefs/SqlitePrefsStore.h"
 #include "tests/engine/prefs/PrefsTestFiles.h"
 #include "tests/support/CapturingConsole.h"
@@ -181,6 +182,79 @@ TYPED_TEST(PrefsStoreTest, SaveCommitsDeletesAndDeleteAll) {
     store = &this->Store();
     for (const char* gone : {"a", "b", "c", "d"}) EXPECT_FALSE(store->HasKey(gone)) << gone;
     EXPECT_EQ(store->GetInt("e"), 5);
+}
+
+TYPED_TEST(PrefsStoreTest, SavedValuesSetAgainKeepWhatEachSaveMakesDurable) {
+    // The saved value set again has nothing to write; every other set must still reach the
+    // file: a float's sign, another type, a value over an unsaved change, a key
+    // after DeleteAll.
+    IPrefsStore* store = &this->Store();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    store->SetString("record", "{\"score\":1}");
+    store->SetFloat("zero", 0.0f);
+    store->SetFloat("nan", nan);
+    store->SetInt("count", 7);
+    ASSERT_TRUE(store->Save());
+
+    store->SetString("record", "{\"score\":1}");
+    store->SetFloat("zero", -0.0f);
+    store->SetFloat("nan", nan);
+    store->SetString("count", "7");
+    ASSERT_TRUE(store->Save());
+    this->Restart();
+    store = &this->Store();
+    EXPECT_EQ(store->GetString("record"), "{\"score\":1}");
+    EXPECT_TRUE(std::signbit(store->GetFloat("zero", 1.0f))) << "-0 was taken for the saved 0";
+    EXPECT_TRUE(std::isnan(store->GetFloat("nan")));
+    EXPECT_EQ(store->GetString("count"), "7");
+    EXPECT_EQ(store->GetInt("count", -1), -1);
+
+    // Changed, then set back to the saved text before the save: the saved text stays.
+    store->SetString("record", "{\"score\":2}");
+    store->SetString("record", "{\"score\":1}");
+    EXPECT_EQ(store->GetString("record"), "{\"score\":1}");
+    // Deleted, then set again as saved: it must be there after the save.
+    store->DeleteKey("count");
+    store->SetString("count", "7");
+    // Everything cleared, then one value set again as it was saved.
+    ASSERT_TRUE(store->Save());
+    store->DeleteAll();
+    store->SetString("record", "{\"score\":1}");
+    ASSERT_TRUE(store->Save());
+    this->Restart();
+    store = &this->Store();
+    EXPECT_EQ(store->GetString("record"), "{\"score\":1}");
+    EXPECT_FALSE(store->HasKey("count"));
+    EXPECT_FALSE(store->HasKey("zero"));
+}
+
+TEST(PrefsOverlayTest, OnlyAChangeFromTheSavedValueIsPending) {
+    engine::PrefsOverlay overlay;
+    overlay.SetCommitted("record", std::string(3000, 'r'));
+    overlay.SetCommitted("zero", 0.0f);
+    overlay.Set("record", std::string(3000, 'r'));
+    overlay.Set("zero", 0.0f);
+    EXPECT_FALSE(overlay.HasPending()) << "the saved values set again left a change to write";
+
+    const struct {
+        const char* name;
+        const char* key;
+        PrefsValue value;
+    } changes[] = {
+        {"OneByteOff", "record", std::string(2999, 'r') + "s"},
+        {"NegativeZero", "zero", -0.0f},
+        {"OtherType", "zero", 0},
+        {"NewKey", "fresh", 0},
+    };
+    for (const auto& change : changes) {
+        engine::PrefsOverlay copy = overlay;
+        copy.Set(change.key, change.value);
+        ASSERT_EQ(copy.Pending().size(), 1u) << change.name;
+        EXPECT_TRUE(copy.Pending().begin()->second == change.value) << change.name;
+    }
+    overlay.DeleteAll();
+    overlay.Set("zero", 0.0f);
+    EXPECT_EQ(overlay.Pending().size(), 1u) << "after DeleteAll every value is a change";
 }
 
 TEST(MemoryPrefsStoreTest, CountsSavesAndUnsavedWritesAndScriptsFailures) {

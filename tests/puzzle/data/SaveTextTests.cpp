@@ -90,6 +90,51 @@ TEST(SaveTextBlockTest, BlockDataIsWrittenAsTheLibraryWritesIt) {
     EXPECT_EQ(GameData::ToJsonText(GameData::FromJsonText(text)), text);
 }
 
+TEST(SaveTextBlockTest, IntegerArraysOfEveryWidthGiveTheLibrarysText) {
+    // Arrays are written in place: every digit count and sign, the extremes, arrays longer
+    // than the room made so far, and an empty one, each after text already written.
+    std::vector<std::int32_t> widths{0,       9,       10,          -1,         -2,         -9,
+                                     -10,     99,      100,         -100,       12345,      -99999,
+                                     INT_MAX, INT_MIN, INT_MIN + 1, 1000000000, -1000000000};
+    GameData::BlockData block;
+    block.savedBoard = widths;
+    block.prevBoard = std::vector<std::int32_t>(500, INT_MIN);
+    block.currentBlock = std::vector<std::int32_t>{};
+    std::vector<std::int32_t> counting;
+    for (std::int32_t v = -1200; v <= 1200; v += 7) counting.push_back(v);
+    block.undoNextBlock = counting;
+    EXPECT_EQ(DirectText(block), LibraryText(block));
+    // A writer grows from nothing; one already sized is written over.
+    Puzzle::SaveTextWriter tiny;
+    tiny.Value(widths);
+    tiny.Value(std::vector<std::int32_t>(3, 7));
+    EXPECT_EQ(tiny.Take(), LibraryText(widths) + "[7,7,7]");
+    Puzzle::SaveTextWriter sized;
+    sized.Reserve(100000);
+    sized.Value(block);
+    EXPECT_EQ(sized.Take(), LibraryText(block));
+}
+
+TEST(SaveTextKeptTest, EachCharacterThatNeedsEscapingIsFoundAtEveryPlace) {
+    // Texts are scanned eight bytes at a time: each kind of character at each place of a
+    // text of quotes and digits (words and the tail), short and long ones alike.
+    const std::string kinds[] = {"\"", "\\", "\n", "\x1f", std::string(1, '\0'), "\x7f", "\xC3\xA9", "\xFF"};
+    for (std::size_t length : {std::size_t{29}, std::size_t{300}}) {
+        std::string base;
+        while (base.size() < length) base += "\"a\":[12,-3],";
+        base.resize(length);
+        for (const std::string& kind : kinds) {
+            for (std::size_t at = 0; at < 24; ++at) {
+                std::string text = base;
+                text.replace(at, kind.size(), kind);
+                SaveData record;
+                record.BlockNormalMode = text;
+                EXPECT_EQ(DirectText(record), LibraryText(record)) << "length " << length << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(SaveTextKeptTest, LongTextsWrittenAgainOrChangedGiveTheLibrarysText) {
     // Long texts are kept escaped between saves: one written again, one changed by a byte,
     // more of them than are kept, and a long multi-byte one, each as the library writes it.

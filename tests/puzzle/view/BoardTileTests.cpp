@@ -99,8 +99,15 @@ class BoardTileTest : public platform_testing::PlatformTest {
 };
 
 TEST_F(BoardTileTest, CountdownText) {
-    const std::pair<int, const char*> cases[] = {{7, "07"},  {3, "03"},    {0, "00"},
-                                                 {10, "10"}, {123, "123"}, {-1, "-01"}};
+    const std::pair<int, const char*> cases[] = {{7, "07"},
+                                                 {3, "03"},
+                                                 {0, "00"},
+                                                 {10, "10"},
+                                                 {123, "123"},
+                                                 {-1, "-01"},
+                                                 {-12, "-12"},
+                                                 {2147483647, "2147483647"},
+                                                 {-2147483647 - 1, "-2147483648"}};
     for (auto [count, text] : cases) EXPECT_EQ(BoardTile::CountdownText(count), text) << count;
 }
 
