@@ -97,57 +97,6 @@ SchedulerState& S() {
     return *state;
 }
 
-// The memory of a wait's task state (one block with its count), kept for the next wait:
-// a pending wait takes a new state every frame. Only the main thread keeps blocks; one
-// let go elsewhere goes back to the heap. Never destroyed, like the scheduler's state.
-struct WaitStateBlocks {
-    static constexpr std::size_t kMaxKept = 4096;
-    std::size_t size = 0;
-    std::vector<void*> free;
-};
-
-WaitStateBlocks& Blocks() {
-    static auto* blocks = new WaitStateBlocks();
-    return *blocks;
-}
-
-template <typename T>
-struct WaitStateAllocator {
-    using value_type = T;
-    WaitStateAllocator() = default;
-    template <typename U>
-    explicit WaitStateAllocator(const WaitStateAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n) {
-        const std::size_t bytes = n * sizeof(T);
-        auto& b = Blocks();
-        if (bytes == b.size && !b.free.empty() && MainThread::IsCurrent()) {
-            void* block = b.free.back();
-            b.free.pop_back();
-            return static_cast<T*>(block);
-        }
-        return static_cast<T*>(::operator new(bytes));
-    }
-    void deallocate(T* p, std::size_t n) noexcept {
-        const std::size_t bytes = n * sizeof(T);
-        auto& b = Blocks();
-        if ((b.size == 0 || b.size == bytes) && b.free.size() < WaitStateBlocks::kMaxKept &&
-            MainThread::IsCurrent()) {
-            try {
-                b.free.push_back(p);
-                b.size = bytes;
-                return;
-            } catch (...) {
-            }
-        }
-        ::operator delete(p);
-    }
-    template <typename U>
-    bool operator==(const WaitStateAllocator<U>&) const noexcept {
-        return true;
-    }
-};
-
 WorkerPool& Pool() {
     static WorkerPool* pool = new WorkerPool();
     return *pool;
@@ -448,7 +397,7 @@ void RunOnMainThread(std::function<void()> action) {
 
 std::shared_ptr<TaskState<void>> RegisterWait(WaitKind kind, double seconds, std::function<bool()> predicate,
                                               const CancellationToken& token) {
-    auto state = std::allocate_shared<TaskState<void>>(WaitStateAllocator<TaskState<void>>());
+    auto state = std::make_shared<TaskState<void>>();
     if (!MainThread::IsCurrent()) {
         state->TrySetException(
             std::make_exception_ptr(std::logic_error("Frame waits belong to the main thread")));
