@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 
 #include "engine/net/BodyText.h"
@@ -72,14 +71,6 @@ void ValidateUrl(const std::string& url) {
     t_nextValidUrl = (t_nextValidUrl + 1) % kRememberedUrls;
 }
 
-bool IsPlainHttp(std::string_view url) {
-    constexpr std::string_view kScheme = "http:";
-    if (url.size() < kScheme.size()) return false;
-    for (std::size_t i = 0; i < kScheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-    return true;
-}
-
 }  // namespace
 
 struct WebRequest::Impl {
@@ -102,8 +93,6 @@ struct WebRequest::Impl {
 
     // The transfer.
     CURL* easy = nullptr;
-    // Set when the transfer ended cleanly and its handle may serve another send.
-    bool easyReusable = false;
     curl_slist* headerList = nullptr;
     curl_mime* mime = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -335,25 +324,13 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     d.pendingOperation = operation;
     d.stage = Stage::Sent;
 
-    // Kept handles go to plain http only: https always starts from a fresh handle, as ever.
-    bool reused = false;
-    if (IsPlainHttp(d.url)) {
-        d.easy = static_cast<CURL*>(WebRequests::TakeIdleHandle());
-        reused = d.easy != nullptr;
-    }
-    if (!reused) d.easy = curl_easy_init();
+    d.easy = curl_easy_init();
     if (d.easy == nullptr) {
         // Delivered by the next pump like any other failure.
         WebRequests::Start(shared_from_this());
         return operation;
     }
     CURL* h = d.easy;
-    // A reset handle still holds the TLS sessions of its earlier transfers (libcurl keeps
-    // them, as it keeps its connections, DNS and cookie stores): it must neither offer nor
-    // store one, so a redirect to https never resumes a session a fresh handle would not
-    // have. Connections and DNS live in the multi handle either way; no cookie, HSTS or
-    // alt-svc store is ever switched on here.
-    if (reused) curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(h, CURLOPT_URL, d.url.c_str());
     curl_easy_setopt(h, CURLOPT_PRIVATE, static_cast<void*>(this));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -452,8 +429,6 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::Finish(int curlCode) {
     curl_easy_getinfo(d.easy, CURLINFO_RESPONSE_CODE, &status);
     d.responseCode = status;
     auto code = static_cast<CURLcode>(curlCode);
-    // Only a clean end leaves the handle out of the multi with nothing half done.
-    d.easyReusable = code == CURLE_OK && d.mime == nullptr;
     std::string curlText = d.errorBuffer[0] != '\0' ? std::string(d.errorBuffer) : curl_easy_strerror(code);
     if (d.capExceeded)
         return FinishWith(WebRequestResult::DataProcessingError,
@@ -560,12 +535,8 @@ bool WebRequest::isDisposed() const {
 void WebRequest::ReleaseTransfer() {
     auto& d = *impl_;
     if (d.easy != nullptr) {
-        if (d.easyReusable)
-            WebRequests::GiveBackHandle(d.easy);
-        else
-            curl_easy_cleanup(d.easy);
+        curl_easy_cleanup(d.easy);
         d.easy = nullptr;
-        d.easyReusable = false;
     }
     if (d.mime != nullptr) {
         curl_mime_free(d.mime);

@@ -11,7 +11,6 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
-#include "engine/core/MainThread.h"
 
 namespace engine {
 
@@ -27,12 +26,7 @@ struct PumpState {
     std::vector<WebRequestPtr> inFlight;
     // Sends that never reached libcurl; they finish at the next pump like the others.
     std::vector<WebRequestPtr> failedStarts;
-    // Handles of finished transfers, already reset, for the next sends (main thread only).
-    std::vector<CURL*> idleHandles;
 };
-
-// Enough for a full batch of sends in one frame; more are cleaned up as before.
-constexpr std::size_t kMaxIdleHandles = 32;
 
 // Never destroyed: transfers still running at exit must not be torn down after libcurl.
 PumpState& P() {
@@ -61,10 +55,7 @@ void WebRequests::Initialize() {
     if (!kGlobalInitDone || g_initResult != CURLE_OK) GlobalInit();
     p.multi = curl_multi_init();
     FrameLoop::AddSystemHook(FramePhase::Network, [] { Pump(); });
-    FrameLoop::AddResetListener([] {
-        AbortAll();
-        DropIdleHandles();
-    });
+    FrameLoop::AddResetListener([] { AbortAll(); });
 }
 
 void WebRequests::Start(const WebRequestPtr& request) {
@@ -182,38 +173,6 @@ void WebRequests::AbortAll() {
         if (auto operation = request->FinishWith(WebRequestResult::ConnectionError, "Request aborted"))
             operation->Complete();
     }
-}
-
-std::size_t WebRequests::IdleHandleCount() {
-    return P().idleHandles.size();
-}
-
-void WebRequests::DropIdleHandles() {
-    if (!MainThread::IsCurrent()) return;
-    auto idle = std::move(P().idleHandles);
-    P().idleHandles.clear();
-    for (CURL* easy : idle) curl_easy_cleanup(easy);
-}
-
-void* WebRequests::TakeIdleHandle() {
-    auto& p = P();
-    if (p.idleHandles.empty() || !MainThread::IsCurrent()) return nullptr;
-    CURL* easy = p.idleHandles.back();
-    p.idleHandles.pop_back();
-    return easy;
-}
-
-void WebRequests::GiveBackHandle(void* handle) {
-    auto* easy = static_cast<CURL*>(handle);
-    if (easy == nullptr) return;
-    auto& p = P();
-    if (p.idleHandles.size() >= kMaxIdleHandles || !MainThread::IsCurrent()) {
-        curl_easy_cleanup(easy);
-        return;
-    }
-    // Drops every option now, so the handle keeps no pointer into the finished request.
-    curl_easy_reset(easy);
-    p.idleHandles.push_back(easy);
 }
 
 void WebRequests::OnCreated() {

@@ -23,19 +23,11 @@ class WebRequests {
     static std::size_t LiveCount();
     // Aborts every running request (also run when the frame loop is reset for tests).
     static void AbortAll();
-    // Finished transfer handles kept for the next plain-http sends (main thread only), and
-    // their release (also run when the frame loop is reset for tests).
-    static std::size_t IdleHandleCount();
-    static void DropIdleHandles();
 
   private:
     friend class WebRequest;
     static void Start(const WebRequestPtr& request);
     static void Stop(WebRequest& request);
-    // A kept handle, reset to libcurl's defaults, or null when none is kept.
-    static void* TakeIdleHandle();
-    // Keeps a handle that finished its transfer cleanly, or cleans it up.
-    static void GiveBackHandle(void* easy);
     static void OnCreated();
     static void OnDestroyed();
 };
