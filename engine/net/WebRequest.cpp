@@ -463,7 +463,11 @@ void WebRequest::UpdateProgress() {
     }
     d.seenWireNow = std::max(d.seenWireNow, now);
     d.progress = p;
-    if (auto operation = d.operation.lock()) operation->SetProgress(p);
+    // While sent, the request holds its own operation: no need to lock the weak one.
+    if (d.pendingOperation)
+        d.pendingOperation->SetProgress(p);
+    else if (auto operation = d.operation.lock())
+        operation->SetProgress(p);
 }
 
 bool WebRequest::isSent() const {

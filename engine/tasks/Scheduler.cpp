@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <queue>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,14 +24,20 @@ namespace engine {
 namespace {
 
 using detail::WaitKind;
-using WaitId = std::uint64_t;
+
+// A wait's slot and its number: numbers only grow (registration order), so a reference
+// to a wait that is gone never matches the later wait in its slot.
+struct WaitId {
+    std::uint64_t number = 0;
+    std::uint32_t slot = 0;
+};
 
 constexpr double kTimeEpsilon = 1e-9;
 
 struct WaitEntry {
-    WaitKind kind;
-    std::shared_ptr<detail::TaskState<void>> state;
+    std::shared_ptr<detail::TaskState<void>> state;  // null while the slot is free
     int frame = 0;  // registered during or after this frame: not due before the next one
+    std::uint64_t number = 0;
     std::function<bool()> predicate;
     CancellationRegistration registration;
 };
@@ -40,7 +46,7 @@ struct DueEntry {
     double due;
     WaitId id;
     bool operator>(const DueEntry& other) const {
-        return due > other.due || (due == other.due && id > other.id);
+        return due > other.due || (due == other.due && id.number > other.id.number);
     }
 };
 using DueHeap = std::priority_queue<DueEntry, std::vector<DueEntry>, std::greater<DueEntry>>;
@@ -60,12 +66,22 @@ struct SchedulerState {
     bool installed = false;
     bool draining = false;
     bool destroying = false;
-    std::deque<std::coroutine_handle<>> ready;
+    // Resumed in order from `readyHead`; emptied whenever the drain catches up, so the
+    // queue keeps its storage from frame to frame.
+    std::vector<std::coroutine_handle<>> ready;
+    std::size_t readyHead = 0;
     std::vector<std::coroutine_handle<>> graveyard;
 
-    WaitId lastId = 0;
-    std::unordered_map<WaitId, WaitEntry> waits;
+    // Waits live in reused slots: a frame wait re-registered every frame costs no node.
+    std::uint64_t lastNumber = 0;
+    std::vector<WaitEntry> waits;
+    std::vector<std::uint32_t> freeSlots;
+    std::size_t liveWaits = 0;
     std::vector<WaitId> nextFrame;
+    // Scratch lists of the frame-list pass, kept for their storage.
+    std::vector<WaitId> frameIds;
+    std::vector<WaitId> frameKeep;
+    bool processingFrameList = false;
     std::vector<WaitId> endOfFrame;
     std::vector<WaitId> conditions;
     DueHeap scaled;
@@ -113,21 +129,39 @@ void Drain() {
     s.draining = true;
     for (;;) {
         RunRemoteActions();
-        if (s.ready.empty()) break;
-        auto handle = s.ready.front();
-        s.ready.pop_front();
+        if (s.readyHead == s.ready.size()) break;
+        auto handle = s.ready[s.readyHead++];
+        if (s.readyHead == s.ready.size()) {
+            s.ready.clear();
+            s.readyHead = 0;
+        }
         handle.resume();
     }
     s.draining = false;
 }
 
+WaitEntry* FindWait(WaitId id) {
+    auto& s = S();
+    if (id.slot >= s.waits.size()) return nullptr;
+    WaitEntry& entry = s.waits[id.slot];
+    if (!entry.state || entry.number != id.number) return nullptr;
+    return &entry;
+}
+
 // Takes the entry out first: completing may run code that registers or cancels waits.
 std::shared_ptr<detail::TaskState<void>> TakeEntry(WaitId id) {
     auto& s = S();
-    auto it = s.waits.find(id);
-    if (it == s.waits.end()) return nullptr;
-    auto state = std::move(it->second.state);
-    s.waits.erase(it);
+    WaitEntry* entry = FindWait(id);
+    if (entry == nullptr) return nullptr;
+    auto state = std::move(entry->state);
+    entry->state.reset();
+    // What the entry held goes once the slot is free again (the registration first):
+    // letting it go may run code that registers waits.
+    auto predicate = std::move(entry->predicate);
+    auto registration = std::move(entry->registration);
+    entry->predicate = nullptr;
+    s.freeSlots.push_back(id.slot);
+    --s.liveWaits;
     return state;
 }
 
@@ -139,16 +173,15 @@ void CancelWait(WaitId id) {
     if (auto state = TakeEntry(id)) state->TrySetCanceled();
 }
 
-void ProcessFrameList(std::vector<WaitId>& list) {
-    auto& s = S();
+void ProcessFrameList(std::vector<WaitId>& list, std::vector<WaitId>& ids, std::vector<WaitId>& keep) {
     int frame = Time::frameCount();
-    auto ids = std::move(list);
-    list.clear();
-    std::vector<WaitId> keep;
+    ids.clear();
+    ids.swap(list);
+    keep.clear();
     for (WaitId id : ids) {
-        auto it = s.waits.find(id);
-        if (it == s.waits.end()) continue;
-        if (it->second.frame >= frame)
+        WaitEntry* entry = FindWait(id);
+        if (entry == nullptr) continue;
+        if (entry->frame >= frame)
             keep.push_back(id);
         else
             CompleteWait(id);
@@ -156,16 +189,27 @@ void ProcessFrameList(std::vector<WaitId>& list) {
     list.insert(list.end(), keep.begin(), keep.end());
 }
 
-void ProcessDelays(DueHeap& heap, double now) {
+void ProcessFrameList(std::vector<WaitId>& list) {
     auto& s = S();
+    if (s.processingFrameList) {
+        std::vector<WaitId> ids, keep;
+        ProcessFrameList(list, ids, keep);
+        return;
+    }
+    s.processingFrameList = true;
+    ProcessFrameList(list, s.frameIds, s.frameKeep);
+    s.processingFrameList = false;
+}
+
+void ProcessDelays(DueHeap& heap, double now) {
     int frame = Time::frameCount();
     std::vector<DueEntry> notYet;
     while (!heap.empty() && heap.top().due <= now + kTimeEpsilon) {
         DueEntry top = heap.top();
         heap.pop();
-        auto it = s.waits.find(top.id);
-        if (it == s.waits.end()) continue;  // cancelled
-        if (it->second.frame >= frame)
+        WaitEntry* entry = FindWait(top.id);
+        if (entry == nullptr) continue;  // cancelled
+        if (entry->frame >= frame)
             notYet.push_back(top);
         else
             CompleteWait(top.id);
@@ -180,13 +224,13 @@ void ProcessConditions() {
     s.conditions.clear();
     std::vector<WaitId> keep;
     for (WaitId id : ids) {
-        auto it = s.waits.find(id);
-        if (it == s.waits.end()) continue;
-        if (it->second.frame >= frame) {
+        WaitEntry* entry = FindWait(id);
+        if (entry == nullptr) continue;
+        if (entry->frame >= frame) {
             keep.push_back(id);
             continue;
         }
-        auto predicate = it->second.predicate;  // the entry may go while it runs
+        auto predicate = entry->predicate;  // the entry may go while it runs
         bool done = false;
         try {
             done = predicate();
@@ -196,7 +240,7 @@ void ProcessConditions() {
         }
         if (done)
             CompleteWait(id);
-        else if (s.waits.count(id) != 0)
+        else if (FindWait(id) != nullptr)
             keep.push_back(id);
     }
     s.conditions.insert(s.conditions.begin(), keep.begin(), keep.end());
@@ -240,18 +284,23 @@ void ResetAll() {
     detail::RoutineRunner::Reset();
     auto waits = std::move(s.waits);
     s.waits.clear();
+    s.freeSlots.clear();
+    s.liveWaits = 0;
     s.nextFrame.clear();
     s.endOfFrame.clear();
     s.conditions.clear();
     s.scaled = DueHeap();
     s.unscaled = DueHeap();
-    for (auto& entry : waits) entry.second.state->Abandon();
+    for (auto& entry : waits) {
+        if (entry.state) entry.state->Abandon();
+    }
     waits.clear();
-    while (!s.ready.empty()) {
-        auto handle = s.ready.front();
-        s.ready.pop_front();
+    while (s.readyHead < s.ready.size()) {
+        auto handle = s.ready[s.readyHead++];
         detail::DestroyAbandoned(handle);
     }
+    s.ready.clear();
+    s.readyHead = 0;
     RunRemoteActions();
 }
 
@@ -301,11 +350,11 @@ void Scheduler::PostToMainThread(std::function<void()> action) {
 }
 
 std::size_t Scheduler::PendingWaitCount() {
-    return S().waits.size();
+    return S().liveWaits;
 }
 
 std::size_t Scheduler::QueuedCount() {
-    return S().ready.size();
+    return S().ready.size() - S().readyHead;
 }
 
 namespace detail {
@@ -366,9 +415,21 @@ std::shared_ptr<TaskState<void>> RegisterWait(WaitKind kind, double seconds, std
     EnsureInstalled();
     auto& s = S();
     if (!(seconds >= 0)) seconds = 0;  // also NaN
-    WaitId id = ++s.lastId;
-    WaitEntry entry{kind, state, Time::frameCount(), std::move(predicate), {}};
-    s.waits.emplace(id, std::move(entry));
+    std::uint32_t slot = 0;
+    if (!s.freeSlots.empty()) {
+        slot = s.freeSlots.back();
+        s.freeSlots.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(s.waits.size());
+        s.waits.emplace_back();
+    }
+    WaitId id{++s.lastNumber, slot};
+    WaitEntry& entry = s.waits[slot];
+    entry.state = state;
+    entry.frame = Time::frameCount();
+    entry.number = id.number;
+    entry.predicate = std::move(predicate);
+    ++s.liveWaits;
     switch (kind) {
         case WaitKind::NextFrame:
             s.nextFrame.push_back(id);
@@ -395,8 +456,7 @@ std::shared_ptr<TaskState<void>> RegisterWait(WaitKind kind, double seconds, std
             else
                 Scheduler::PostToMainThread([id] { CancelWait(id); });
         });
-        auto it = s.waits.find(id);
-        if (it != s.waits.end()) it->second.registration = std::move(registration);
+        if (WaitEntry* registered = FindWait(id)) registered->registration = std::move(registration);
     }
     return state;
 }
