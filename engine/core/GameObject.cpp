@@ -43,7 +43,6 @@ GameObject::GameObject(std::string name) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->gameObject_ = this;
-    t->typeSlot_ = detail::ComponentTypeSlot(typeid(Transform));
     components_.push_back(std::move(t));
     ObjectSystem::OnComponentJoined(transform_);
 }
@@ -142,7 +141,6 @@ bool GameObject::AcceptsComponents() const {
 Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = this;
-    raw->typeSlot_ = detail::ComponentTypeSlot(typeid(*raw));
     components_.push_back(std::move(component));
     if (raw->hookClass_ == nullptr) ObjectSystem::OnComponentJoined(raw);
     ObjectSystem::SyncComponent(raw);
@@ -152,7 +150,6 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
 Transform* GameObject::ReplaceTransform(std::unique_ptr<Transform> transform) {
     Transform* old = transform_;
     transform->gameObject_ = this;
-    transform->typeSlot_ = detail::ComponentTypeSlot(typeid(*transform));
     if (transform->hookClass_ == nullptr) ObjectSystem::OnComponentJoined(transform.get());
     transform->CopyLocalFrom(*old);
     std::unique_ptr<Component> previous = std::move(components_[0]);

@@ -68,6 +68,7 @@ constexpr int kHookCount = 6;    // and the two transform notifications
 // when its first instance joins an object.
 struct HookClass {
     std::uint8_t empty = 0;
+    std::uint32_t typeSlot = 0;  // its number for ComponentCast
 };
 
 namespace {
@@ -183,13 +184,7 @@ void ObjectSystem::EnsureInstalled() {
 }
 
 void ObjectSystem::Guard(const Component* component, const char* hook, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        LogHookFailure(component, hook, e.what());
-    } catch (...) {
-        LogHookFailure(component, hook, "unknown exception");
-    }
+    GuardHook(component, hook, fn);
 }
 
 void ObjectSystem::SyncComponent(Component* c) {
@@ -300,13 +295,7 @@ void ObjectSystem::RunList(int k, const char* name) {
     for (std::size_t i = 0; i < count; ++i) {
         Behaviour* b = s.updates[k][i];
         if (b == nullptr) continue;
-        try {
-            (b->*Hook)();
-        } catch (const std::exception& e) {
-            LogHookFailure(b, name, e.what());
-        } catch (...) {
-            LogHookFailure(b, name, "unknown exception");
-        }
+        GuardHook(b, name, [b] { (b->*Hook)(); });
     }
     --s.iterating;
 }
@@ -373,8 +362,10 @@ void ObjectSystem::OnComponentJoined(Component* c) {
     if (!known) {
         known = std::make_unique<HookClass>();
         known->empty = EmptyByOverrider(c);
+        known->typeSlot = detail::ComponentTypeSlot(typeid(*c));
     }
     c->hookClass_ = known.get();
+    c->typeSlot_ = known->typeSlot;
     for (int h = 0; h < kHookCount; ++h) {
         if (((known->empty >> h) & 1u) == 0) ++s.mayImplement[h];
     }

@@ -168,13 +168,22 @@ std::optional<fs::path> Resources::FindFile(std::type_index type, std::string_vi
     return std::nullopt;
 }
 
-std::shared_ptr<Object> Resources::FindLoadedUntyped(std::type_index type, std::string_view path) {
-    const LoaderEntry* entry = Entry(type);
-    if (entry == nullptr || R().root.empty()) return nullptr;
-    auto it = R().resolved.find(entry->typeName + "|" + std::string(path));
+namespace {
+
+// The asset a Load of `asked` ("type|path") brought in, while the cache still holds it.
+std::shared_ptr<Object> CachedFor(const std::string& asked) {
+    auto it = R().resolved.find(asked);
     if (it == R().resolved.end()) return nullptr;
     auto cached = R().cache.find(it->second);
     return cached != R().cache.end() ? cached->second : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Object> Resources::FindLoadedUntyped(std::type_index type, std::string_view path) {
+    const LoaderEntry* entry = Entry(type);
+    if (entry == nullptr || R().root.empty()) return nullptr;
+    return CachedFor(entry->typeName + "|" + std::string(path));
 }
 
 std::shared_ptr<Object> Resources::LoadUntyped(std::type_index type, std::string_view path) {
@@ -195,9 +204,7 @@ std::shared_ptr<Object> Resources::LoadUntyped(std::type_index type, std::string
         return nullptr;
     }
     std::string asked = entry->typeName + "|" + std::string(path);
-    if (auto it = R().resolved.find(asked); it != R().resolved.end()) {
-        if (auto cached = R().cache.find(it->second); cached != R().cache.end()) return cached->second;
-    }
+    if (auto cached = CachedFor(asked)) return cached;
     auto file = FindFile(type, path);
     if (!file) {
         Console::LogWarning(fmt::format("Resources.Load: no {} at '{}'", entry->typeName, path));

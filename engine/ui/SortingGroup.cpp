@@ -16,8 +16,7 @@ void SortingGroup::SetSortingLayerName(std::string_view name) {
 
 SortingGroup* SortingGroup::Find(const GameObject* object) {
     for (const GameObject* go = object; go != nullptr;) {
-        SortingGroup* g = go->GetComponent<SortingGroup>();
-        if (g != nullptr && g->enabled()) return g;
+        if (auto* g = go->GetComponent<SortingGroup>(); g != nullptr && g->enabled()) return g;
         Transform* parent = go->transform()->parent();
         go = parent != nullptr ? parent->gameObject() : nullptr;
     }

@@ -38,14 +38,7 @@ void GameData::SaveContext() {
                                              TivraPlatform::FullTypeName<Puzzle::SaveData>());
         return;
     }
-    // About the size of the last text: one allocation instead of one per doubling.
-    thread_local std::size_t lastSize = 0;
-    Puzzle::SaveTextWriter writer;
-    writer.Reserve(lastSize + lastSize / 8);
-    writer.Value(*record());
-    std::string text = writer.Take();
-    lastSize = text.size();
-    TivraPlatform::JsonFileSystem::SaveContext(name, text);
+    TivraPlatform::JsonFileSystem::SaveContext(name, Puzzle::SaveTextWriter::Write(*record()));
 }
 
 }  // namespace Data

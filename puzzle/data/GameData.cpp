@@ -91,14 +91,7 @@ std::shared_ptr<SaveData> GameData::Record() {
 }
 
 std::string GameData::ToJsonText(const BlockData& data) {
-    // About the size of the last text: one allocation instead of one per doubling.
-    thread_local std::size_t lastSize = 0;
-    SaveTextWriter writer;
-    writer.Reserve(lastSize + lastSize / 8);
-    writer.Value(data);
-    std::string text = writer.Take();
-    lastSize = text.size();
-    return text;
+    return SaveTextWriter::Write(data);
 }
 
 GameData::BlockData GameData::FromJsonText(const std::string& text) {

@@ -78,6 +78,18 @@ class SaveTextWriter {
     void Reserve(std::size_t size) {
         if (out_.size() < size) out_.resize(size);
     }
+    // The whole text of a record or block data, with room for about the size of the last
+    // text of the same type: one allocation instead of one per doubling.
+    template <typename T>
+    static std::string Write(const T& value) {
+        thread_local std::size_t lastSize = 0;
+        SaveTextWriter writer;
+        writer.Reserve(lastSize + lastSize / 8);
+        writer.Value(value);
+        std::string text = writer.Take();
+        lastSize = text.size();
+        return text;
+    }
     std::string Take() {
         out_.resize(used_);
         used_ = 0;

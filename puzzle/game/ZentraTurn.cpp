@@ -332,8 +332,6 @@ std::vector<Zentra::Placement> Zentra::LegalPlacements() const {
     for (std::size_t k = 0; k < offers.size(); ++k) {
         const OfferedBlock& offer = offers[k];
         const int tileCount = offer.TileCount();
-        // No cells to check: no placement (as the targets' check answers for none).
-        if (tileCount < 1) continue;
         const bool rotatable = Rotatable(offer);
         const int firstRotation = rotatable ? 0 : static_cast<int>(offer.rotation);
         const int rotationEnd = rotatable ? 6 : firstRotation + 1;
@@ -341,19 +339,11 @@ std::vector<Zentra::Placement> Zentra::LegalPlacements() const {
             if (!model.CanPlaceBlock(cell)) continue;
             for (int r = firstRotation; r < rotationEnd; ++r) {
                 const auto rotation = static_cast<Puzzle::Block::ROTATION>(r);
-                // The cells MergeRules::BlockTargets names, checked as CheckTargetBoardTile
-                // does (each a free cell, none twice), without building them first.
-                const int first = model.GetTileByIndex(cell);
-                if (first == BoardModel::NoCell || !model.CanPlaceBlock(first)) continue;
-                if (tileCount >= 2) {
-                    const int second = model.GetNeighbours(cell, BoardModel::PairDirection(rotation));
-                    if (second == BoardModel::NoCell || !model.CanPlaceBlock(second) || second == first)
-                        continue;
-                    out.push_back({static_cast<std::int32_t>(k), {first, second}, rotation});
-                } else {
-                    out.push_back({static_cast<std::int32_t>(k), {first}, rotation});
-                    break;
-                }
+                int cells[2];
+                const int n = MergeRules::LegalBlockTargets(model, cell, rotation, tileCount, cells);
+                if (n == 0) continue;
+                out.push_back({static_cast<std::int32_t>(k), std::vector<int>(cells, cells + n), rotation});
+                if (tileCount < 2) break;
             }
         }
     }

@@ -109,6 +109,19 @@ std::vector<int> MergeRules::BlockTargets(const BoardModel& board, int cell, Blo
     return cells;
 }
 
+int MergeRules::LegalBlockTargets(const BoardModel& board, int cell, Block::ROTATION rotation, int tileCount,
+                                  int (&cells)[2]) {
+    if (tileCount < 1) return 0;
+    const int first = board.GetTileByIndex(cell);
+    if (first == BoardModel::NoCell || !board.CanPlaceBlock(first)) return 0;
+    cells[0] = first;
+    if (tileCount < 2) return 1;
+    const int second = board.GetNeighbours(cell, BoardModel::PairDirection(rotation));
+    if (second == BoardModel::NoCell || !board.CanPlaceBlock(second) || second == first) return 0;
+    cells[1] = second;
+    return 2;
+}
+
 std::vector<MergedOrder>& MergeRules::GetConnectedTileWithSameNumber(const BoardModel& board, int cell,
                                                                      std::vector<MergedOrder>& list,
                                                                      std::int32_t level) {

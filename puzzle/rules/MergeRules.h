@@ -95,6 +95,10 @@ class MergeRules {
     // The cells a block would cover with tile 0 on `cell` (unchecked; NoCell off the board).
     static std::vector<int> BlockTargets(const BoardModel& board, int cell, Block::ROTATION rotation,
                                          int tileCount);
+    // BlockTargets, when CheckTargetBoardTile would take them, written to `cells`: how many,
+    // or 0 when they are not a legal drop. Allocates nothing (every drop on offer is asked).
+    static int LegalBlockTargets(const BoardModel& board, int cell, Block::ROTATION rotation, int tileCount,
+                                 int (&cells)[2]);
 
     // Grows `list` depth first from `cell` at `level` + 1; start with {NoCell, pivot, 0} and -1.
     static std::vector<MergedOrder>& GetConnectedTileWithSameNumber(const BoardModel& board, int cell,

@@ -61,6 +61,34 @@ TEST(PuzzleMergeRules, DropTargetsNeedFreeDistinctCells) {
               MergeRules::BlockTargets(board, CellAt(board, 2, 3), ROT::A60, 2));
 }
 
+// Every cell, rotation and size on a board with numbers, holes and edges: the cells and the
+// verdict BlockTargets and CheckTargetBoardTile give together.
+TEST(PuzzleMergeRules, LegalBlockTargetsAnswerAsTheTargetsAndTheirCheck) {
+    BoardModel board = BoardFrom({"#...#", "..4.#", ".2.3.", "....#", "#.5.#"});
+    board.SetCanPlaceBlock(CellAt(board, 1, 3), false);
+    int legal = 0;
+    for (int cell = 0; cell < board.CellCount(); ++cell) {
+        for (int r = 0; r < 6; ++r) {
+            const auto rotation = static_cast<ROT>(r);
+            for (int tiles = 0; tiles <= 2; ++tiles) {
+                SCOPED_TRACE(testing::Message()
+                             << "cell " << cell << " rotation " << r << " tiles " << tiles);
+                auto expected = MergeRules::CheckTargetBoardTile(
+                    board, MergeRules::BlockTargets(board, cell, rotation, tiles));
+                int cells[2] = {-7, -7};
+                const int n = MergeRules::LegalBlockTargets(board, cell, rotation, tiles, cells);
+                if (!expected) {
+                    EXPECT_EQ(0, n);
+                    continue;
+                }
+                ++legal;
+                EXPECT_EQ(*expected, std::vector<int>(cells, cells + n));
+            }
+        }
+    }
+    EXPECT_GT(legal, 0);
+}
+
 // ---- groups and the fold
 
 TEST(PuzzleMergeRules, ThreeInARowWithThePivotAtOneEnd) {
