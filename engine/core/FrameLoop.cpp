@@ -35,10 +35,36 @@ LoopState& L() {
     return state;
 }
 
+// The hooks a phase runs, copied as it starts: hooks added now run from the next frame, and
+// one removed while running stays alive until its call returns. A frame run from inside a
+// hook (a tool stepping frames) copies into the next buffer, so the buffers are reused
+// rather than allocated every phase.
+std::vector<std::vector<std::shared_ptr<Hook>>>& PhaseSnapshots() {
+    static std::vector<std::vector<std::shared_ptr<Hook>>> snapshots;
+    return snapshots;
+}
+std::size_t g_phaseDepth = 0;
+
 void RunPhase(FramePhase phase) {
     L().phase = phase;
-    auto hooks = L().hooks[static_cast<int>(phase)];  // hooks added now run from the next frame
-    for (auto& h : hooks) {
+    const auto& live = L().hooks[static_cast<int>(phase)];
+    if (live.empty()) return;
+    auto& snapshots = PhaseSnapshots();
+    if (snapshots.size() <= g_phaseDepth) snapshots.resize(g_phaseDepth + 1);
+    // Taken out while it runs, so a nested phase growing the list of buffers cannot move it;
+    // put back (emptied, keeping its room) however the phase ends.
+    struct Borrowed {
+        std::vector<std::shared_ptr<Hook>> hooks;
+        std::size_t depth;
+        ~Borrowed() {
+            hooks.clear();
+            g_phaseDepth = depth;
+            PhaseSnapshots()[depth] = std::move(hooks);
+        }
+    } borrowed{std::move(snapshots[g_phaseDepth]), g_phaseDepth};
+    borrowed.hooks.assign(live.begin(), live.end());
+    ++g_phaseDepth;
+    for (auto& h : borrowed.hooks) {
         if (h->removed) continue;
         try {
             h->fn();

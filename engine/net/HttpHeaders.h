@@ -24,6 +24,7 @@ class HttpHeaders {
     void Append(std::string name, std::string value);
     bool Remove(std::string_view name);
     void Clear() { entries_.clear(); }
+    void Reserve(std::size_t count) { entries_.reserve(count); }
 
     bool Contains(std::string_view name) const { return Find(name) != nullptr; }
     const std::string* Find(std::string_view name) const;

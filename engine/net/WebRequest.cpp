@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "engine/net/BodyText.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* kAborted = "Request aborted";
 // Without a Content-Length the progress is bytes / (bytes + this).
 constexpr double kUnknownLengthScale = 1024.0 * 1024.0;
+constexpr std::size_t kUsualResponseFields = 8;
 
 enum class Stage { Built, Sent, Done };
 
@@ -71,6 +73,48 @@ void ValidateUrl(const std::string& url) {
     t_nextValidUrl = (t_nextValidUrl + 1) % kRememberedUrls;
 }
 
+bool IsPlainHttp(std::string_view url) {
+    constexpr std::string_view kScheme = "http:";
+    if (url.size() < kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+    return true;
+}
+
+const char kEmptyBody[] = "";
+
+// The options a handle keeps from one send to the next: requests of one shape set them alike.
+std::string HandleShape(const std::string& method, bool sendsBody, int redirectLimit, int timeoutSeconds) {
+    // A method is a token, which never holds a space.
+    std::string shape = method;
+    shape += sendsBody ? " body " : " - ";
+    shape += std::to_string(redirectLimit);
+    shape += ' ';
+    shape += std::to_string(timeoutSeconds);
+    return shape;
+}
+
+// Clears what a finished handle points to in its request, before it is kept for another.
+void DetachFromRequest(CURL* h, bool sentBody) {
+    curl_easy_setopt(h, CURLOPT_PRIVATE, static_cast<void*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    // Setting the body also makes a handle a POST one, so only a handle that sends one
+    // gets the empty one.
+    if (sentBody) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, kEmptyBody);
+    }
+    // libcurl keeps TLS sessions per handle: a kept one neither offers nor stores any, so a
+    // redirect to https never resumes a session a fresh handle would not have. Connections
+    // and DNS live in the multi handle either way; no cookie, HSTS or alt-svc store is ever
+    // switched on here.
+    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+}
+
 }  // namespace
 
 struct WebRequest::Impl {
@@ -93,6 +137,11 @@ struct WebRequest::Impl {
 
     // The transfer.
     CURL* easy = nullptr;
+    // Set when the transfer ended cleanly and its handle may serve another send of the
+    // same shape: the options fixed for every request like this one.
+    bool easyReusable = false;
+    std::string handleShape;
+    bool handleSendsBody = false;
     curl_slist* headerList = nullptr;
     curl_mime* mime = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -144,6 +193,8 @@ struct WebRequest::Impl {
                 // A new response (after a redirect or "100 Continue") replaces the last one's.
                 self->statusLine = std::string(line);
                 self->responseHeaders.Clear();
+                // Room for a usual answer's fields at once, rather than growing field by field.
+                self->responseHeaders.Reserve(kUsualResponseFields);
                 return n;
             }
             std::size_t colon = line.find(':');
@@ -324,57 +375,71 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     d.pendingOperation = operation;
     d.stage = Stage::Sent;
 
-    d.easy = curl_easy_init();
+    // Kept handles serve plain http only: https always starts from a fresh handle. Multipart
+    // forms own a part list made for their handle, so theirs is never kept.
+    const bool isPost = d.method == kPost;
+    const bool sendsBody = !d.multipart && (d.hasUpload || isPost);
+    const bool keepable = !d.multipart && IsPlainHttp(d.url);
+    if (keepable) {
+        d.handleShape = HandleShape(d.method, sendsBody, d.redirectLimit, d.timeoutSeconds);
+        d.handleSendsBody = sendsBody;
+        d.easy = static_cast<CURL*>(WebRequests::TakeIdleHandle(d.handleShape));
+    }
+    // A kept handle already holds every option its shape fixes.
+    const bool reused = d.easy != nullptr;
+    if (!reused) d.easy = curl_easy_init();
     if (d.easy == nullptr) {
         // Delivered by the next pump like any other failure.
         WebRequests::Start(shared_from_this());
         return operation;
     }
     CURL* h = d.easy;
+    if (!reused) {
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, d.redirectLimit > 0 ? 1L : 0L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(d.redirectLimit));
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+        if (d.timeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(d.timeoutSeconds));
+        if (d.method == kHead) {
+            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        } else if (d.multipart) {
+            d.mime = curl_mime_init(h);
+            for (const auto& s : d.sections) {
+                curl_mimepart* part = curl_mime_addpart(d.mime);
+                curl_mime_name(part, s.name.c_str());
+                curl_mime_data(part, reinterpret_cast<const char*>(s.data.data()), s.data.size());
+                if (!s.fileName.empty()) curl_mime_filename(part, s.fileName.c_str());
+                if (!s.contentType.empty()) curl_mime_type(part, s.contentType.c_str());
+            }
+            curl_easy_setopt(h, CURLOPT_MIMEPOST, d.mime);
+            if (!isPost) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, d.method.c_str());
+        } else if (sendsBody) {
+            curl_easy_setopt(h, CURLOPT_POST, 1L);
+            if (!isPost) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, d.method.c_str());
+        } else if (d.method == kGet) {
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        } else {
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, d.method.c_str());
+        }
+    }
+    // What belongs to this request alone.
     curl_easy_setopt(h, CURLOPT_URL, d.url.c_str());
     curl_easy_setopt(h, CURLOPT_PRIVATE, static_cast<void*>(this));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, d.redirectLimit > 0 ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(d.redirectLimit));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d.errorBuffer);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&d));
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, static_cast<void*>(&d));
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, static_cast<void*>(&d));
-    if (d.timeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(d.timeoutSeconds));
-
-    bool isPost = d.method == kPost;
-    if (d.method == kHead) {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (d.multipart) {
-        d.mime = curl_mime_init(h);
-        for (const auto& s : d.sections) {
-            curl_mimepart* part = curl_mime_addpart(d.mime);
-            curl_mime_name(part, s.name.c_str());
-            curl_mime_data(part, reinterpret_cast<const char*>(s.data.data()), s.data.size());
-            if (!s.fileName.empty()) curl_mime_filename(part, s.fileName.c_str());
-            if (!s.contentType.empty()) curl_mime_type(part, s.contentType.c_str());
-        }
-        curl_easy_setopt(h, CURLOPT_MIMEPOST, d.mime);
-        if (!isPost) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, d.method.c_str());
-    } else if (d.hasUpload || isPost) {
-        static const char kEmpty[] = "";
-        const char* bytes = d.upload.empty() ? kEmpty : reinterpret_cast<const char*>(d.upload.data());
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
+    if (sendsBody) {
+        const char* bytes = d.upload.empty() ? kEmptyBody : reinterpret_cast<const char*>(d.upload.data());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(d.upload.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes);
-        if (!isPost) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, d.method.c_str());
-    } else if (d.method == kGet) {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, d.method.c_str());
     }
 
     // An empty value is sent as "Name;" (libcurl reads "Name:" as "remove it").
@@ -388,10 +453,13 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
         d.headerList = next;
     };
     for (const auto& [name, value] : d.requestHeaders) add(value.empty() ? name + ";" : name + ": " + value);
-    if (!d.multipart && !d.requestHeaders.Contains("Content-Type"))
+    // libcurl adds neither header to a request without a body, so only one with a body
+    // needs them set or taken out.
+    if (sendsBody && !d.requestHeaders.Contains("Content-Type"))
         add(d.uploadContentType.empty() ? std::string("Content-Type:")
                                         : "Content-Type: " + d.uploadContentType);
-    if (!d.requestHeaders.Contains("Expect")) add("Expect:");
+    if ((sendsBody || d.multipart) && !d.requestHeaders.Contains("Expect")) add("Expect:");
+    // Also when empty: a kept handle must not send an earlier request's list.
     if (listOk) curl_easy_setopt(h, CURLOPT_HTTPHEADER, d.headerList);
     if (!listOk) {
         curl_easy_cleanup(d.easy);
@@ -429,6 +497,8 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::Finish(int curlCode) {
     curl_easy_getinfo(d.easy, CURLINFO_RESPONSE_CODE, &status);
     d.responseCode = status;
     auto code = static_cast<CURLcode>(curlCode);
+    // Only a clean end leaves the handle out of the multi with nothing half done.
+    d.easyReusable = code == CURLE_OK && d.mime == nullptr && !d.handleShape.empty();
     std::string curlText = d.errorBuffer[0] != '\0' ? std::string(d.errorBuffer) : curl_easy_strerror(code);
     if (d.capExceeded)
         return FinishWith(WebRequestResult::DataProcessingError,
@@ -535,8 +605,15 @@ bool WebRequest::isDisposed() const {
 void WebRequest::ReleaseTransfer() {
     auto& d = *impl_;
     if (d.easy != nullptr) {
-        curl_easy_cleanup(d.easy);
+        if (d.easyReusable) {
+            DetachFromRequest(d.easy, d.handleSendsBody);
+            WebRequests::GiveBackHandle(d.easy, std::move(d.handleShape));
+        } else {
+            curl_easy_cleanup(d.easy);
+        }
         d.easy = nullptr;
+        d.easyReusable = false;
+        d.handleShape.clear();
     }
     if (d.mime != nullptr) {
         curl_mime_free(d.mime);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/MainThread.h"
 
 namespace engine {
 
@@ -26,7 +28,17 @@ struct PumpState {
     std::vector<WebRequestPtr> inFlight;
     // Sends that never reached libcurl; they finish at the next pump like the others.
     std::vector<WebRequestPtr> failedStarts;
+    // Handles of finished transfers for the next sends of the same shape (main thread
+    // only), oldest first.
+    struct IdleHandle {
+        CURL* easy = nullptr;
+        std::string shape;
+    };
+    std::vector<IdleHandle> idleHandles;
 };
+
+// Enough for a full batch of sends in one frame; more are cleaned up as before.
+constexpr std::size_t kMaxIdleHandles = 32;
 
 // Never destroyed: transfers still running at exit must not be torn down after libcurl.
 PumpState& P() {
@@ -55,7 +67,10 @@ void WebRequests::Initialize() {
     if (!kGlobalInitDone || g_initResult != CURLE_OK) GlobalInit();
     p.multi = curl_multi_init();
     FrameLoop::AddSystemHook(FramePhase::Network, [] { Pump(); });
-    FrameLoop::AddResetListener([] { AbortAll(); });
+    FrameLoop::AddResetListener([] {
+        AbortAll();
+        DropIdleHandles();
+    });
 }
 
 void WebRequests::Start(const WebRequestPtr& request) {
@@ -173,6 +188,45 @@ void WebRequests::AbortAll() {
         if (auto operation = request->FinishWith(WebRequestResult::ConnectionError, "Request aborted"))
             operation->Complete();
     }
+}
+
+std::size_t WebRequests::IdleHandleCount() {
+    return P().idleHandles.size();
+}
+
+void WebRequests::DropIdleHandles() {
+    if (!MainThread::IsCurrent()) return;
+    auto idle = std::move(P().idleHandles);
+    P().idleHandles.clear();
+    for (auto& kept : idle) curl_easy_cleanup(kept.easy);
+}
+
+void* WebRequests::TakeIdleHandle(std::string_view shape) {
+    auto& p = P();
+    if (p.idleHandles.empty() || !MainThread::IsCurrent()) return nullptr;
+    // The newest first: a client repeating one kind of request finds it at the back.
+    for (auto it = p.idleHandles.rbegin(); it != p.idleHandles.rend(); ++it) {
+        if (it->shape != shape) continue;
+        CURL* easy = it->easy;
+        p.idleHandles.erase(std::next(it).base());
+        return easy;
+    }
+    return nullptr;
+}
+
+void WebRequests::GiveBackHandle(void* handle, std::string shape) {
+    auto* easy = static_cast<CURL*>(handle);
+    if (easy == nullptr) return;
+    auto& p = P();
+    if (!MainThread::IsCurrent()) {
+        curl_easy_cleanup(easy);
+        return;
+    }
+    if (p.idleHandles.size() >= kMaxIdleHandles) {
+        curl_easy_cleanup(p.idleHandles.front().easy);
+        p.idleHandles.erase(p.idleHandles.begin());
+    }
+    p.idleHandles.push_back({easy, std::move(shape)});
 }
 
 void WebRequests::OnCreated() {

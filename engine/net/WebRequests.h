@@ -3,6 +3,8 @@
 // frame loop's network phase (perform, then read what finished, then deliver). libcurl's
 // global set-up runs before main, ahead of any thread.
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "engine/net/WebRequest.h"
 
@@ -23,11 +25,20 @@ class WebRequests {
     static std::size_t LiveCount();
     // Aborts every running request (also run when the frame loop is reset for tests).
     static void AbortAll();
+    // Finished transfer handles kept for the next plain-http sends of the same shape (main
+    // thread only), and their release (also run when the frame loop is reset for tests).
+    static std::size_t IdleHandleCount();
+    static void DropIdleHandles();
 
   private:
     friend class WebRequest;
     static void Start(const WebRequestPtr& request);
     static void Stop(WebRequest& request);
+    // A kept handle whose options were set for a request of this shape, or null.
+    static void* TakeIdleHandle(std::string_view shape);
+    // Keeps a handle that finished its transfer cleanly (dropping the oldest kept one when
+    // full), or cleans it up off the main thread.
+    static void GiveBackHandle(void* easy, std::string shape);
     static void OnCreated();
     static void OnDestroyed();
 };

@@ -56,6 +56,44 @@ TEST_F(FrameLoopTest, HooksOfOnePhaseRunByOrderAndAHookFailureIsContained) {
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
 }
 
+// A phase runs the hooks it had when it began: one added meanwhile waits for the next frame,
+// one removed meanwhile (also the running hook itself) still finishes its call or is skipped
+// if it has not run, and a frame run from inside a hook runs its own phases in full.
+TEST_F(FrameLoopTest, HooksChangedWhileTheirPhaseRunsTakeEffectFromTheNextFrame) {
+    std::vector<std::string> seen;
+    engine::PhaseHookId self = 0, later = 0;
+    bool nested = false;
+    self = FrameLoop::AddHook(
+        FramePhase::Update,
+        [&] {
+            seen.push_back("self");
+            FrameLoop::RemoveHook(self);  // its own function must outlive this call
+            FrameLoop::RemoveHook(later);
+            FrameLoop::AddHook(
+                FramePhase::Update, [&] { seen.push_back("added"); }, 0);
+            seen.push_back("self after removal");
+        },
+        1);
+    FrameLoop::AddHook(
+        FramePhase::Update,
+        [&] {
+            seen.push_back("stepper");
+            if (nested) return;
+            nested = true;
+            FrameLoop::RunFrame(0.01);  // a tool stepping a frame from inside a hook
+            seen.push_back("stepper back");
+        },
+        2);
+    later = FrameLoop::AddHook(
+        FramePhase::Update, [&] { seen.push_back("later"); }, 3);
+    pump.Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"self", "self after removal", "stepper", "added", "stepper",
+                                              "stepper back"}));
+    seen.clear();
+    pump.Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"added", "stepper"}));
+}
+
 TEST_F(FrameLoopTest, TimeScaleZeroStallsScaledTimeOnly) {
     pump.Frames(3, 0.1);
     EXPECT_EQ(Time::frameCount(), 3);
