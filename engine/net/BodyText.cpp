@@ -27,7 +27,15 @@ std::string DropBom(std::string text) {
     return text;
 }
 
+bool IsAscii(std::string_view bytes) {
+    unsigned char seen = 0;
+    for (char c : bytes) seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
+}
+
 std::string SanitizedUtf8(std::string_view bytes) {
+    // Plain ASCII comes back from the round trip byte for byte, and has no byte-order mark.
+    if (IsAscii(bytes)) return std::string(bytes);
     return DropBom(ToUtf8(ToUtf16(bytes)));
 }
 

@@ -61,6 +61,8 @@ TEST(BodyText, DecodesByTheCharsetOfTheContentType) {
     };
     const Case cases[] = {
         {"text/plain", "plain", "plain"},
+        {"text/plain", std::string("a\0b\x7F", 4), std::string("a\0b\x7F", 4)},
+        {"text/plain", "", ""},
         {"", "caf\xC3\xA9", "caf\xC3\xA9"},
         {"text/plain; charset=ISO-8859-1", "caf\xE9", "caf\xC3\xA9"},
         {"application/json; Charset=\"windows-1252\"", "\x80", "\xE2\x82\xAC"},
