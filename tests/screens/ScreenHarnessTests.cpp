@@ -275,10 +275,12 @@ TEST(ScreenHarnessTest, TheTestPopupClosesWithItsScriptedAnswerAndStaysOpenWitho
 }
 
 TEST(ScreenHarnessTest, TheBootModeReachesTheFirstPageWithTheScreenUnlocked) {
-    testing_support::RegisterTestPage("MainScene", HarnessChildren());
+    // A name of its own: a registered template shadows the game's template of that name for
+    // the rest of the process, and later cases draw the game's first page.
+    testing_support::RegisterTestPage("HarnessFirstPage", HarnessChildren());
     ScreenFixture fixture;
-    ASSERT_TRUE(fixture.Boot("MainScene"));
-    EXPECT_EQ(fixture.CurrentPage(), "MainScene");
+    ASSERT_TRUE(fixture.Boot("HarnessFirstPage"));
+    EXPECT_EQ(fixture.CurrentPage(), "HarnessFirstPage");
     EXPECT_FALSE(Navlor::ScreenLock::IsLock());
     EXPECT_TRUE(fixture.Visible("Play"));
     fixture.Screenshot("harness_boot_first_page");

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Template.h"
@@ -24,6 +25,7 @@
 #include "navigation/pages/PageManager.h"
 #include "navigation/pages/PageParent.h"
 #include "navigation/pages/PagesModule.h"
+#include "presentation/cache/CacheHelpers.h"
 #include "presentation/localization/LocalizationComponents.h"
 #include "presentation/localization/LocalizationHelper.h"
 #include "screens/BootScenes.h"
@@ -247,6 +249,10 @@ ScreenFixture::~ScreenFixture() {
         if (go != nullptr) engine::DestroyImmediate(go);
     engine::Resources::SetBuiltRoot({});
     engine::PlayerPrefs::Install(nullptr);
+    // A draw scripted and not taken would be the next case's first draw, and a sprite cache
+    // a case installed would hide the art drawn for the effects from the next.
+    engine::Random::ClearScript();
+    TivraModule::SpriteCacheHelper::ResetForTests();
 }
 
 void ScreenFixture::Resize(int width, int height) {

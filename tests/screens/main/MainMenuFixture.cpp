@@ -33,15 +33,14 @@ MainMenu::MainMenu(int width, int height) : play(width, height), fixture(play.fi
     Screens::MainModule::Install();
     for (const char* name : kMenuPopups) testing_support::RegisterTestPopup(name);
     Store::StoreUpdateChecker::ResetForTests();
-    Flow::Director::pushMessages.reset();
-    Flow::Director::dataPostfix.reset();
+    // A fresh app run: an earlier case's games must not count towards this run's rate prompt.
+    Flow::Director::ResetForTests();
     SetNow(Noon());
 }
 
 MainMenu::~MainMenu() {
     Store::StoreUpdateChecker::ResetForTests();
-    Flow::Director::pushMessages.reset();
-    Flow::Director::dataPostfix.reset();
+    Flow::Director::ResetForTests();
 }
 
 void MainMenu::SetNow(const TivraModule::DateTime& local) {
