@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 
 #include "engine/net/BodyText.h"
@@ -75,10 +74,7 @@ void ValidateUrl(const std::string& url) {
 
 bool IsPlainHttp(std::string_view url) {
     constexpr std::string_view kScheme = "http:";
-    if (url.size() < kScheme.size()) return false;
-    for (std::size_t i = 0; i < kScheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-    return true;
+    return url.size() >= kScheme.size() && HttpHeaders::NameEquals(url.substr(0, kScheme.size()), kScheme);
 }
 
 const char kEmptyBody[] = "";
@@ -135,13 +131,15 @@ struct WebRequest::Impl {
     std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
     int redirectLimit = kDefaultRedirectLimit;
 
+    // A multipart form sends its parts instead; a HEAD or bodiless GET sends nothing.
+    bool SendsBody() const { return !multipart && (hasUpload || method == kPost); }
+
     // The transfer.
     CURL* easy = nullptr;
     // Set when the transfer ended cleanly and its handle may serve another send of the
     // same shape: the options fixed for every request like this one.
     bool easyReusable = false;
     std::string handleShape;
-    bool handleSendsBody = false;
     curl_slist* headerList = nullptr;
     curl_mime* mime = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -378,11 +376,10 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     // Kept handles serve plain http only: https always starts from a fresh handle. Multipart
     // forms own a part list made for their handle, so theirs is never kept.
     const bool isPost = d.method == kPost;
-    const bool sendsBody = !d.multipart && (d.hasUpload || isPost);
+    const bool sendsBody = d.SendsBody();
     const bool keepable = !d.multipart && IsPlainHttp(d.url);
     if (keepable) {
         d.handleShape = HandleShape(d.method, sendsBody, d.redirectLimit, d.timeoutSeconds);
-        d.handleSendsBody = sendsBody;
         d.easy = static_cast<CURL*>(WebRequests::TakeIdleHandle(d.handleShape));
     }
     // A kept handle already holds every option its shape fixes.
@@ -606,7 +603,7 @@ void WebRequest::ReleaseTransfer() {
     auto& d = *impl_;
     if (d.easy != nullptr) {
         if (d.easyReusable) {
-            DetachFromRequest(d.easy, d.handleSendsBody);
+            DetachFromRequest(d.easy, d.SendsBody());
             WebRequests::GiveBackHandle(d.easy, std::move(d.handleShape));
         } else {
             curl_easy_cleanup(d.easy);

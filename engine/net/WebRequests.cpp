@@ -37,7 +37,7 @@ struct PumpState {
     std::vector<IdleHandle> idleHandles;
 };
 
-// Enough for a full batch of sends in one frame; more are cleaned up as before.
+// Enough for a full batch of sends in one frame; beyond it the oldest kept one is cleaned up.
 constexpr std::size_t kMaxIdleHandles = 32;
 
 // Never destroyed: transfers still running at exit must not be torn down after libcurl.
