@@ -76,6 +76,7 @@ class TemplateBuilder {
         Console::LogError(
             fmt::format("Template '{}': {}: {}", templateName_, path.empty() ? "(root)" : path, problem));
     }
+    void BuildChildren(const TemplateJson& node, GameObject* holder, const std::string& path);
     GameObject* BuildInclude(const TemplateJson& node, Transform* parent, bool isRoot,
                              const std::string& path);
     bool ApplyOverrides(TemplateJson& copy, const TemplateJson& overrides, const std::string& path);
@@ -94,6 +95,22 @@ class TemplateBuilder {
     Ref<GameObject> base_;
     bool nextNodeIsBase_ = false;
 };
+
+// The node's "children" under holder (the node's own object, or what its "into" names).
+void TemplateBuilder::BuildChildren(const TemplateJson& node, GameObject* holder, const std::string& path) {
+    auto it = node.find("children");
+    if (it == node.end()) return;
+    if (!it->is_array()) {
+        Error(path, "\"children\" must be an array");
+        return;
+    }
+    for (auto& child : *it) {
+        std::string childName = child.is_object() && child.contains("name") && child["name"].is_string()
+                                    ? child["name"].get<std::string>()
+                                    : std::string("GameObject");
+        BuildNode(child, holder->transform(), false, path.empty() ? childName : path + "/" + childName);
+    }
+}
 
 GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* parent, bool isRoot,
                                        const std::string& path) {
@@ -147,29 +164,9 @@ GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* pare
     }
     if (auto it = node.find("transform"); it != node.end()) ReadTransform(go, *it, path);
     if (auto it = node.find("components"); it != node.end()) ReadComponents(go, *it, path);
-    if (auto it = node.find("children"); it != node.end()) {
-        // "into" names the included object that takes the node's children (the root unless set).
-        GameObject* holder = go;
-        if (auto into = node.find("into"); into != node.end()) {
-            holder = into->is_string() ? ResolveTemplatePath(go, into->get<std::string>()) : nullptr;
-            if (holder == nullptr) {
-                Error(path, fmt::format("\"into\" names no object of '{}'; children go to its root", name));
-                holder = go;
-            }
-        }
-        if (!it->is_array()) {
-            Error(path, "\"children\" must be an array");
-        } else {
-            for (auto& child : *it) {
-                std::string childName =
-                    child.is_object() && child.contains("name") && child["name"].is_string()
-                        ? child["name"].get<std::string>()
-                        : std::string("GameObject");
-                std::string childPath = path.empty() ? childName : path + "/" + childName;
-                BuildNode(child, go->transform(), false, childPath);
-            }
-        }
-    }
+    if (node.contains("into"))
+        Error(path, "\"into\" belongs to a node that includes a template; children go to the node itself");
+    BuildChildren(node, go, path);
     return go;
 }
 
@@ -230,29 +227,16 @@ GameObject* TemplateBuilder::BuildInclude(const TemplateJson& node, Transform* p
     if (go == nullptr) return nullptr;
 
     if (auto it = node.find("components"); it != node.end()) ReadComponents(go, *it, path);
-    if (auto it = node.find("children"); it != node.end()) {
-        // "into" names the included object that takes the node's children (the root unless set).
-        GameObject* holder = go;
-        if (auto into = node.find("into"); into != node.end()) {
-            holder = into->is_string() ? ResolveTemplatePath(go, into->get<std::string>()) : nullptr;
-            if (holder == nullptr) {
-                Error(path, fmt::format("\"into\" names no object of '{}'; children go to its root", name));
-                holder = go;
-            }
-        }
-        if (!it->is_array()) {
-            Error(path, "\"children\" must be an array");
-        } else {
-            for (auto& child : *it) {
-                std::string childName =
-                    child.is_object() && child.contains("name") && child["name"].is_string()
-                        ? child["name"].get<std::string>()
-                        : std::string("GameObject");
-                BuildNode(child, holder->transform(), false,
-                          path.empty() ? childName : path + "/" + childName);
-            }
+    // "into" names the included object that takes the node's children (the root unless set).
+    GameObject* holder = go;
+    if (auto into = node.find("into"); into != node.end()) {
+        holder = into->is_string() ? ResolveTemplatePath(go, into->get<std::string>()) : nullptr;
+        if (holder == nullptr) {
+            Error(path, fmt::format("\"into\" names no object of '{}'; children go to its root", name));
+            holder = go;
         }
     }
+    BuildChildren(node, holder, path);
     return go;
 }
 

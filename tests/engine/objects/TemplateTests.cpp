@@ -248,3 +248,36 @@ TEST_F(TemplateTest, AnIncludeCycleOrAMissingTemplateIsLoggedAndNotExpanded) {
         EXPECT_TRUE(console.Contains(engine::LogType::Error, c.error)) << c.name;
     }
 }
+
+TEST_F(TemplateTest, IntoPlacesChildrenOnAnIncludeAndIsAnErrorOnAPlainNode) {
+    TemplateRegistry::RegisterTemplate("IntoFrame", R"({"name": "Frame",
+        "children": [{"name": "Panel", "children": [{"name": "Body"}]}]})");
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* childPath;  // where "Extra" must end up
+        const char* error;      // nullptr: no error line
+    };
+    const Case cases[] = {
+        {"IntoOnInclude", R"({"name": "R", "children": [{"include": "IntoFrame", "name": "F",
+                            "into": "Panel/Body", "children": [{"name": "Extra"}]}]})",
+         "F/Panel/Body/Extra", nullptr},
+        {"IntoMissing", R"({"name": "R", "children": [{"include": "IntoFrame", "name": "F",
+                          "into": "Panel/Nowhere", "children": [{"name": "Extra"}]}]})",
+         "F/Extra", "\"into\" names no object of 'IntoFrame'"},
+        {"IntoOnPlainNode", R"({"name": "R", "children": [{"name": "P", "into": "Body",
+                              "children": [{"name": "Body"}, {"name": "Extra"}]}]})",
+         "P/Extra", "\"into\" belongs to a node that includes a template"},
+    };
+    for (const Case& c : cases) {
+        testing_support::CapturingConsole console;
+        TemplateRegistry::RegisterTemplate(c.name, c.json);
+        GameObject* made = engine::Instantiate(c.name);
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_NE(engine::ResolveTemplatePath(made, c.childPath), nullptr) << c.name;
+        if (c.error == nullptr)
+            EXPECT_EQ(console.Count(engine::LogType::Error), 0u) << c.name;
+        else
+            EXPECT_TRUE(console.Contains(engine::LogType::Error, c.error)) << c.name;
+    }
+}
