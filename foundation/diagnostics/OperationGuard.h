@@ -6,10 +6,12 @@
 // TivraConstants::ExecThreshold seconds passed.
 //
 // Calling forms:
-//   GuardRun(GuardStyle::Game, "NewGame", TivraConstants::Fail, [&] { ...; return TivraConstants::Success;
-//   }); GuardRun(GuardStyle::Utility, "Find", [&] { return Lookup(); });   // zero value on failure; void
-//   bodies too GuardCatch(GuardStyle::WarningOnlyPlatform, fallback, body);       // catch part only
-//   GuardTiming(GuardStyle::Game, "ToLogType", body);                  // timing part only
+//   GuardRun(GuardStyle::Game, "NewGame", TivraConstants::Fail,
+//            [&] { ...; return TivraConstants::Success; });         // fallback on failure
+//   GuardRun(GuardStyle::Utility, "Find", [&] { return Lookup(); });  // zero value on failure;
+//                                                                     // void bodies too
+//   GuardCatch(GuardStyle::WarningOnlyPlatform, fallback, body);      // the catch part only
+//   GuardTiming(GuardStyle::Game, "ToLogType", body);                 // the timing part only
 // and the same with the enclosing function's name taken by a macro:
 //   return TIVRA_GUARD(Game, TivraConstants::Fail) { ...; return TivraConstants::Success; };
 //   return TIVRA_GUARD_ZERO(Utility) { return Lookup(); };
@@ -43,7 +45,7 @@ const GuardReporter& GuardReporterOf(GuardStyle style);
 
 namespace guard_detail {
 float Now();
-// Step 4: the slow-call warning when more than the threshold passed since `start`.
+// After the body: the slow-call warning when more than the threshold passed since `start`.
 void CheckSlow(const GuardReporter& reporter, std::string_view name, float start);
 
 // For a catch-all handler: logs a failure object through the reporter and answers what
