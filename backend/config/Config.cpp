@@ -39,8 +39,8 @@ std::optional<std::vector<std::string>> Config::GetConfigKeys(Environment enviro
         for (const auto& item : block->items()) keys.push_back(item.key());
         return keys;
     } catch (const std::exception& failure) {
-        TivraModule::TivraLogger::LogWarning("fail load config // env : " + env + " \n Error Explain : " +
-                                             FullText(failure));
+        TivraModule::TivraLogger::LogWarning("fail load config // env : " + env +
+                                             " \n Error Explain : " + FullText(failure));
         return std::nullopt;
     }
 }

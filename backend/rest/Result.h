@@ -56,7 +56,9 @@ struct Result {
 
     operator Result<>() const { return Result<>(error, message); }
     bool HasError() const { return ErrorCodeExtensions::HasError(error); }
-    std::tuple<ErrorCode, std::string, std::optional<T>> Deconstruct() const { return {error, message, data}; }
+    std::tuple<ErrorCode, std::string, std::optional<T>> Deconstruct() const {
+        return {error, message, data};
+    }
     // The same code and message with a payload of another type.
     template <typename U>
     Result<U> ChangeType(std::optional<U> newData) const {

@@ -44,7 +44,8 @@ engine::Task<WendoBackend::Exchange> WendoBackend::Send(InternalLogger logger, f
     std::string failed;
     try {
         BackendRequestHeader header(accessToken);
-        engine::Task<Response> posting = WebRequestHelper::Post(apiUrl, std::move(body), timeoutSec, header.Headers());
+        engine::Task<Response> posting =
+            WebRequestHelper::Post(apiUrl, std::move(body), timeoutSec, header.Headers());
         Response received = co_await posting;
         answer = std::move(received);
     } catch (const std::exception& failure) {
@@ -59,7 +60,8 @@ engine::Task<WendoBackend::Exchange> WendoBackend::Send(InternalLogger logger, f
         const std::string errorText = answer->first.text.value_or("");
         std::string text = answer->second.value_or("");
         if (!errorText.empty()) {
-            logger.LogError("CallRestApi::NetworkError/error:" + errorText + "/resultStr:" + LoggableBody(text), false);
+            logger.LogError(
+                "CallRestApi::NetworkError/error:" + errorText + "/resultStr:" + LoggableBody(text), false);
             co_return Exchange{Result<>(ErrorCode::NetworkError, errorText), {}};
         }
         if (text.empty()) {

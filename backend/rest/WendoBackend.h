@@ -43,10 +43,13 @@ class WendoBackend {
         } catch (const std::exception& failure) {
             TivraModule::TivraLogger::LogError(failure);
         }
-        if (!body) co_return Result<T>(ErrorCode::InternalError, "the request does not serialise", std::nullopt);
-        engine::Task<Exchange> sending = Send(logger, timeout, apiUrl, std::move(*body), std::move(accessToken));
+        if (!body)
+            co_return Result<T>(ErrorCode::InternalError, "the request does not serialise", std::nullopt);
+        engine::Task<Exchange> sending =
+            Send(logger, timeout, apiUrl, std::move(*body), std::move(accessToken));
         Exchange exchange = co_await sending;
-        if (exchange.outcome) co_return Result<T>(exchange.outcome->error, exchange.outcome->message, std::nullopt);
+        if (exchange.outcome)
+            co_return Result<T>(exchange.outcome->error, exchange.outcome->message, std::nullopt);
         std::optional<T> response;
         std::string failed;
         try {

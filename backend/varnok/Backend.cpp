@@ -29,7 +29,8 @@ const State& FirstUse() {
     std::optional<VarnokConfig> config = VarnokConfig::Config();
     s.loginRoot = config ? config->loginUrl : std::nullopt;
     s.socialRoot = config ? config->socialUrl : std::nullopt;
-    s.rest = std::make_unique<WendoBackend>("VarnokHelper", static_cast<float>(config ? config->timeOutSec : 15));
+    s.rest =
+        std::make_unique<WendoBackend>("VarnokHelper", static_cast<float>(config ? config->timeOutSec : 15));
     s.ready = true;
     TivraModule::Assertion::Check(s.loginRoot && !s.loginRoot->empty(),
                                   "VarnokHelper::Backend.LoginApiRootUrl is null or empty");
@@ -58,7 +59,8 @@ engine::Task<Result<T>> Post(bool social, std::string path, std::optional<TReque
     try {
         const State& s = FirstUse();
         std::string address = (social ? s.socialRoot : s.loginRoot).value_or("") + path;
-        call.emplace(s.rest->CallRestApi<T, TRequest>(std::move(address), std::move(request), std::move(token)));
+        call.emplace(
+            s.rest->CallRestApi<T, TRequest>(std::move(address), std::move(request), std::move(token)));
     } catch (const std::exception& failure) {
         TivraModule::TivraLogger::LogError(failure);
         failed = failure.what();
@@ -76,7 +78,8 @@ engine::Task<Result<CreateIdResponse>> Backend::CreateId() {
 }
 
 engine::Task<Result<LoginResponse>> Backend::Login(std::optional<LoginParam> param) {
-    if (!param) return Refuse<LoginResponse>(false, std::string(Tag) + ".Login param is null", "param is null");
+    if (!param)
+        return Refuse<LoginResponse>(false, std::string(Tag) + ".Login param is null", "param is null");
     return Post<LoginResponse, LoginParam>(false, "/auth/Login", std::move(param), std::nullopt);
 }
 
@@ -90,7 +93,8 @@ engine::Task<Result<DeleteIdResponse>> Backend::DeleteId(std::optional<std::stri
 engine::Task<Result<GetSocialIdResponse>> Backend::GetSocialId(std::optional<std::string> accessToken,
                                                                std::optional<GetSocialIdParam> param) {
     if (Empty(accessToken))
-        return Refuse<GetSocialIdResponse>(false, std::string(Tag) + ".GetSocialId accessToken is null or empty",
+        return Refuse<GetSocialIdResponse>(false,
+                                           std::string(Tag) + ".GetSocialId accessToken is null or empty",
                                            "accessToken is null or empty");
     if (!param)
         return Refuse<GetSocialIdResponse>(false, std::string(Tag) + ".GetSocialId param instance is null",
@@ -112,11 +116,12 @@ engine::Task<Result<LinkSocialIdResponse>> Backend::LinkSocialId(std::optional<s
                                                          std::move(accessToken));
 }
 
-engine::Task<Result<UnlinkSocialIdResponse>> Backend::UnlinkSocialId(std::optional<std::string> accessToken,
-                                                                     std::optional<UnlinkSocialIdParam> param) {
+engine::Task<Result<UnlinkSocialIdResponse>> Backend::UnlinkSocialId(
+    std::optional<std::string> accessToken, std::optional<UnlinkSocialIdParam> param) {
     if (Empty(accessToken))
         return Refuse<UnlinkSocialIdResponse>(
-            false, std::string(Tag) + ".UnlinkSocialId accessToken is null or empty", "accessToken is null or empty");
+            false, std::string(Tag) + ".UnlinkSocialId accessToken is null or empty",
+            "accessToken is null or empty");
     if (!param)
         return Refuse<UnlinkSocialIdResponse>(false, std::string(Tag) + ".UnlinkSocialId param is null",
                                               "param is null");

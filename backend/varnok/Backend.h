@@ -27,8 +27,8 @@ class Backend {
                                                                  std::optional<GetSocialIdParam> param);
     static engine::Task<Result<LinkSocialIdResponse>> LinkSocialId(std::optional<std::string> accessToken,
                                                                    std::optional<LinkSocialIdParam> param);
-    static engine::Task<Result<UnlinkSocialIdResponse>> UnlinkSocialId(std::optional<std::string> accessToken,
-                                                                       std::optional<UnlinkSocialIdParam> param);
+    static engine::Task<Result<UnlinkSocialIdResponse>> UnlinkSocialId(
+        std::optional<std::string> accessToken, std::optional<UnlinkSocialIdParam> param);
     // A HEAD of the section's loginUrl as it is now, with its time-out.
     static engine::Task<Result<bool>> CheckNetwork();
 

@@ -104,7 +104,8 @@ ReadOutcome CreateKey(const std::filesystem::path& file, Key& key) {
     {
         Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)};
         if (out.fd < 0 || !WriteAll(out.fd, key.data(), key.size()) || ::fsync(out.fd) != 0) {
-            Console::LogError(fmt::format("Keystore: cannot write {}: {}", temp.string(), std::strerror(errno)));
+            Console::LogError(
+                fmt::format("Keystore: cannot write {}: {}", temp.string(), std::strerror(errno)));
             std::filesystem::remove(temp, ec);
             return ReadOutcome::Failed;
         }
@@ -114,7 +115,8 @@ ReadOutcome CreateKey(const std::filesystem::path& file, Key& key) {
     std::filesystem::remove(temp, ec);
     if (linked != 0) {
         if (linkError == EEXIST) return ReadKey(file, key);
-        Console::LogError(fmt::format("Keystore: cannot create {}: {}", file.string(), std::strerror(linkError)));
+        Console::LogError(
+            fmt::format("Keystore: cannot create {}: {}", file.string(), std::strerror(linkError)));
         return ReadOutcome::Failed;
     }
     Fd folder{::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
@@ -202,11 +204,12 @@ std::optional<std::string> Keystore::Encrypt(std::string_view plain) {
     int n = 0;
     int total = 0;
     unsigned char* body = sealed.data() + NonceBytes;
-    bool ok = c.ctx != nullptr && EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) == 1 &&
-              EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key->data(), sealed.data()) == 1 &&
-              EVP_EncryptUpdate(c.ctx, body, &n, reinterpret_cast<const unsigned char*>(plain.data()),
-                                static_cast<int>(plain.size())) == 1;
+    bool ok =
+        c.ctx != nullptr && EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) == 1 &&
+        EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key->data(), sealed.data()) == 1 &&
+        EVP_EncryptUpdate(c.ctx, body, &n, reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size())) == 1;
     total = n;
     ok = ok && EVP_EncryptFinal_ex(c.ctx, body + total, &n) == 1;
     total += n;
@@ -233,11 +236,12 @@ std::optional<std::string> Keystore::Decrypt(std::string_view sealedText) {
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     CipherContext c;
     int n = 0;
-    bool ok = c.ctx != nullptr && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) == 1 &&
-              EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key->data(), bytes->data()) == 1 &&
-              EVP_DecryptUpdate(c.ctx, out, &n, body, static_cast<int>(length)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(TagBytes), tag.data()) == 1;
+    bool ok =
+        c.ctx != nullptr && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceBytes), nullptr) == 1 &&
+        EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key->data(), bytes->data()) == 1 &&
+        EVP_DecryptUpdate(c.ctx, out, &n, body, static_cast<int>(length)) == 1 &&
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(TagBytes), tag.data()) == 1;
     int total = n;
     // The tag is checked here: altered or foreign values end as none.
     ok = ok && EVP_DecryptFinal_ex(c.ctx, out + total, &n) == 1;

@@ -1,9 +1,8 @@
 // The account client against the local back-end: addresses, tokens, argument checks, the
 // section's time-out and the environment change, the probe, and every fault kind on each
 // login endpoint; and no log line of a whole run carries a secret.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <set>
 
@@ -57,8 +56,9 @@ TEST_F(AccountClientTest, CreateLoginAndDeleteCarryTheirTokensAndBodies) {
     const auto loginRequest = Requests()[1];
     EXPECT_EQ(HeaderOf(loginRequest, "Authorization"), "Bearer " + *created.data->accessToken);
     EXPECT_EQ(HeaderOf(loginRequest, "userId"), *created.data->userId);
-    EXPECT_EQ(loginRequest.body,
-              ordered_json({{"userId", *created.data->userId}, {"password", *created.data->password}}).dump());
+    EXPECT_EQ(
+        loginRequest.body,
+        ordered_json({{"userId", *created.data->userId}, {"password", *created.data->password}}).dump());
 
     auto deletion = AccountClient::DeleteId(*logged.data->accessToken);
     auto deleted = Await(deletion);
@@ -71,7 +71,8 @@ TEST_F(AccountClientTest, CreateLoginAndDeleteCarryTheirTokensAndBodies) {
 
     // No line of the run carries a secret.
     for (const auto& line : console_.Messages()) {
-        for (const std::string& secret : {*created.data->password, *created.data->accessToken, *logged.data->accessToken})
+        for (const std::string& secret :
+             {*created.data->password, *created.data->accessToken, *logged.data->accessToken})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
 }
@@ -96,9 +97,9 @@ TEST_F(AccountClientTest, TheSixAddressesAreTheRootsAndPathsJoinedAsText) {
     }));
     std::multiset<std::string> paths;
     for (const auto& request : Requests()) paths.insert(request.target);
-    EXPECT_EQ(paths, (std::multiset<std::string>{"/login//auth/CreateId", "/login//auth/Login", "/login//DeleteId",
-                                                 "/social/GetSocialId", "/social/LinkSocialId",
-                                                 "/social/UnlinkSocialId"}));
+    EXPECT_EQ(paths, (std::multiset<std::string>{"/login//auth/CreateId", "/login//auth/Login",
+                                                 "/login//DeleteId", "/social/GetSocialId",
+                                                 "/social/LinkSocialId", "/social/UnlinkSocialId"}));
     for (const auto& request : Requests()) {
         if (request.target == "/social/LinkSocialId") {
             EXPECT_EQ(request.body, R"({"socialType":"FACEBOOK","socialId":"fb-1","previousId":""})");
@@ -125,19 +126,20 @@ TEST_F(AccountClientTest, FailedArgumentChecksAnswerInvalidInputAndSendNothing) 
     };
     const std::string tag = "VarnokHelper::Backend.";
     const Case cases[] = {
-        {"Login", [&] { return now(AccountClient::Login(std::nullopt)); }, "param is null", "Login param is null"},
+        {"Login", [&] { return now(AccountClient::Login(std::nullopt)); }, "param is null",
+         "Login param is null"},
         {"DeleteId empty", [&] { return now(AccountClient::DeleteId("")); }, "accessToken is null or empty",
          "DeleteId accessToken is null or empty"},
-        {"DeleteId none", [&] { return now(AccountClient::DeleteId(std::nullopt)); }, "accessToken is null or empty",
-         "DeleteId accessToken is null or empty"},
+        {"DeleteId none", [&] { return now(AccountClient::DeleteId(std::nullopt)); },
+         "accessToken is null or empty", "DeleteId accessToken is null or empty"},
         {"GetSocialId token first", [&] { return now(AccountClient::GetSocialId("", std::nullopt)); },
          "accessToken is null or empty", "GetSocialId accessToken is null or empty"},
-        {"GetSocialId param", [&] { return now(AccountClient::GetSocialId("t", std::nullopt)); }, "param is null",
-         "GetSocialId param instance is null"},
+        {"GetSocialId param", [&] { return now(AccountClient::GetSocialId("t", std::nullopt)); },
+         "param is null", "GetSocialId param instance is null"},
         {"LinkSocialId token", [&] { return now(AccountClient::LinkSocialId(std::nullopt, std::nullopt)); },
          "accessToken is null or empty", "LinkSocialId accessToken is null or empty"},
-        {"LinkSocialId param", [&] { return now(AccountClient::LinkSocialId("t", std::nullopt)); }, "param is null",
-         "LinkSocialId param instance is null"},
+        {"LinkSocialId param", [&] { return now(AccountClient::LinkSocialId("t", std::nullopt)); },
+         "param is null", "LinkSocialId param instance is null"},
         {"UnlinkSocialId token", [&] { return now(AccountClient::UnlinkSocialId("", std::nullopt)); },
          "accessToken is null or empty", "UnlinkSocialId accessToken is null or empty"},
         {"UnlinkSocialId param", [&] { return now(AccountClient::UnlinkSocialId("t", std::nullopt)); },
@@ -171,7 +173,8 @@ TEST_F(AccountClientTest, TheTimeOutIsTheSectionsOr15) {
         console_.Clear();
         EXPECT_EQ(AccountClient::RestApi().timeoutSec(), c.seconds);
         EXPECT_EQ(Backend::VarnokConfig::TimeOutSec(), static_cast<int>(c.seconds));
-        EXPECT_FALSE(Lines(fmt::format("VarnokHelper::WendoBackend::Initialized/timeoutSec:{}", c.seconds)).empty());
+        EXPECT_FALSE(
+            Lines(fmt::format("VarnokHelper::WendoBackend::Initialized/timeoutSec:{}", c.seconds)).empty());
     }
 }
 
@@ -213,8 +216,10 @@ TEST_F(AccountClientTest, WithoutASectionTheProbeIsRefusedAndTheEndpointsPostToT
     console_.Clear();
     auto created = AccountClient::CreateId();
     auto result = Await(created);
-    EXPECT_TRUE(console_.Contains(engine::LogType::Error, "VarnokHelper::Backend.LoginApiRootUrl is null or empty"));
-    EXPECT_TRUE(console_.Contains(engine::LogType::Error, "VarnokHelper::Backend.SocialApiRootUrl is null or empty"));
+    EXPECT_TRUE(
+        console_.Contains(engine::LogType::Error, "VarnokHelper::Backend.LoginApiRootUrl is null or empty"));
+    EXPECT_TRUE(
+        console_.Contains(engine::LogType::Error, "VarnokHelper::Backend.SocialApiRootUrl is null or empty"));
     EXPECT_EQ(result.error, ErrorCode::InternalError) << "\"/auth/CreateId\" is no address";
     EXPECT_EQ(AccountClient::RestApi().timeoutSec(), 15.0f);
 }
@@ -238,20 +243,80 @@ TEST_F(AccountClientTest, EveryFaultKindOnEachLoginEndpointEndsWithAClearOutcome
         ErrorCode error;
     };
     const Kind kinds[] = {
-        {"status", [](Fault& f) { f.kind = FaultKind::Status; f.status = 503; }, ErrorCode::NetworkError},
-        {"blank", [](Fault& f) { f.kind = FaultKind::Body; f.shape = TivraBackend::BodyShape::Blank; }, ErrorCode::NetworkError},
-        {"[]", [](Fault& f) { f.kind = FaultKind::Body; f.shape = TivraBackend::BodyShape::EmptyArray; }, ErrorCode::DeserializeFailed},
-        {"{}", [](Fault& f) { f.kind = FaultKind::Body; f.shape = TivraBackend::BodyShape::EmptyObject; }, ErrorCode::ServerError},
-        {"not JSON", [](Fault& f) { f.kind = FaultKind::Body; f.shape = TivraBackend::BodyShape::NotJson; }, ErrorCode::DeserializeFailed},
-        {"garbage", [](Fault& f) { f.kind = FaultKind::Body; f.shape = TivraBackend::BodyShape::Garbage; }, ErrorCode::DeserializeFailed},
-        {"truncated", [](Fault& f) { f.kind = FaultKind::Body; f.shape = TivraBackend::BodyShape::TruncatedJson; }, ErrorCode::DeserializeFailed},
-        {"wrong types", [](Fault& f) { f.kind = FaultKind::WrongTypes; f.members = {{"result", TivraBackend::JsonSwap::Array}}; }, ErrorCode::DeserializeFailed},
-        {"result word", [](Fault& f) { f.kind = FaultKind::ResultWord; f.result = "SUCCESS"; }, ErrorCode::ServerError},
-        {"cut", [](Fault& f) { f.kind = FaultKind::Cut; f.cutAfter = 5; }, ErrorCode::NetworkError},
+        {"status",
+         [](Fault& f) {
+             f.kind = FaultKind::Status;
+             f.status = 503;
+         },
+         ErrorCode::NetworkError},
+        {"blank",
+         [](Fault& f) {
+             f.kind = FaultKind::Body;
+             f.shape = TivraBackend::BodyShape::Blank;
+         },
+         ErrorCode::NetworkError},
+        {"[]",
+         [](Fault& f) {
+             f.kind = FaultKind::Body;
+             f.shape = TivraBackend::BodyShape::EmptyArray;
+         },
+         ErrorCode::DeserializeFailed},
+        {"{}",
+         [](Fault& f) {
+             f.kind = FaultKind::Body;
+             f.shape = TivraBackend::BodyShape::EmptyObject;
+         },
+         ErrorCode::ServerError},
+        {"not JSON",
+         [](Fault& f) {
+             f.kind = FaultKind::Body;
+             f.shape = TivraBackend::BodyShape::NotJson;
+         },
+         ErrorCode::DeserializeFailed},
+        {"garbage",
+         [](Fault& f) {
+             f.kind = FaultKind::Body;
+             f.shape = TivraBackend::BodyShape::Garbage;
+         },
+         ErrorCode::DeserializeFailed},
+        {"truncated",
+         [](Fault& f) {
+             f.kind = FaultKind::Body;
+             f.shape = TivraBackend::BodyShape::TruncatedJson;
+         },
+         ErrorCode::DeserializeFailed},
+        {"wrong types",
+         [](Fault& f) {
+             f.kind = FaultKind::WrongTypes;
+             f.members = {{"result", TivraBackend::JsonSwap::Array}};
+         },
+         ErrorCode::DeserializeFailed},
+        {"result word",
+         [](Fault& f) {
+             f.kind = FaultKind::ResultWord;
+             f.result = "SUCCESS";
+         },
+         ErrorCode::ServerError},
+        {"cut",
+         [](Fault& f) {
+             f.kind = FaultKind::Cut;
+             f.cutAfter = 5;
+         },
+         ErrorCode::NetworkError},
         // Twice: a connection kept from the last request that dies at once is tried again.
-        {"reset", [](Fault& f) { f.kind = FaultKind::Reset; f.times = 2; }, ErrorCode::NetworkError},
+        {"reset",
+         [](Fault& f) {
+             f.kind = FaultKind::Reset;
+             f.times = 2;
+         },
+         ErrorCode::NetworkError},
         {"stall", [](Fault& f) { f.kind = FaultKind::Stall; }, ErrorCode::NetworkError},
-        {"drip", [](Fault& f) { f.kind = FaultKind::Drip; f.milliseconds = 400; }, ErrorCode::NetworkError},
+        {"drip",
+         [](Fault& f) {
+             f.kind = FaultKind::Drip;
+             f.milliseconds = 400;
+         },
+         ErrorCode::NetworkError},
     };
     for (const Endpoint& endpoint : endpoints) {
         for (const Kind& kind : kinds) {
@@ -269,9 +334,11 @@ TEST_F(AccountClientTest, EveryFaultKindOnEachLoginEndpointEndsWithAClearOutcome
             kind.set(fault);
             backend_->AddFault(fault);
             auto call = endpoint.call();
-            Result<> result = Await(call, 0.05);
-            EXPECT_EQ(result.error, kind.error) << Backend::ErrorCodeExtensions::Name(result.error) << " "
-                                                << result.message;
+            // Game time runs only where silence is to be measured.
+            const bool silent = fault.kind == FaultKind::Stall || fault.kind == FaultKind::Drip;
+            Result<> result = Await(call, silent ? 0.05 : 0.0);
+            EXPECT_EQ(result.error, kind.error)
+                << Backend::ErrorCodeExtensions::Name(result.error) << " " << result.message;
             EXPECT_EQ(VarnokHelper::CurrentState(), Backend::LoginState::TryConnect);
         }
     }

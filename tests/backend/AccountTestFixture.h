@@ -17,11 +17,11 @@
 #include "engine/core/Resources.h"
 #include "engine/keystore/Keystore.h"
 #include "engine/net/WebRequests.h"
+#include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/network/WebRequestHelper.h"
 #include "server/AccountServices.h"
 #include "server/Backend.h"
 #include "tests/platform/LoggedTestWorld.h"
-#include "foundation/diagnostics/TivraConstants.h"
 #include "tests/support/FramePump.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/http/NetworkFrames.h"
@@ -90,7 +90,8 @@ class AccountTest : public ::testing::Test {
     // Runs frames (of `delta` seconds of game time) until the task ends.
     template <typename T>
     T Await(engine::Task<T>& task, double delta = 0.0) {
-        bool done = testing_support::NetworkFramesUntil(pump_, [&] { return task.IsCompleted(); }, delta);
+        bool done = testing_support::NetworkFramesUntil(
+            pump_, [&] { return task.IsCompleted(); }, delta);
         EXPECT_TRUE(done) << "the task never ended";
         if (!done) return T{};
         return task.Result();

@@ -84,15 +84,24 @@ TEST_F(ConfigTest, SectionLookupsGiveNoneWithTheirLogLines) {
         engine::LogType kind;
     };
     const Case cases[] = {
-        {"no dev block", Environment::Development, "varnok",
-         {"------- not contains env key : dev", "------- envConfig is null dev"}, engine::LogType::Error},
-        {"only in production", Environment::Staging, "onlyProduction",
-         {"------- not contains config key : onlyProduction"}, engine::LogType::Log},
+        {"no dev block",
+         Environment::Development,
+         "varnok",
+         {"------- not contains env key : dev", "------- envConfig is null dev"},
+         engine::LogType::Error},
+        {"only in production",
+         Environment::Staging,
+         "onlyProduction",
+         {"------- not contains config key : onlyProduction"},
+         engine::LogType::Log},
         {"a text", Environment::Staging, "asText", {}, engine::LogType::Log},
         {"a number", Environment::Staging, "asNumber", {}, engine::LogType::Log},
         {"null", Environment::Staging, "asNull", {}, engine::LogType::Log},
-        {"undefined environment", static_cast<Environment>(7), "varnok",
-         {"------- not contains env key : ", "------- envConfig is null "}, engine::LogType::Error},
+        {"undefined environment",
+         static_cast<Environment>(7),
+         "varnok",
+         {"------- not contains env key : ", "------- envConfig is null "},
+         engine::LogType::Error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +199,8 @@ std::string ReadText(const std::filesystem::path& file) {
 
 TEST_F(ConfigTest, TheShippedAssetsAddressesMeetTheBackEndsRoutes) {
     StartServer();
-    const std::string shipped = ReadText(std::filesystem::path(TIVRA_ASSETS_DIR) / "wendo.configuration.json");
+    const std::string shipped =
+        ReadText(std::filesystem::path(TIVRA_ASSETS_DIR) / "wendo.configuration.json");
     auto tree = ordered_json::parse(shipped);
     EXPECT_EQ(tree["TargetEnv"], "dev");
     const auto& dev = tree["configs"]["dev"];
@@ -199,7 +209,8 @@ TEST_F(ConfigTest, TheShippedAssetsAddressesMeetTheBackEndsRoutes) {
         for (const auto& [member, value] : section.items()) {
             EXPECT_FALSE(value.is_null()) << key << "." << member;
             if (value.is_string() && value.get<std::string>().rfind("http", 0) == 0) {
-                EXPECT_EQ(value.get<std::string>().rfind("http://127.0.0.1:47315/", 0), 0u) << key << "." << member;
+                EXPECT_EQ(value.get<std::string>().rfind("http://127.0.0.1:47315/", 0), 0u)
+                    << key << "." << member;
             }
         }
     }
@@ -243,7 +254,8 @@ TEST_F(ConfigTest, TheShippedAssetsAddressesMeetTheBackEndsRoutes) {
     }
     auto remote = ConfigManager::GetConfig<ordered_json>("remoteconfig");
     ASSERT_TRUE(remote.has_value());
-    auto settings = ordered_json::parse(ReadText(std::filesystem::path(TIVRA_ASSETS_DIR) / "backend" / "settings.json"));
+    auto settings =
+        ordered_json::parse(ReadText(std::filesystem::path(TIVRA_ASSETS_DIR) / "backend" / "settings.json"));
     EXPECT_EQ((*remote)["apiKey"], settings["remoteConfigApiKey"]) << "the key the local back-end expects";
 }
 

@@ -35,15 +35,30 @@ TEST_F(AccountTest, TheHeaderSetCarriesTheAccountAndTheGivenOrTheSessionsToken) 
         std::vector<std::string> headers;
     };
     const Case cases[] = {
-        {"no account, no token", std::nullopt, std::nullopt, std::nullopt,
+        {"no account, no token",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
          {"Content-Type=application/json", "userId="}},
-        {"given token", "u-1", std::nullopt, "t-given",
+        {"given token",
+         "u-1",
+         std::nullopt,
+         "t-given",
          {"Content-Type=application/json", "userId=u-1", "Authorization=Bearer t-given"}},
-        {"session token", "u-1", "t-session", std::nullopt,
+        {"session token",
+         "u-1",
+         "t-session",
+         std::nullopt,
          {"Content-Type=application/json", "userId=u-1", "Authorization=Bearer t-session"}},
-        {"given wins", "u-1", "t-session", "t-given",
+        {"given wins",
+         "u-1",
+         "t-session",
+         "t-given",
          {"Content-Type=application/json", "userId=u-1", "Authorization=Bearer t-given"}},
-        {"empty given falls back", "u-1", "t-session", "",
+        {"empty given falls back",
+         "u-1",
+         "t-session",
+         "",
          {"Content-Type=application/json", "userId=u-1", "Authorization=Bearer t-session"}},
         {"empty session token", std::nullopt, "", "", {"Content-Type=application/json", "userId="}},
     };
@@ -93,7 +108,7 @@ TEST_F(AccountTest, HeadersIsACopyAndSetHeaderAndContainsKeyCheckTheirKeys) {
 
 class RestCoreTest : public AccountTest {
   protected:
-    Result<CreateIdResponse> CreateId(double delta = 0.05, std::optional<std::string> token = std::nullopt) {
+    Result<CreateIdResponse> CreateId(double delta = 0.0, std::optional<std::string> token = std::nullopt) {
         WendoBackend rest("Test", 1.0f);
         auto call = rest.CallRestApi<CreateIdResponse>(backend_->Url("/varnok/auth/CreateId"),
                                                        std::optional<std::string>(), token);
@@ -120,7 +135,8 @@ TEST_F(RestCoreTest, TheBackEndReceivesTheHeaderSetAndNoBodyForAnEmptyRequest) {
     EXPECT_EQ(HeaderOf(sent, "Content-Type"), "application/json");
     EXPECT_EQ(HeaderOf(sent, "userId"), "u-9");
     EXPECT_EQ(HeaderOf(sent, "Authorization"), "Bearer t-9");
-    EXPECT_TRUE(Lines("Test::CallRestApi::Called/url:" + backend_->Url("/varnok/auth/CreateId")).size() == 1u);
+    EXPECT_TRUE(Lines("Test::CallRestApi::Called/url:" + backend_->Url("/varnok/auth/CreateId")).size() ==
+                1u);
     EXPECT_TRUE(Lines("Test::CallRestApi::Respond/url:").size() == 1u);
 }
 
@@ -152,8 +168,9 @@ TEST_F(RestCoreTest, EveryOutcomeMapsToItsCodeAndMessage) {
     const std::string expiry = "Invalid authentication credentials";
     const MappingCase cases[] = {
         {"success", nullptr, ErrorCode::None, "", false, true},
-        {"transport error text", status(500, "boom"), ErrorCode::NetworkError, "HTTP/1.1 500 Internal Server Error",
-         false, false, "Test::CallRestApi::NetworkError/error:HTTP/1.1 500 Internal Server Error/resultStr:boom"},
+        {"transport error text", status(500, "boom"), ErrorCode::NetworkError,
+         "HTTP/1.1 500 Internal Server Error", false, false,
+         "Test::CallRestApi::NetworkError/error:HTTP/1.1 500 Internal Server Error/resultStr:boom"},
         {"401 with the expiry text", status(401, R"({"result":"failure","reason":")" + expiry + "\"}"),
          ErrorCode::NetworkError, "HTTP/1.1 401 Unauthorized"},
         {"empty 200 body", shape(BodyShape::Blank), ErrorCode::NetworkError, "result is empty", false, false,
@@ -162,27 +179,54 @@ TEST_F(RestCoreTest, EveryOutcomeMapsToItsCodeAndMessage) {
          "Test::CallRestApi::SessionExpired/error:session expired"},
         {"expiry in a failure record", status(200, R"({"result":"failure","reason":")" + expiry + "\"}"),
          ErrorCode::SessionExpired, "session expired", true},
-        {"expiry quoted by a success", status(200, R"({"result":"success","reason":"","userId":")" + expiry + "\"}"),
-         ErrorCode::None, "", false, true},
+        {"expiry quoted by a success",
+         status(200, R"({"result":"success","reason":"","userId":")" + expiry + "\"}"), ErrorCode::None, "",
+         false, true},
         {"[]", shape(BodyShape::EmptyArray), ErrorCode::DeserializeFailed, "*", false, false,
          "Test::CallRestApi::DeserializeFailed/error:"},
         {"{}", shape(BodyShape::EmptyObject), ErrorCode::ServerError, "", false, true},
         {"not JSON", shape(BodyShape::NotJson), ErrorCode::DeserializeFailed, "json is invalid"},
         {"garbage", shape(BodyShape::Garbage), ErrorCode::DeserializeFailed, "json is invalid"},
         {"truncated", shape(BodyShape::TruncatedJson), ErrorCode::DeserializeFailed, "json is invalid"},
-        {"Success", [](Fault& f) { f.kind = FaultKind::ResultWord; f.result = "Success"; f.reason = "letter case"; },
+        {"Success",
+         [](Fault& f) {
+             f.kind = FaultKind::ResultWord;
+             f.result = "Success";
+             f.reason = "letter case";
+         },
          ErrorCode::ServerError, "letter case", false, true},
-        {"no result", [](Fault& f) { f.kind = FaultKind::ResultWord; f.result = std::nullopt; },
+        {"no result",
+         [](Fault& f) {
+             f.kind = FaultKind::ResultWord;
+             f.result = std::nullopt;
+         },
          ErrorCode::ServerError, "", false, true},
-        {"wrong member type", [](Fault& f) { f.kind = FaultKind::WrongTypes; f.members = {{"userId", TivraBackend::JsonSwap::Number}}; },
+        {"wrong member type",
+         [](Fault& f) {
+             f.kind = FaultKind::WrongTypes;
+             f.members = {{"userId", TivraBackend::JsonSwap::Number}};
+         },
          ErrorCode::DeserializeFailed, "*"},
         {"stalled", [](Fault& f) { f.kind = FaultKind::Stall; }, ErrorCode::NetworkError, "timeout"},
-        {"dripping", [](Fault& f) { f.kind = FaultKind::Drip; f.milliseconds = 400; }, ErrorCode::NetworkError,
-         "timeout"},
-        {"delayed", [](Fault& f) { f.kind = FaultKind::Delay; f.milliseconds = 150; }, ErrorCode::None, "", false,
-         true},
+        {"dripping",
+         [](Fault& f) {
+             f.kind = FaultKind::Drip;
+             f.milliseconds = 400;
+         },
+         ErrorCode::NetworkError, "timeout"},
+        {"delayed",
+         [](Fault& f) {
+             f.kind = FaultKind::Delay;
+             f.milliseconds = 150;
+         },
+         ErrorCode::None, "", false, true},
         {"cut", [](Fault& f) { f.kind = FaultKind::Cut; }, ErrorCode::NetworkError, "*"},
-        {"reset", [](Fault& f) { f.kind = FaultKind::Reset; f.times = 2; }, ErrorCode::NetworkError, "*"},
+        {"reset",
+         [](Fault& f) {
+             f.kind = FaultKind::Reset;
+             f.times = 2;
+         },
+         ErrorCode::NetworkError, "*"},
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,14 +242,16 @@ TEST_F(RestCoreTest, EveryOutcomeMapsToItsCodeAndMessage) {
         console_.Clear();
         // Game time runs only where silence is to be measured.
         auto result = CreateId(c.message == "timeout" ? 0.05 : 0.0);
-        EXPECT_EQ(result.error, c.error) << Backend::ErrorCodeExtensions::Name(result.error) << " " << result.message;
+        EXPECT_EQ(result.error, c.error)
+            << Backend::ErrorCodeExtensions::Name(result.error) << " " << result.message;
         if (c.message == "*") {
             EXPECT_FALSE(result.message.empty());
         } else {
             EXPECT_EQ(result.message, c.message);
         }
         EXPECT_EQ(result.data.has_value(), c.data);
-        EXPECT_EQ(VarnokHelper::CurrentState(), c.expired ? LoginState::SessionExpired : LoginState::Connected);
+        EXPECT_EQ(VarnokHelper::CurrentState(),
+                  c.expired ? LoginState::SessionExpired : LoginState::Connected);
         if (c.logged != nullptr) {
             EXPECT_FALSE(Lines(c.logged).empty()) << c.logged;
         }
@@ -220,8 +266,8 @@ TEST_F(RestCoreTest, A401ExpiryAnswerOfTheBackEndIsANetworkErrorAndA200OneEndsTh
     VarnokHelper::SetCurrentState(LoginState::Connected);
     WendoBackend rest("Test", 5.0f);
     services_->SetExpiryStatus(401);
-    auto refused = rest.CallRestApi<Backend::DeleteIdResponse>(backend_->Url("/varnok/DeleteId"),
-                                                               std::optional<std::string>(""), "unknown-token");
+    auto refused = rest.CallRestApi<Backend::DeleteIdResponse>(
+        backend_->Url("/varnok/DeleteId"), std::optional<std::string>(""), "unknown-token");
     auto first = Await(refused);
     EXPECT_EQ(first.error, ErrorCode::NetworkError);
     EXPECT_EQ(first.message, "HTTP/1.1 401 Unauthorized");
@@ -230,8 +276,8 @@ TEST_F(RestCoreTest, A401ExpiryAnswerOfTheBackEndIsANetworkErrorAndA200OneEndsTh
     services_->SetExpiryStatus(200);
     int raised = 0;
     VarnokHelper::OnSessionExpired().Add([&] { ++raised; });
-    auto expired = rest.CallRestApi<Backend::DeleteIdResponse>(backend_->Url("/varnok/DeleteId"),
-                                                               std::optional<std::string>(""), "unknown-token");
+    auto expired = rest.CallRestApi<Backend::DeleteIdResponse>(
+        backend_->Url("/varnok/DeleteId"), std::optional<std::string>(""), "unknown-token");
     auto second = Await(expired);
     EXPECT_EQ(second.error, ErrorCode::SessionExpired);
     EXPECT_EQ(second.message, "session expired");
@@ -247,14 +293,16 @@ TEST_F(RestCoreTest, AStoppedRequestAndABadAddressAreInternalErrors) {
                                                    std::optional<std::string>(), std::nullopt);
     ASSERT_TRUE(testing_support::NetworkFramesUntil(
         pump_, [] { return !TivraModule::Network::WebRequestHelper::RunningRequests().empty(); }));
-    TivraModule::Network::WebRequestHelper::StopRequest(TivraModule::Network::WebRequestHelper::RunningRequests()[0]);
+    TivraModule::Network::WebRequestHelper::StopRequest(
+        TivraModule::Network::WebRequestHelper::RunningRequests()[0]);
     auto stopped = Await(call);
     EXPECT_EQ(stopped.error, ErrorCode::InternalError);
     EXPECT_EQ(stopped.message, "Canceled");
     EXPECT_FALSE(Lines("Test::CallRestApi::Exception/error:Canceled").empty());
     backend_->ReleaseStalled();
 
-    auto bad = rest.CallRestApi<CreateIdResponse>("no address at all", std::optional<std::string>(), std::nullopt);
+    auto bad =
+        rest.CallRestApi<CreateIdResponse>("no address at all", std::optional<std::string>(), std::nullopt);
     auto malformed = Await(bad);
     EXPECT_EQ(malformed.error, ErrorCode::InternalError);
     EXPECT_FALSE(malformed.message.empty());

@@ -107,9 +107,11 @@ TEST_F(SessionTest, WaitReadyWaitsForTheStartUpAndThroughADuplicateLogin) {
     };
     const Case cases[] = {
         {LoginState::Connected, true, "VarnokHelper :: success end WaitReady : CurrentState == Connected"},
-        {LoginState::Disconnected, false, "VarnokHelper :: fail end WaitReady : CurrentState == Disconnected"},
+        {LoginState::Disconnected, false,
+         "VarnokHelper :: fail end WaitReady : CurrentState == Disconnected"},
         {LoginState::TryConnect, false, "VarnokHelper :: fail end WaitReady : CurrentState == TryConnect"},
-        {LoginState::SessionExpired, false, "VarnokHelper :: fail end WaitReady : CurrentState == SessionExpired"},
+        {LoginState::SessionExpired, false,
+         "VarnokHelper :: fail end WaitReady : CurrentState == SessionExpired"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -132,7 +134,8 @@ TEST_F(SessionTest, WaitReadyWaitsForTheStartUpAndThroughADuplicateLogin) {
         LoginState end;
         bool answer;
     };
-    for (const Resolution& r : {Resolution{LoginState::Connected, true}, Resolution{LoginState::Disconnected, false}}) {
+    for (const Resolution& r :
+         {Resolution{LoginState::Connected, true}, Resolution{LoginState::Disconnected, false}}) {
         SCOPED_TRACE(VarnokHelper::StateName(r.end));
         VarnokHelper::ResetForTests();
         console_.Clear();
@@ -180,7 +183,8 @@ TEST_F(SessionTest, TheSavedCredentialsAreSealedAndOpenInTheNextRun) {
     NewProcess();
     EXPECT_EQ(VarnokHelper::UserId(), "u-5a3e91");
 
-    for (const auto& line : console_.Messages()) EXPECT_EQ(line.find("pw-Zq81-secret"), std::string::npos) << line;
+    for (const auto& line : console_.Messages())
+        EXPECT_EQ(line.find("pw-Zq81-secret"), std::string::npos) << line;
 }
 
 TEST_F(SessionTest, ALegacyPlainRecordIsSealedAtFirstRead) {
@@ -201,9 +205,10 @@ TEST_F(SessionTest, AValueThatNoLongerOpensIsKeptAsideAndReadsAsNoAccount) {
     };
     const Case cases[] = {
         {"key file lost", [] { std::filesystem::remove(engine::Keystore::KeyFile()); }, std::nullopt},
-        {"not sealed", [] { engine::PlayerPrefs::SetString(VarnokHelper::LoginInfoKey, "garbage"); }, "garbage"},
-        {"broken legacy record", [] { engine::PlayerPrefs::SetString(VarnokHelper::LoginInfoKey, "{\"userId\":"); },
-         "{\"userId\":"},
+        {"not sealed", [] { engine::PlayerPrefs::SetString(VarnokHelper::LoginInfoKey, "garbage"); },
+         "garbage"},
+        {"broken legacy record",
+         [] { engine::PlayerPrefs::SetString(VarnokHelper::LoginInfoKey, "{\"userId\":"); }, "{\"userId\":"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +219,8 @@ TEST_F(SessionTest, AValueThatNoLongerOpensIsKeptAsideAndReadsAsNoAccount) {
         console_.Clear();
         EXPECT_EQ(VarnokHelper::UserId(), std::nullopt);
         EXPECT_FALSE(VarnokHelper::Info().has_value());
-        EXPECT_EQ(engine::PlayerPrefs::GetString(VarnokHelper::CorruptLoginInfoKey, ""), c.aside.value_or(sealed));
+        EXPECT_EQ(engine::PlayerPrefs::GetString(VarnokHelper::CorruptLoginInfoKey, ""),
+                  c.aside.value_or(sealed));
         EXPECT_FALSE(engine::PlayerPrefs::HasKey(VarnokHelper::LoginInfoKey));
         EXPECT_TRUE(console_.Contains(engine::LogType::Error, "kept under VARNOK_LOGIN_INFO.corrupt"));
         EXPECT_EQ(console_.Count(engine::LogType::Error), 1u) << "one line, on the first read only";

@@ -68,7 +68,8 @@ TEST_F(KeystoreTest, TheKeyFileIsMadeOnceByTheFirstSealPrivateAndKeptAcrossRuns)
     EXPECT_EQ(std::filesystem::last_write_time(KeyFile()), firstKey);
 
     // A key file someone widened is made private again when read.
-    std::filesystem::permissions(KeyFile(), std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+    std::filesystem::permissions(KeyFile(),
+                                 std::filesystem::perms::group_read | std::filesystem::perms::others_read,
                                  std::filesystem::perm_options::add);
     Keystore::ResetForTests();
     EXPECT_EQ(Keystore::Decrypt(*sealed), "secret");
@@ -86,14 +87,14 @@ TEST_F(KeystoreTest, AnythingNotSealedWithThisKeyOpensAsNone) {
         "",
         "the credentials",
         R"({"userId":"u"})",
-        sealed->substr(3),                        // no prefix
-        "v2:" + sealed->substr(3),                // another format
-        sealed->substr(0, sealed->size() - 4),    // truncated
-        flipped,                                  // nonce changed
-        lastFlipped,                              // tag changed
+        sealed->substr(3),                      // no prefix
+        "v2:" + sealed->substr(3),              // another format
+        sealed->substr(0, sealed->size() - 4),  // truncated
+        flipped,                                // nonce changed
+        lastFlipped,                            // tag changed
         "v1:***not base64***",
         "v1:",
-        "v1:QUJD",                                // shorter than nonce and tag
+        "v1:QUJD",  // shorter than nonce and tag
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
