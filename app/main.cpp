@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/BackendOrigin.h"
+#include "backend/varnok/VarnokConfig.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Console.h"
@@ -91,6 +92,7 @@ void RegisterModules() {
     engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "PackageJsonSerializer.Initialize",
                               [] { TivraModule::SimpleJsonBase::PackageJsonSerializer::Initialize(); });
     TivraPlatform::RegisterStartupHooks();
+    Backend::VarnokConfig::RegisterStartupHooks();
     // The game's own registration: the loggers' gates, the counters, bridges, senders and
     // module contexts, the update-check sources, each in its load phase.
     Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();

@@ -1,8 +1,10 @@
 #pragma once
-// The account service's start-up registrations: the duplicate-login resolver and the
-// social-login bridges; the end of its start-up and its readiness. Stand-ins: what is handed
-// over is recorded, in order; nothing logs in, so nothing raises OnCompleteInit (tests do)
-// and WaitReady answers false unless a readiness answer is installed.
+// The account session manager's state: the login state and its session-expired end, the
+// saved credentials (sealed by the keystore), the session token, the held server account of
+// a duplicate login, the completion callbacks and their failure reasons, readiness, the
+// registry of social-login bridges and the readiness wait. The login flows that fill it
+// come with their own items; until then the resolver is recorded and the account deletion
+// is a scripted stand-in. Main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "engine/core/Event.h"
 #include "engine/tasks/Task.h"
 #include "foundation/diagnostics/TivraResult.h"
+#include "foundation/storage/JsonMapping.h"
 
 namespace Backend {
 
@@ -21,6 +24,9 @@ class LoginBridge {
     enum class TYPE : std::int32_t { NONE = 0, FACEBOOK = 1, APPLE = 2, GOOGLE = 3 };
     virtual ~LoginBridge() = default;
     virtual TYPE Type() const = 0;
+
+    // "NONE", "FACEBOOK", "APPLE", "GOOGLE"; the number for any other value.
+    static std::string TypeName(TYPE type);
 };
 
 class FacebookLoginBridge final : public LoginBridge {
@@ -31,6 +37,14 @@ class FacebookLoginBridge final : public LoginBridge {
 class GoogleLoginBridge final : public LoginBridge {
   public:
     TYPE Type() const override { return TYPE::GOOGLE; }
+};
+
+enum class LoginState : std::int32_t {
+    Connected = 0,
+    DuplicateLogin = 1,
+    Disconnected = 2,
+    TryConnect = 3,
+    SessionExpired = 4,
 };
 
 enum class LoginResult : std::int32_t {
@@ -50,37 +64,103 @@ class DuplicateLoginResolver {
 
 class VarnokHelper {
   public:
+    static constexpr const char* LoginInfoKey = "VARNOK_LOGIN_INFO";
+    // Where a saved login that no longer opens is kept aside.
+    static constexpr const char* CorruptLoginInfoKey = "VARNOK_LOGIN_INFO.corrupt";
+    static constexpr const char* LoggedInTypeKey = "LH_LOGGEDIN_TYPE";
+
+    // The account's credentials.
+    struct LoginInfo {
+        std::optional<std::string> userId;
+        std::optional<std::string> password;
+        TIVRA_JSON_FIELDS(LoginInfo, userId, password)
+    };
+
+    static const char* StateName(LoginState state);
+
     // Null is refused with a warning.
     static void SetDuplicateLoginResolver(std::shared_ptr<DuplicateLoginResolver> resolver);
-    static void AddLoginBridge(std::shared_ptr<LoginBridge> bridge);
-
-    // What was received, in order (the resolvers as handed over, the current one last).
     static std::vector<std::shared_ptr<DuplicateLoginResolver>> ReceivedResolvers();
+
+    // Bridge registry: a null bridge fails its check, a second bridge of a registered type
+    // is refused (an error line) and the first stays.
+    static void AddLoginBridge(std::shared_ptr<LoginBridge> bridge);
+    // None for NONE and for a type without a bridge.
+    static std::shared_ptr<LoginBridge> GetLoginBridge(LoginBridge::TYPE type);
+    // The registered bridges in registration order.
     static std::vector<std::shared_ptr<LoginBridge>> LoginBridges();
 
+    // Callback lists: handlers are added to and removed from them directly.
+    static engine::Event<>& OnBeforeInit();
     // Raised once the account start-up has finished, whatever its outcome.
     static engine::Event<LoginResult, LoginBridge::TYPE>& OnCompleteInit();
-    // Waits for the account start-up; true when logged in.
-    static engine::Task<bool> WaitReady();
-    using ReadyPort = std::function<engine::Task<bool>()>;
-    // Empty restores the default answer (false).
-    static void SetReadyPort(ReadyPort port);
+    static engine::Event<LoginResult, LoginBridge::TYPE>& OnCompleteSocialLogin();
+    static engine::Event<>& OnCompleteSocialLogout();
+    // Raised when the state changes into SessionExpired, before the change.
+    static engine::Event<>& OnSessionExpired();
 
-    // The saved login's user id; none until a login is saved (scripted by tests).
+    // The last failure reasons (none after a success).
+    static std::optional<std::string>& OnCompleteInitFailReason();
+    static std::optional<std::string>& OnCompleteSocialLoginFailReason();
+    static std::optional<std::string>& OnCompleteResolveDuplicateLoginFailReason();
+
+    static LoginState CurrentState();
+    // Into SessionExpired from another state raises OnSessionExpired first; a repeat raises nothing.
+    static void SetCurrentState(LoginState state);
+    static std::optional<std::string> AccessToken();
+    static void SetAccessToken(std::optional<std::string> token);
+    static bool IsInitFinished();
+    static void SetIsInitFinished(bool finished);
+
+    // Read: the saved credentials, loaded once (a legacy plain record is sealed at once; a
+    // value that does not open is kept aside under CorruptLoginInfoKey and reads as none).
+    // Write: held, and when not none sealed under "VARNOK_LOGIN_INFO" and the store saved;
+    // none changes nothing saved.
+    static std::optional<LoginInfo> Info();
+    static void SetInfo(std::optional<LoginInfo> info);
+    static std::optional<LoginInfo> ServerInfo();
+    static void SetServerInfo(std::optional<LoginInfo> info);
+    static std::optional<std::string> ServerAccessToken();
+    static void SetServerAccessToken(std::optional<std::string> token);
+
+    // The saved login's user id; none until a login is saved.
     static std::optional<std::string> UserId();
-    static void SetUserId(std::optional<std::string> userId);
-    // Connected with an access token; false until the account service lands.
+    // Connected with an access token.
     static bool IsReady();
-    static void SetIsReady(bool ready);
+    // Why IsReady is false; empty when it is true.
+    static std::string IsReadyFalseReason();
+    static bool IsReadyToSocialLogin();
+    // The saved "LH_LOGGEDIN_TYPE" (NONE when absent); the setter logs, stores and saves.
+    static LoginBridge::TYPE LoggedInType();
+    static void SetLoggedInType(LoginBridge::TYPE type);
+    static bool IsSocialLoggedIn();
+
+    // Waits (a frame at a time) for the start-up login to end; true when connected. A
+    // duplicate login being resolved is waited out: true once connected, false when it
+    // ends otherwise.
+    static engine::Task<bool> WaitReady();
+    // The state becomes SessionExpired; token and credentials stay. Success.
+    static std::int32_t SetSessionExpire();
+
     // Deletes the server account. The stand-in answers on a later frame with the scripted
     // outcome, by default a failure ("not supported"), and counts the calls.
     static engine::Task<TivraModule::ErrorReason> DeleteUser();
+
+    // Tests: a readiness answer that WaitReady gives instead of waiting (empty: the real wait).
+    using ReadyPort = std::function<engine::Task<bool>()>;
+    static void SetReadyPort(ReadyPort port);
+    // Tests: the held credentials with this id (none: dropped), nothing saved.
+    static void SetUserId(std::optional<std::string> userId);
+    // Tests: connected with a token (one made up when none is held), or back to TryConnect
+    // without one.
+    static void SetIsReady(bool ready);
     static void ScriptDeleteUser(TivraModule::ErrorReason outcome);
     // Not empty: the deletion throws this text instead of answering (a broken connection).
     static void ScriptDeleteUserFailure(std::string failure);
     static int DeleteUserCalls();
 
-    // Nothing recorded, no handlers, the default readiness, no user id.
+    // The state of a new process: nothing held, no handlers, nothing registered. The
+    // preference store is left as it is.
     static void ResetForTests();
 };
 

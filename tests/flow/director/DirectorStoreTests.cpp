@@ -615,8 +615,9 @@ TEST_F(GiftInboxTest, NoAlertWithoutAReadyAccountOrWithoutEntries) {
         EXPECT_TRUE(claims_.empty());
         EXPECT_FALSE(Navlor::ScreenLock::IsLock());
     }
-    // The stand-ins' own answers: no account, so no inbox.
+    // Without scripted answers: the account's start-up ended unconnected, so no inbox.
     ResetStores();
+    Backend::VarnokHelper::SetIsInitFinished(true);
     engine::Task<DefaultReceiveItemsResult> step = Director::ShowCustomReceiveItemsPopup();
     ASSERT_TRUE(Finish(step));
     EXPECT_EQ(step.Result(), DefaultReceiveItemsResult::LoadItemFail);
