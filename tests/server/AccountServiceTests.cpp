@@ -134,8 +134,8 @@ class AccountServiceTest : public ::testing::Test {
 };
 
 void ExpectWord(const Out& out, const std::string& word, long status = 200) {
-    EXPECT_EQ(out.status, status) << out.text;
-    EXPECT_EQ(out.body.value("result", std::string("(none)")), word) << out.text;
+    EXPECT_EQ(out.status, status) << out.text.substr(0, 400);
+    EXPECT_EQ(out.body.value("result", std::string("(none)")), word) << out.text.substr(0, 400);
     EXPECT_NE(out.headers.find("Content-Type: application/json"), std::string::npos) << out.headers;
 }
 
@@ -785,6 +785,68 @@ TEST_F(AccountServiceTest, TheRemoteConfigurationKeyMatchesTheGames) {
             EXPECT_EQ(sections["remoteconfig"]["apiKey"], settings["remoteConfigApiKey"]) << environment;
         }
     }
+}
+
+TEST_F(AccountServiceTest, AMissingKeyFileIsMadeOnlyForADatabaseWithoutAccounts) {
+    Create();
+    Stop();
+    struct Case {
+        const char* name;
+        const char* database;
+        bool starts;
+    };
+    for (const auto& c : {Case{"accounts held", "backend.db", false}, Case{"no accounts", "fresh.db", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path key = folder_.root() / (std::string(c.database) + ".key");
+        std::filesystem::remove(key);
+        std::vector<std::string> lines;
+        TivraBackend::BackendOptions options;
+        options.dataFile = folder_.root() / c.database;
+        options.settings.requestKey = kRequestKey;
+        options.log = [&lines](const std::string& line) { lines.push_back(line); };
+        TivraBackend::Backend backend(options);
+        TivraBackend::RegisterAccountServices(backend);
+        EXPECT_EQ(backend.Start(), c.starts);
+        backend.Stop();
+        EXPECT_EQ(std::filesystem::exists(key), c.starts);
+        if (!c.starts) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(key.string()), std::string::npos) << lines[0];
+        }
+    }
+}
+
+TEST_F(AccountServiceTest, AnAccountsStoredBytesAreCapped) {
+    Session s = Create();
+    const std::string big(3 * 1024 * 1024, 'x');
+    ExpectWord(PostForm("/mirrane/ReplaceDataIfNotEqual", "deviceId=d1&clientData[A@0]=" + big, s), "failure");
+    EXPECT_TRUE(State()["cloudData"].empty());
+    ExpectWord(PostForm("/mirrane/ReplaceDataIfNotEqual", "deviceId=d1&clientData[A@0]=small", s), "success");
+    ExpectWord(PostForm("/mirrane/UpdateData", "deviceId=d1&maps[B@0]=" + big, s), "failure");
+    ExpectWord(PostJson("/quibel/user/Read", {{"repoId", big}, {"socialId", "empty"}}, Auth(s)), "failure");
+    ExpectWord(PostJson("/quibel/user/Replace", {{"repoId", "hexa"}, {"newData", {{"dataMap", {{"k", big}}}}}},
+                        Auth(s)),
+               "failure");
+    ExpectWord(PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "empty"}}, Auth(s)), "success");
+    json state = State();
+    // Compared whole, not printed: a failure would print megabytes.
+    EXPECT_TRUE(state["cloudData"][0]["items"] == json({{"A@0", "small"}}));
+    ASSERT_EQ(state["crossApp"].size(), 1u);
+    EXPECT_TRUE(state["crossApp"][0]["dataMap"] == json::object());
+    bool logged = false;
+    for (const auto& line : LogLines()) logged = logged || line.find("stored bytes") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(AccountServiceTest, CreateIdWithoutABodyIsAnsweredAtOnce) {
+    RawClient client(backend_->port());
+    ASSERT_TRUE(client.connected());
+    auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.Send("POST /varnok/auth/CreateId HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    std::string answer = client.ReadAnswer(4s);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
+    EXPECT_EQ(StatusOf(answer), 200) << answer;
+    EXPECT_EQ(json::parse(BodyOf(answer), nullptr, false).value("result", ""), "success") << answer;
 }
 
 }  // namespace
