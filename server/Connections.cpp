@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -273,7 +275,7 @@ BackendServer::BackendServer(ConnectionLimits limits, LogLine log) : limits_(lim
     set_keep_alive_max_count(std::max<std::size_t>(1, limits_.keepAliveRequests));
     new_task_queue = [] { return new ConnectionThreads(); };
     // A refusal found while the library reads the headers reaches its error answer here.
-    set_error_handler([](const httplib::Request&, httplib::Response& response) {
+    set_error_handler(HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
         RequestRefusal refusal = CurrentRequestRefusal();
         if (refusal == RequestRefusal::None) return HandlerResponse::Unhandled;
         response.status = RefusalStatus(refusal);
@@ -281,12 +283,17 @@ BackendServer::BackendServer(ConnectionLimits limits, LogLine log) : limits_(lim
         response.set_content(nlohmann::json{{"result", "failure"}, {"reason", RefusalReason(refusal)}}.dump(),
                              "application/json");
         return HandlerResponse::Handled;
-    });
+    }));
 }
 
 std::size_t BackendServer::OpenConnections() const {
     std::lock_guard lock(mutex_);
     return open_;
+}
+
+void BackendServer::WidenBacklog() {
+    socket_t sock = svr_sock_;
+    if (sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
 }
 
 bool BackendServer::Admit(const std::string& address) {

@@ -45,6 +45,9 @@ class BackendServer : public httplib::Server {
     BackendServer(ConnectionLimits limits, LogLine log);
 
     std::size_t OpenConnections() const;
+    // After the bind: the library listens with a backlog of 5, and a burst of clients
+    // past it waits out TCP's one-second retry.
+    void WidenBacklog();
 
   private:
     bool process_and_close_socket(socket_t sock) override;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "server/AccountServices.h"
+#include "server/SocialProof.h"
 #include "tests/server/BackendTestSupport.h"
 
 namespace backend_tests {
@@ -23,6 +24,7 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* kApiKey = "rc-test-key-0f1e2d3c";
+constexpr const char* kProofKey = "social-proof-test-key-7c1d90e4b2a85f36";
 
 struct Out {
     long status = 0;
@@ -39,6 +41,17 @@ struct Session {
 
 std::vector<std::string> Auth(const Session& session) {
     return {"Authorization: Bearer " + session.token, "userId: " + session.userId};
+}
+
+// The proof header of a signed-in social id, valid for an hour.
+std::string Proof(const std::string& type, const std::string& id, const char* key = kProofKey) {
+    return std::string(TivraBackend::SocialProof::HeaderName) + ": " +
+           TivraBackend::SocialProof::Issue(key, type, id, std::chrono::system_clock::now() + 1h);
+}
+
+std::vector<std::string> With(std::vector<std::string> headers, const std::string& more) {
+    headers.push_back(more);
+    return headers;
 }
 
 std::string Gzip(const std::string& text) {
@@ -72,6 +85,7 @@ class AccountServiceTest : public ::testing::Test {
         options.dataFile = folder_.root() / "backend.db";
         options.settings.requestKey = kRequestKey;
         options.settings.remoteConfigApiKey = kApiKey;
+        options.settings.socialProofKey = kProofKey;
         options.control = control;
         options.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex_);
@@ -154,8 +168,9 @@ TEST_F(AccountServiceTest, AccountsAndSocialLinksFollowTheirRules) {
     EXPECT_NE(a.token, b.token);
 
     const json facebook = {{"socialType", "FACEBOOK"}, {"socialId", "fb-1"}};
-    auto bearer = [](const Session& s) {
-        return std::vector<std::string>{"Authorization: Bearer " + s.token};
+    // Every social call proves its id, as a signed-in login bridge does.
+    auto bearer = [](const Session& s, const std::string& type = "FACEBOOK", const std::string& id = "fb-1") {
+        return std::vector<std::string>{"Authorization: Bearer " + s.token, Proof(type, id)};
     };
     struct Step {
         const char* name;
@@ -219,7 +234,8 @@ TEST_F(AccountServiceTest, AccountsAndSocialLinksFollowTheirRules) {
         {"relink before delete",
          [&] {
              return PostJson("/varnok/social/LinkSocialId",
-                             {{"socialType", "GOOGLE"}, {"socialId", "g-1"}, {"previousId", ""}}, bearer(a));
+                             {{"socialType", "GOOGLE"}, {"socialId", "g-1"}, {"previousId", ""}},
+                             bearer(a, "GOOGLE", "g-1"));
          },
          "success", [] {}},
         {"delete", [&] { return Post("/varnok/DeleteId", "", bearer(a)); }, "success",
@@ -487,10 +503,13 @@ TEST_F(AccountServiceTest, CrossAppRecordsMergeOverLinkedAccounts) {
     for (const char* name : {"createdAt", "updatedAt", "lastPurchaseAt"})
         EXPECT_TRUE(std::regex_match(made[name].get<std::string>(), date)) << made[name];
 
-    ExpectWord(PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "g-7"}}, Auth(a)),
-               "success");
-    ExpectWord(PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "g-7"}}, Auth(b)),
-               "success");
+    const std::string g7 = Proof("GOOGLE", "g-7");
+    ExpectWord(
+        PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "g-7"}}, With(Auth(a), g7)),
+        "success");
+    ExpectWord(
+        PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "g-7"}}, With(Auth(b), g7)),
+        "success");
     auto bought =
         PostJson("/quibel/user/UpdatePurchase",
                  {{"repoId", "hexa"}, {"purchaseItem", "coins_100"}, {"purchaseSum", "0.99"}}, Auth(a));
@@ -506,13 +525,13 @@ TEST_F(AccountServiceTest, CrossAppRecordsMergeOverLinkedAccounts) {
                         {{"repoId", "other-app"}, {"purchaseItem", "x"}, {"purchaseSum", "2.5"}}, Auth(b)),
                "success");
 
-    auto merged = PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "g-7"}}, Auth(a));
+    auto merged = PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "g-7"}}, With(Auth(a), g7));
     ASSERT_EQ(merged.body["user"].size(), 2u);
     EXPECT_EQ(merged.body["user"][0]["userId"], a.userId);
     EXPECT_EQ(merged.body["user"][1]["userId"], b.userId);
     auto alone = PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "empty"}}, Auth(a));
     EXPECT_EQ(alone.body["user"].size(), 1u);
-    auto totals = PostJson("/quibel/user/ReadAll", {{"socialId", "g-7"}}, Auth(a));
+    auto totals = PostJson("/quibel/user/ReadAll", {{"socialId", "g-7"}}, With(Auth(a), g7));
     ExpectWord(totals, "success");
     EXPECT_EQ(totals.body["response"]["purchaseCount"], 3);
     EXPECT_NEAR(totals.body["response"]["purchaseSum"].get<double>(), 7.49, 1e-4);
@@ -667,9 +686,9 @@ TEST_F(AccountServiceTest, NoSecretIsKeptOrLoggedInTheClear) {
     auto login = PostJson("/varnok/auth/Login", {{"userId", s.userId}, {"password", s.password}});
     std::string second = login.body["accessToken"];
     PostJson("/varnok/social/LinkSocialId", {{"socialType", "GOOGLE"}, {"socialId", "g"}, {"previousId", ""}},
-             {"Authorization: Bearer " + s.token});
+             {"Authorization: Bearer " + s.token, Proof("GOOGLE", "g")});
     auto found = PostJson("/varnok/social/GetSocialId", {{"socialType", "GOOGLE"}, {"socialId", "g"}},
-                          {"Authorization: Bearer " + second});
+                          {"Authorization: Bearer " + second, Proof("GOOGLE", "g")});
     EXPECT_EQ(found.body["password"], s.password);
     auto seeded = PostJson("/varnok/auth/Login", {{"userId", "seeded0000000000000000ab"},
                                                   {"password", "SeededPassword0123456789abcdefXY"}});
@@ -694,7 +713,7 @@ TEST_F(AccountServiceTest, NoSecretIsKeptOrLoggedInTheClear) {
     for (const auto& line : LogLines()) log += line + "\n";
     for (const std::string& secret :
          {s.password, s.token, second, std::string("SeededPassword0123456789abcdefXY"),
-          std::string("seeded-token-0123456789"), std::string(kApiKey), key}) {
+          std::string("seeded-token-0123456789"), std::string(kApiKey), std::string(kProofKey), key}) {
         EXPECT_EQ(database.find(secret), std::string::npos) << "the database holds a secret";
         EXPECT_EQ(log.find(secret), std::string::npos) << "the log holds a secret";
     }
@@ -784,6 +803,82 @@ TEST_F(AccountServiceTest, TheRemoteConfigurationKeyMatchesTheGames) {
         if (sections.contains("remoteconfig")) {
             EXPECT_EQ(sections["remoteconfig"]["apiKey"], settings["remoteConfigApiKey"]) << environment;
         }
+    }
+}
+
+TEST_F(AccountServiceTest, SocialIdsAreTakenOnlyWithTheirProof) {
+    Session owner = Create();
+    Session other = Create();
+    const json identity = {{"socialType", "FACEBOOK"}, {"socialId", "fb-9"}};
+    const std::vector<std::string> ownerBearer = {"Authorization: Bearer " + owner.token};
+    const std::vector<std::string> otherBearer = {"Authorization: Bearer " + other.token};
+    ExpectWord(PostJson("/varnok/social/LinkSocialId",
+                        {{"socialType", "FACEBOOK"}, {"socialId", "fb-9"}, {"previousId", ""}},
+                        With(ownerBearer, Proof("FACEBOOK", "fb-9"))),
+               "success");
+    ExpectWord(PostJson("/quibel/user/UpdatePurchase",
+                        {{"repoId", "hexa"}, {"purchaseItem", "coins_100"}, {"purchaseSum", "0.99"}}, Auth(owner)),
+               "success");
+    // What an id nobody linked gets: the answer every unproven lookup must give.
+    auto unknown = PostJson("/varnok/social/GetSocialId", {{"socialType", "FACEBOOK"}, {"socialId", "nobody"}},
+                            With(otherBearer, Proof("FACEBOOK", "nobody")));
+    ExpectWord(unknown, "not found");
+
+    const std::string header = std::string(TivraBackend::SocialProof::HeaderName) + ": ";
+    std::string changed = Proof("FACEBOOK", "fb-9");
+    changed.back() = changed.back() == '0' ? '1' : '0';
+    struct Case {
+        const char* name;
+        std::vector<std::string> proof;
+        bool proves;         // the id of this type
+        bool provesProfile;  // the id, of any type (the profile reads name no type)
+    };
+    const std::vector<Case> cases = {
+        {"no proof", {}, false, false},
+        {"not a proof", {header + "FACEBOOK.99999999999.zz"}, false, false},
+        {"empty", {header}, false, false},
+        {"another key", {Proof("FACEBOOK", "fb-9", "another-key-of-thirty-two-bytes-or-more")}, false, false},
+        {"another id", {Proof("FACEBOOK", "fb-8")}, false, false},
+        {"expired",
+         {header + TivraBackend::SocialProof::Issue(kProofKey, "FACEBOOK", "fb-9",
+                                                    std::chrono::system_clock::now() - 1s)},
+         false, false},
+        {"changed MAC", {changed}, false, false},
+        {"another type", {Proof("GOOGLE", "fb-9")}, false, true},
+        {"valid", {Proof("FACEBOOK", "fb-9")}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto with = [&](std::vector<std::string> headers) {
+            for (const auto& line : c.proof) headers.push_back(line);
+            return headers;
+        };
+        auto found = PostJson("/varnok/social/GetSocialId", identity, with(otherBearer));
+        if (c.proves) {
+            ExpectWord(found, "success");
+            EXPECT_EQ(found.body["userId"], owner.userId);
+            EXPECT_EQ(found.body["password"], owner.password);
+        } else {
+            EXPECT_EQ(found.status, unknown.status);
+            EXPECT_EQ(found.body, unknown.body);
+        }
+        auto read = PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "fb-9"}}, with(Auth(other)));
+        ExpectWord(read, "success");
+        EXPECT_EQ(read.body["user"].size(), c.provesProfile ? 2u : 1u);
+        auto totals = PostJson("/quibel/user/ReadAll", {{"socialId", "fb-9"}}, with(Auth(other)));
+        ExpectWord(totals, "success");
+        EXPECT_EQ(totals.body["response"]["purchaseCount"], c.provesProfile ? 1 : 0);
+        ExpectWord(PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "fb-9"}},
+                            with(Auth(other))),
+                   c.provesProfile ? "success" : "failure");
+        // Last: a proven move takes the link away from the owner.
+        ExpectWord(PostJson("/varnok/social/LinkSocialId",
+                            {{"socialType", "FACEBOOK"}, {"socialId", "fb-9"}, {"previousId", owner.userId}},
+                            with(otherBearer)),
+                   c.proves ? "success" : "failure");
+        json links = State()["socialLinks"];
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0]["userId"], c.proves ? other.userId : owner.userId);
     }
 }
 
