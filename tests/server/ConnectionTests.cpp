@@ -131,6 +131,92 @@ TEST_F(ConnectionTest, TheHeaderBlockIsCapped) {
     EXPECT_TRUE(Logged("header block is too large"));
 }
 
+TEST_F(ConnectionTest, ARequestThatDripsIsCutAtItsDeadline) {
+    customize_ = [](TivraBackend::BackendOptions& options) { options.limits.requestDeadline = 1000ms; };
+    Restart();
+    struct Case {
+        const char* name;
+        std::string start;  // then one more byte every 100 ms
+        bool answered;      // a 408 comes before the close
+    };
+    const std::vector<Case> cases = {
+        {"request line", "GET /api/geo", false},
+        {"headers", "GET /api/geo HTTP/1.1\r\nX-Drip: ", true},
+        {"body", "POST /api/geo HTTP/1.1\r\nContent-Length: 1000\r\nContent-Type: text/plain\r\n\r\n", true},
+    };
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (const auto& c : cases) {
+        clients.push_back(std::make_unique<RawClient>(backend_->port()));
+        ASSERT_TRUE(clients.back()->connected());
+        ASSERT_TRUE(clients.back()->Send(c.start));
+    }
+    auto began = std::chrono::steady_clock::now();
+    std::vector<bool> closed(cases.size(), false);
+    while (std::chrono::steady_clock::now() - began < 4s) {
+        bool all = true;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (!closed[i]) closed[i] = !clients[i]->Send("a") || clients[i]->ClosedWithin(100ms);
+            all = all && closed[i];
+        }
+        if (all) break;
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(closed[i]);
+        if (cases[i].answered) {
+            std::string answer = clients[i]->received();
+            EXPECT_EQ(StatusOf(answer), 408) << answer;
+            EXPECT_EQ(nlohmann::json::parse(BodyOf(answer), nullptr, false).value("reason", ""),
+                      "The request did not arrive in time");
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+    EXPECT_TRUE(Logged("did not arrive in time"));
+    EXPECT_EQ(Fetch(Url("/api/geo")).status, 200);
+}
+
+TEST_F(ConnectionTest, OneAddressHoldsABoundedNumberOfConnections) {
+    customize_ = [](TivraBackend::BackendOptions& options) { options.limits.maxPerAddress = 4; };
+    Restart();
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<RawClient>(backend_->port()));
+    for (int i = 0; i < 200 && backend_->OpenConnections() < 4; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(backend_->OpenConnections(), 4u);
+    RawClient over(backend_->port());
+    ASSERT_TRUE(over.connected());
+    over.Send(kTimeRequest);
+    EXPECT_TRUE(over.ClosedWithin(2s));
+    EXPECT_EQ(over.received(), "");
+    EXPECT_TRUE(Logged("refused a connection from 127.0.0.1"));
+    idle.pop_back();
+    for (int i = 0; i < 200 && backend_->OpenConnections() > 3; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(Fetch(Url("/api/time.php")).status, 200);
+}
+
+TEST_F(ConnectionTest, TheRecordDropsItsOldestPastItsBounds) {
+    customize_ = [](TivraBackend::BackendOptions& options) {
+        options.recordedRequests = 5;
+        options.recordedBytes = 8 * 1024;
+    };
+    Restart(true);
+    for (int i = 0; i < 8; ++i) Fetch(Url("/log/?n=" + std::to_string(i)));
+    auto requests = backend_->Requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests.front().target, "/log/?n=3");
+    EXPECT_EQ(requests.back().target, "/log/?n=7");
+
+    for (int i = 0; i < 6; ++i) {
+        Fetch(Url("/nowhere"), {.method = "POST", .body = std::string(3000, static_cast<char>('a' + i))});
+    }
+    requests = backend_->Requests();
+    std::size_t bytes = 0;
+    for (const auto& request : requests) bytes += request.Bytes();
+    EXPECT_LE(bytes, 8u * 1024);
+    ASSERT_GE(requests.size(), 1u);
+    EXPECT_EQ(requests.back().body, std::string(3000, 'f'));
+    EXPECT_LT(requests.size(), 5u);
+}
+
 TEST_F(ConnectionTest, RequestsAreRecordedOnlyWithTheTestRoutesOn) {
     for (const char* path : {"/api/geo", "/log/?a=b", "/nowhere"}) EXPECT_NE(Fetch(Url(path)).status, 0);
     EXPECT_TRUE(backend_->Requests().empty());
