@@ -38,7 +38,8 @@ std::size_t Keep(char* data, std::size_t size, std::size_t count, void* into) {
 // One back-end for the whole run, over a database of its own.
 struct Server {
     Server() {
-        folder = std::filesystem::temp_directory_path() / ("tivra-backend-bench-" + std::to_string(::getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("tivra-backend-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         TivraBackend::BackendOptions options;
         options.dataFile = folder / "backend.db";
@@ -89,11 +90,13 @@ class Connection {
         curl_easy_perform(handle_);
         auto account = nlohmann::json::parse(created, nullptr, false);
         if (account.is_object()) {
-            headers_ = curl_slist_append(headers_, ("Authorization: Bearer " + account.value("accessToken", "")).c_str());
+            headers_ = curl_slist_append(
+                headers_, ("Authorization: Bearer " + account.value("accessToken", "")).c_str());
             headers_ = curl_slist_append(headers_, ("userId: " + account.value("userId", "")).c_str());
         }
         headers_ = curl_slist_append(headers_, "Content-Type: application/x-www-form-urlencoded");
-        curl_easy_setopt(handle_, CURLOPT_URL, TheServer().backend->Url("/mirrane/ReplaceDataIfNotEqual").c_str());
+        curl_easy_setopt(handle_, CURLOPT_URL,
+                         TheServer().backend->Url("/mirrane/ReplaceDataIfNotEqual").c_str());
         curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &answer_);
     }

@@ -300,15 +300,16 @@ void CheckStoredBytes(const Call& call, const std::string& userId) {
         "LENGTH(CAST(device_id AS BLOB))), 0) FROM cloud_data WHERE user_id = ?1) + "
         "(SELECT COALESCE(SUM(LENGTH(CAST(body AS BLOB)) + LENGTH(CAST(repo_id AS BLOB))), 0) FROM cross_app "
         "WHERE user_id = ?1) + "
-        "(SELECT COALESCE(SUM(LENGTH(CAST(social_id AS BLOB))), 0) FROM cross_app_social WHERE user_id = ?1) + "
+        "(SELECT COALESCE(SUM(LENGTH(CAST(social_id AS BLOB))), 0) FROM cross_app_social WHERE user_id = ?1) "
+        "+ "
         "(SELECT COALESCE(SUM(LENGTH(CAST(social_type AS BLOB)) + LENGTH(CAST(social_id AS BLOB))), 0) FROM "
         "social_links WHERE user_id = ?1)",
         {userId});
     std::int64_t stored = rows.empty() ? 0 : Store::Integer(rows[0][0]);
     if (stored <= AccountServices::MaxStoredBytes) return;
     throw RouteRefusal(Refusal("failure", "The account's stored data would pass its limit"),
-                       "refused a write of account " + userId + " on " + call.recorded.path + ": its stored bytes would be " +
-                           std::to_string(stored) + ", over the cap of " +
+                       "refused a write of account " + userId + " on " + call.recorded.path +
+                           ": its stored bytes would be " + std::to_string(stored) + ", over the cap of " +
                            std::to_string(AccountServices::MaxStoredBytes));
 }
 

@@ -65,7 +65,8 @@ void BackendSettings::Read(const std::filesystem::path& file) {
     if (tree.contains("socialProofKey")) {
         const auto& key = tree["socialProofKey"];
         if (!key.is_string() || key.get<std::string>().size() < 32)
-            throw std::runtime_error("socialProofKey in " + file.string() + " is not a text of 32 or more bytes");
+            throw std::runtime_error("socialProofKey in " + file.string() +
+                                     " is not a text of 32 or more bytes");
         socialProofKey = key.get<std::string>();
     }
 }
@@ -418,8 +419,8 @@ void Backend::DispatchReading(const httplib::Request& request, httplib::Response
         // The connection closes after this answer: the rest of the body never came.
         response.status = RefusalStatus(refusal);
         response.set_header("Connection", "close");
-        response.set_content(
-            nlohmann::json{{"result", "failure"}, {"reason", RefusalReason(refusal)}}.dump(), "application/json");
+        response.set_content(nlohmann::json{{"result", "failure"}, {"reason", RefusalReason(refusal)}}.dump(),
+                             "application/json");
         return;
     }
     // The library refuses a declared length past the cap before any byte is read.

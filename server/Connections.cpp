@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <system_error>
 #include <nlohmann/json.hpp>
 
 namespace TivraBackend {
@@ -194,7 +196,8 @@ class ConnectionStream : public httplib::Stream {
         std::size_t at = head.find('\n');
         while (at != std::string_view::npos && at + 1 < head.size()) {
             std::size_t next = head.find('\n', at + 1);
-            std::string_view line = head.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+            std::string_view line =
+                head.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
             std::string_view name = line.substr(0, line.find(':'));
             while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
             if (LowerEquals(name, "content-length") || LowerEquals(name, "transfer-encoding")) sized = true;
@@ -229,10 +232,11 @@ thread_local ConnectionStream* tCurrent = nullptr;
 void WriteRefusal(ConnectionStream& stream, RequestRefusal refusal) {
     std::string body = nlohmann::json{{"result", "failure"}, {"reason", RefusalReason(refusal)}}.dump();
     int status = RefusalStatus(refusal);
-    std::string text = "HTTP/1.1 " + std::to_string(status) + " " +
-                       (status == 408 ? "Request Timeout" : "Request Header Fields Too Large") +
-                       "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\nConnection: close\r\n\r\n" + body;
+    std::string text =
+        "HTTP/1.1 " + std::to_string(status) + " " +
+        (status == 408 ? "Request Timeout" : "Request Header Fields Too Large") +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     stream.write(text.data(), text.size());
 }
 
@@ -310,9 +314,9 @@ bool BackendServer::Admit(const std::string& address) {
     if (now - lastRefusalLog_ >= std::chrono::seconds(1)) {
         lastRefusalLog_ = now;
         log_("refused a connection from " + address + ": " +
-             (open_ >= limits_.maxConnections ? std::to_string(open_) + " connections are open"
-                                              : std::to_string(limits_.maxPerAddress) +
-                                                    " connections from that address are open"));
+             (open_ >= limits_.maxConnections
+                  ? std::to_string(open_) + " connections are open"
+                  : std::to_string(limits_.maxPerAddress) + " connections from that address are open"));
     }
     return false;
 }
@@ -393,15 +397,24 @@ ConnectionThreads::~ConnectionThreads() {
 }
 
 void ConnectionThreads::enqueue(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    ReapLocked();
-    std::size_t id = next_++;
-    threads_.emplace(id, std::thread([this, id, task = std::move(task)]() mutable {
-                         task();
-                         task = nullptr;
-                         std::lock_guard done(mutex_);
-                         finished_.push_back(id);
-                     }));
+    auto shared = std::make_shared<std::function<void()>>(std::move(task));
+    {
+        std::lock_guard lock(mutex_);
+        ReapLocked();
+        std::size_t id = next_++;
+        try {
+            threads_.emplace(id, std::thread([this, id, shared] {
+                                 (*shared)();
+                                 *shared = nullptr;
+                                 std::lock_guard done(mutex_);
+                                 finished_.push_back(id);
+                             }));
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: served here, slower, rather than dropped unanswered.
+        }
+    }
+    (*shared)();
 }
 
 void ConnectionThreads::shutdown() {

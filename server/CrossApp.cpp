@@ -97,8 +97,9 @@ Answer Read(const Call& call, const Services& services) {
     Store& store = call.backend.store();
     if (!SocialIdGiven(socialId) || !ProvesSocialId(call, "", socialId)) socialId.clear();
     store.Transaction([&] {
+        bool made = !FindRecord(store, caller->userId, request->repoId);
         users.push_back(OwnRecord(call.backend, caller->userId, request->repoId));
-        CheckStoredBytes(call, caller->userId);
+        if (made) CheckStoredBytes(call, caller->userId);  // a read alone is never refused
         auto accounts = LinkedAccounts(store, caller->userId, socialId);
         for (std::size_t i = 1; i < accounts.size(); ++i) {
             if (auto record = FindRecord(store, accounts[i], request->repoId)) users.push_back(*record);
@@ -203,8 +204,9 @@ Answer Create(const Call& call, const Services& services) {
     }
     nlohmann::json record;
     call.backend.store().Transaction([&] {
+        bool made = !FindRecord(call.backend.store(), caller->userId, repoId);
         record = OwnRecord(call.backend, caller->userId, repoId);
-        CheckStoredBytes(call, caller->userId);
+        if (made) CheckStoredBytes(call, caller->userId);
     });
     return Success({{"user", record}});
 }

@@ -26,7 +26,8 @@ std::string Mac(std::string_view key, const std::string& message) {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &length) == nullptr ||
+             reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac,
+             &length) == nullptr ||
         length != kMacBytes)
         return {};
     return std::string(reinterpret_cast<const char*>(mac), length);
@@ -63,7 +64,8 @@ std::optional<std::string> Check(std::string_view key, std::string_view proof, s
     std::string_view type = proof.substr(0, first);
     std::string_view expiry = proof.substr(first + 1, second - first - 1);
     std::string_view hex = proof.substr(second + 1);
-    if (type.empty() || type.size() > kMaxTypeLength || type.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos)
+    if (type.empty() || type.size() > kMaxTypeLength ||
+        type.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos)
         return std::nullopt;
     if (expiry.empty() || expiry.size() > kMaxExpiryDigits ||
         expiry.find_first_not_of("0123456789") != std::string_view::npos || hex.size() != 2 * kMacBytes)

@@ -816,12 +816,14 @@ TEST_F(AccountServiceTest, SocialIdsAreTakenOnlyWithTheirProof) {
                         {{"socialType", "FACEBOOK"}, {"socialId", "fb-9"}, {"previousId", ""}},
                         With(ownerBearer, Proof("FACEBOOK", "fb-9"))),
                "success");
-    ExpectWord(PostJson("/quibel/user/UpdatePurchase",
-                        {{"repoId", "hexa"}, {"purchaseItem", "coins_100"}, {"purchaseSum", "0.99"}}, Auth(owner)),
-               "success");
+    ExpectWord(
+        PostJson("/quibel/user/UpdatePurchase",
+                 {{"repoId", "hexa"}, {"purchaseItem", "coins_100"}, {"purchaseSum", "0.99"}}, Auth(owner)),
+        "success");
     // What an id nobody linked gets: the answer every unproven lookup must give.
-    auto unknown = PostJson("/varnok/social/GetSocialId", {{"socialType", "FACEBOOK"}, {"socialId", "nobody"}},
-                            With(otherBearer, Proof("FACEBOOK", "nobody")));
+    auto unknown =
+        PostJson("/varnok/social/GetSocialId", {{"socialType", "FACEBOOK"}, {"socialId", "nobody"}},
+                 With(otherBearer, Proof("FACEBOOK", "nobody")));
     ExpectWord(unknown, "not found");
 
     const std::string header = std::string(TivraBackend::SocialProof::HeaderName) + ": ";
@@ -842,7 +844,8 @@ TEST_F(AccountServiceTest, SocialIdsAreTakenOnlyWithTheirProof) {
         {"expired",
          {header + TivraBackend::SocialProof::Issue(kProofKey, "FACEBOOK", "fb-9",
                                                     std::chrono::system_clock::now() - 1s)},
-         false, false},
+         false,
+         false},
         {"changed MAC", {changed}, false, false},
         {"another type", {Proof("GOOGLE", "fb-9")}, false, true},
         {"valid", {Proof("FACEBOOK", "fb-9")}, true, true},
@@ -862,7 +865,8 @@ TEST_F(AccountServiceTest, SocialIdsAreTakenOnlyWithTheirProof) {
             EXPECT_EQ(found.status, unknown.status);
             EXPECT_EQ(found.body, unknown.body);
         }
-        auto read = PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "fb-9"}}, with(Auth(other)));
+        auto read =
+            PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "fb-9"}}, with(Auth(other)));
         ExpectWord(read, "success");
         EXPECT_EQ(read.body["user"].size(), c.provesProfile ? 2u : 1u);
         auto totals = PostJson("/quibel/user/ReadAll", {{"socialId", "fb-9"}}, with(Auth(other)));
@@ -890,7 +894,8 @@ TEST_F(AccountServiceTest, AMissingKeyFileIsMadeOnlyForADatabaseWithoutAccounts)
         const char* database;
         bool starts;
     };
-    for (const auto& c : {Case{"accounts held", "backend.db", false}, Case{"no accounts", "fresh.db", true}}) {
+    for (const auto& c :
+         {Case{"accounts held", "backend.db", false}, Case{"no accounts", "fresh.db", true}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::path key = folder_.root() / (std::string(c.database) + ".key");
         std::filesystem::remove(key);
@@ -914,15 +919,17 @@ TEST_F(AccountServiceTest, AMissingKeyFileIsMadeOnlyForADatabaseWithoutAccounts)
 TEST_F(AccountServiceTest, AnAccountsStoredBytesAreCapped) {
     Session s = Create();
     const std::string big(3 * 1024 * 1024, 'x');
-    ExpectWord(PostForm("/mirrane/ReplaceDataIfNotEqual", "deviceId=d1&clientData[A@0]=" + big, s), "failure");
+    ExpectWord(PostForm("/mirrane/ReplaceDataIfNotEqual", "deviceId=d1&clientData[A@0]=" + big, s),
+               "failure");
     EXPECT_TRUE(State()["cloudData"].empty());
     ExpectWord(PostForm("/mirrane/ReplaceDataIfNotEqual", "deviceId=d1&clientData[A@0]=small", s), "success");
     ExpectWord(PostForm("/mirrane/UpdateData", "deviceId=d1&maps[B@0]=" + big, s), "failure");
     ExpectWord(PostJson("/quibel/user/Read", {{"repoId", big}, {"socialId", "empty"}}, Auth(s)), "failure");
-    ExpectWord(PostJson("/quibel/user/Replace", {{"repoId", "hexa"}, {"newData", {{"dataMap", {{"k", big}}}}}},
-                        Auth(s)),
+    ExpectWord(PostJson("/quibel/user/Replace",
+                        {{"repoId", "hexa"}, {"newData", {{"dataMap", {{"k", big}}}}}}, Auth(s)),
                "failure");
-    ExpectWord(PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "empty"}}, Auth(s)), "success");
+    ExpectWord(PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "empty"}}, Auth(s)),
+               "success");
     json state = State();
     // Compared whole, not printed: a failure would print megabytes.
     EXPECT_TRUE(state["cloudData"][0]["items"] == json({{"A@0", "small"}}));

@@ -163,7 +163,8 @@ class RawClient {
     // False when nothing more can come before the time.
     bool Receive(std::chrono::steady_clock::time_point until) {
         if (closed_ || fd_ < 0) return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;

@@ -39,7 +39,8 @@ int NoDelayOfServerSide(int serverPort, int clientPort) {
         socklen_t localSize = sizeof local;
         socklen_t peerSize = sizeof peer;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 || local.sin_family != AF_INET)
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+            local.sin_family != AF_INET)
             continue;
         if (ntohs(local.sin_port) != serverPort || ntohs(peer.sin_port) != clientPort) continue;
         int value = -1;
@@ -107,7 +108,8 @@ TEST_F(ConnectionTest, APostWithNeitherLengthNorChunksHasNoBody) {
 TEST_F(ConnectionTest, TheHeaderBlockIsCapped) {
     auto request = [](int lines) {
         std::string text = "GET /api/geo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        for (int i = 0; i < lines; ++i) text += "X-Pad-" + std::to_string(i) + ": " + std::string(4000, 'a') + "\r\n";
+        for (int i = 0; i < lines; ++i)
+            text += "X-Pad-" + std::to_string(i) + ": " + std::string(4000, 'a') + "\r\n";
         return text + "\r\n";
     };
     struct Case {
@@ -123,7 +125,8 @@ TEST_F(ConnectionTest, TheHeaderBlockIsCapped) {
         EXPECT_EQ(StatusOf(answer), c.status) << answer.substr(0, 200);
         if (c.status == 431) {
             EXPECT_EQ(nlohmann::json::parse(BodyOf(answer), nullptr, false),
-                      nlohmann::json({{"result", "failure"}, {"reason", "The request's header block is too large"}}));
+                      nlohmann::json(
+                          {{"result", "failure"}, {"reason", "The request's header block is too large"}}));
             EXPECT_TRUE(client.ClosedWithin(3s));
         }
         sender.join();
