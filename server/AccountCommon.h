@@ -38,6 +38,14 @@ struct Caller {
 // "userId" header must name that account too.
 std::optional<Caller> Authenticate(const Call& call, bool needUserId);
 
+// Whether the request's proof header proves the social id (of that type; any type when
+// the type is empty). A refused proof is logged with the route, never with the id.
+bool ProvesSocialId(const Call& call, const std::string& socialType, const std::string& socialId);
+
+// Inside a writing route's transaction, after the write: refuses it (RouteRefusal, so the
+// transaction rolls back) when the account's stored bytes pass the cap.
+void CheckStoredBytes(const Call& call, const std::string& userId);
+
 std::int64_t NowMs(const Call& call);
 std::int64_t NowMs(Backend& backend);
 // "yyyy-MM-ddTHH:mm:ss.fffffffZ" in UTC.

@@ -5,6 +5,7 @@
 
 #include "server/AccountCommon.h"
 #include "server/Secrets.h"
+#include "server/SocialProof.h"
 
 namespace TivraBackend {
 namespace Accounts {
@@ -107,7 +108,10 @@ Answer GetSocialId(const Call& call, const Services& services) {
     auto body = JsonBody(call);
     auto identity = body ? SocialIdentity(*body) : std::nullopt;
     if (!identity) return InvalidInput();
-    auto linked = LinkedAccount(call.backend.store(), *identity);
+    // Unproven: the answer of an id nobody linked, so it tells nothing.
+    auto linked = ProvesSocialId(call, identity->first, identity->second)
+                      ? LinkedAccount(call.backend.store(), *identity)
+                      : std::nullopt;
     auto account = linked ? FindAccount(call.backend, *linked) : std::nullopt;
     auto password = account && !account->deleted
                         ? Secrets::Open(account->sealedPassword, services->SealingKey())
@@ -123,6 +127,8 @@ Answer LinkSocialId(const Call& call, const Services& services) {
     auto identity = body ? SocialIdentity(*body) : std::nullopt;
     std::string previousId;
     if (!identity || !ReadText(*body, "previousId", previousId)) return InvalidInput();
+    if (!ProvesSocialId(call, identity->first, identity->second))
+        return Refusal("failure", "The social id is not proven");
     Store& store = call.backend.store();
     bool refused = false;
     store.Transaction([&] {
@@ -135,6 +141,7 @@ Answer LinkSocialId(const Call& call, const Services& services) {
         }
         store.Execute("INSERT OR REPLACE INTO social_links(social_type, social_id, user_id) VALUES(?, ?, ?)",
                       {identity->first, identity->second, caller->userId});
+        CheckStoredBytes(call, caller->userId);
     });
     if (refused) return Refusal("failure", "The social id is linked to another account");
     return Success();
@@ -276,6 +283,36 @@ std::optional<Caller> Authenticate(const Call& call, bool needUserId) {
     return caller;
 }
 
+bool ProvesSocialId(const Call& call, const std::string& socialType, const std::string& socialId) {
+    std::string proof = Header(call.request, SocialProof::HeaderName);
+    auto proven = SocialProof::Check(call.backend.settings().socialProofKey, proof, socialId,
+                                     call.backend.clock().Now());
+    if (proven && (socialType.empty() || *proven == socialType)) return true;
+    call.backend.Log("social id refused on " + call.recorded.path + ": " +
+                     (proof.empty() ? "no proof" : "the proof does not hold"));
+    return false;
+}
+
+void CheckStoredBytes(const Call& call, const std::string& userId) {
+    // Bytes, not characters: CAST AS BLOB makes length() count them.
+    auto rows = call.backend.store().Query(
+        "SELECT (SELECT COALESCE(SUM(LENGTH(CAST(items AS BLOB)) + LENGTH(CAST(stamp AS BLOB)) + "
+        "LENGTH(CAST(device_id AS BLOB))), 0) FROM cloud_data WHERE user_id = ?1) + "
+        "(SELECT COALESCE(SUM(LENGTH(CAST(body AS BLOB)) + LENGTH(CAST(repo_id AS BLOB))), 0) FROM cross_app "
+        "WHERE user_id = ?1) + "
+        "(SELECT COALESCE(SUM(LENGTH(CAST(social_id AS BLOB))), 0) FROM cross_app_social WHERE user_id = ?1) "
+        "+ "
+        "(SELECT COALESCE(SUM(LENGTH(CAST(social_type AS BLOB)) + LENGTH(CAST(social_id AS BLOB))), 0) FROM "
+        "social_links WHERE user_id = ?1)",
+        {userId});
+    std::int64_t stored = rows.empty() ? 0 : Store::Integer(rows[0][0]);
+    if (stored <= AccountServices::MaxStoredBytes) return;
+    throw RouteRefusal(Refusal("failure", "The account's stored data would pass its limit"),
+                       "refused a write of account " + userId + " on " + call.recorded.path +
+                           ": its stored bytes would be " + std::to_string(stored) + ", over the cap of " +
+                           std::to_string(AccountServices::MaxStoredBytes));
+}
+
 std::int64_t NowMs(Backend& backend) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(backend.clock().Now().time_since_epoch())
         .count();
@@ -380,6 +417,19 @@ std::shared_ptr<AccountServices> RegisterAccountServices(Backend& backend) {
             services->SetSealingKey(Secrets::RandomHex(Secrets::KeyBytes / 2));
             return true;
         }
+        // A new key for a database with accounts would lock every one of them out.
+        std::error_code missing;
+        if (!std::filesystem::exists(file, missing)) {
+            auto rows = owner.store().Query("SELECT COUNT(*) FROM accounts");
+            if (!rows.empty() && Store::Integer(rows[0][0]) > 0) {
+                error = "the key file " + file.string() +
+                        " is missing; the database holds accounts whose passwords only it opens (restore it, "
+                        "or move the database away to start over)";
+                return false;
+            }
+        }
+        if (owner.settings().socialProofKey.empty())
+            owner.Log("no socialProofKey in the settings: every social id is refused");
         auto key = Secrets::LoadOrCreateKey(file, error);
         if (!key) return false;
         services->SetSealingKey(std::move(*key));

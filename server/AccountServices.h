@@ -4,6 +4,7 @@
 // cross-app profile records ("/quibel/user"), the gift inbox ("/yulen") and remote
 // configuration values per platform ("/remoteconfig").
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@ namespace TivraBackend {
 class AccountServices {
   public:
     static constexpr const char* SessionExpiredText = "Invalid authentication credentials";
+    // What one account may keep: its cloud copy, profile records and social ids.
+    static constexpr std::int64_t MaxStoredBytes = 2 * 1024 * 1024;
 
     explicit AccountServices(Backend& backend) : backend_(backend) {}
 

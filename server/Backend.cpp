@@ -15,7 +15,6 @@
 namespace TivraBackend {
 namespace {
 
-constexpr std::size_t kWorkers = 64;
 constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
 
 // Entries the library adds to the parsed headers itself.
@@ -63,6 +62,13 @@ void BackendSettings::Read(const std::filesystem::path& file) {
     }
     if (tree.contains("passwordKeyFile") && tree["passwordKeyFile"].is_string())
         passwordKeyFile = tree["passwordKeyFile"].get<std::string>();
+    if (tree.contains("socialProofKey")) {
+        const auto& key = tree["socialProofKey"];
+        if (!key.is_string() || key.get<std::string>().size() < 32)
+            throw std::runtime_error("socialProofKey in " + file.string() +
+                                     " is not a text of 32 or more bytes");
+        socialProofKey = key.get<std::string>();
+    }
 }
 
 BackendClock::TimePoint BackendClock::Now() const {
@@ -131,11 +137,18 @@ nlohmann::json RecordedRequest::ToJson() const {
     for (const auto& [key, value] : headers) out["headers"].push_back({key, value});
     // Bodies may be binary: Base64 keeps them whole in JSON.
     out["bodyBase64"] = Wire::Base64Encode(body);
-    out["inflatedBodyBase64"] = Wire::Base64Encode(inflatedBody);
+    out["inflatedBodyBase64"] = Wire::Base64Encode(inflatedBody ? *inflatedBody : body);
     out["bodyIncomplete"] = bodyIncomplete;
     out["arrivalMs"] =
         std::chrono::duration_cast<std::chrono::milliseconds>(arrival.time_since_epoch()).count();
     return out;
+}
+
+std::size_t RecordedRequest::Bytes() const {
+    std::size_t total = method.size() + target.size() + path.size() + body.size() +
+                        (inflatedBody ? inflatedBody->size() : 0) + sizeof(RecordedRequest);
+    for (const auto& [name, value] : headers) total += name.size() + value.size();
+    return total;
 }
 
 Answer Answer::Text(int status, std::string body, std::string contentType) {
@@ -160,7 +173,8 @@ std::string Answer::MakeBody() const {
     return record->dump(-1, ' ', false, kReplace);
 }
 
-Backend::Backend(BackendOptions options) : options_(std::move(options)) {
+Backend::Backend(BackendOptions options)
+    : options_(std::move(options)), server_(options_.limits, [this](const std::string& line) { Log(line); }) {
     Store::AddSchema("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
 }
 
@@ -226,7 +240,6 @@ bool Backend::Start() {
         return false;
     }
 
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_.set_payload_max_length(MaxBodyBytes);
     // The library's default adds SO_REUSEPORT, which lets a second back-end bind a port
     // that is taken: a taken port must fail, so only SO_REUSEADDR.
@@ -234,8 +247,9 @@ bool Backend::Start() {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    // Short keep-alive so a stop never waits long on an idle connection.
-    server_.set_keep_alive_timeout(1);
+    // An idle kept-alive connection waits this long for its next request (a stop ends the
+    // wait at once).
+    server_.set_keep_alive_timeout(5);
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     };
@@ -261,6 +275,7 @@ bool Backend::Start() {
         store_.Close();
         return false;
     }
+    server_.WidenBacklog();
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // A stop before the loop runs would not reach it.
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -299,12 +314,25 @@ std::size_t Backend::StalledCount() const {
 
 std::vector<RecordedRequest> Backend::Requests() const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 void Backend::ClearRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    recordedBytes_ = 0;
+}
+
+void Backend::Record(const RecordedRequest& recorded) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(recorded);
+    recordedBytes_ += requests_.back().Bytes();
+    // The newest stays, whatever its size.
+    while (requests_.size() > 1 &&
+           (requests_.size() > options_.recordedRequests || recordedBytes_ > options_.recordedBytes)) {
+        recordedBytes_ -= requests_.front().Bytes();
+        requests_.pop_front();
+    }
 }
 
 void Backend::Seed(const nlohmann::json& seed) {
@@ -386,6 +414,15 @@ void Backend::DispatchReading(const httplib::Request& request, httplib::Response
     } else {
         read = reader(append);
     }
+    RequestRefusal refusal = CurrentRequestRefusal();
+    if (!read && refusal != RequestRefusal::None) {
+        // The connection closes after this answer: the rest of the body never came.
+        response.status = RefusalStatus(refusal);
+        response.set_header("Connection", "close");
+        response.set_content(nlohmann::json{{"result", "failure"}, {"reason", RefusalReason(refusal)}}.dump(),
+                             "application/json");
+        return;
+    }
     // The library refuses a declared length past the cap before any byte is read.
     std::string declared = request.get_header_value("Content-Length");
     unsigned long long length = 0;
@@ -411,24 +448,25 @@ void Backend::Dispatch(const httplib::Request& request, httplib::Response& respo
                          ? std::optional<Wire::Pairs>(Wire::Pairs{})
                          : Wire::SplitQuery(std::string_view(recorded.target).substr(mark + 1));
     if (!path) recorded.query.reset();
-    for (const auto& [name, value] : request.headers) {
-        if (!IsServerEntry(name)) recorded.headers.emplace_back(name, value);
-    }
-    recorded.body = request.body;
     recorded.bodyIncomplete = bodyIncomplete;
-    recorded.inflatedBody = request.body;
-    std::string encoding = Lower(request.get_header_value("Content-Encoding"));
-    if (encoding == "gzip" || encoding == "deflate") {
-        if (auto inflated = Wire::Inflate(request.body)) recorded.inflatedBody = std::move(*inflated);
-    }
 
     if (options_.control && recorded.path.rfind("/_control/", 0) == 0) {
         ControlDispatch(request, response);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(recorded);
+    // Only the tests read the record: without the control routes nothing is kept.
+    if (options_.control) {
+        for (const auto& [name, value] : request.headers) {
+            if (!IsServerEntry(name)) recorded.headers.emplace_back(name, value);
+        }
+        recorded.body = request.body;
+        std::string encoding = Lower(request.get_header_value("Content-Encoding"));
+        if (encoding == "gzip" || encoding == "deflate") recorded.inflatedBody = Wire::Inflate(request.body);
+        Record(recorded);
+        // The record holds the copy; the routes read the request's own body.
+        recorded.body.clear();
+        recorded.body.shrink_to_fit();
+        recorded.inflatedBody.reset();
     }
 
     auto finish = [&](int status) {
@@ -489,6 +527,9 @@ void Backend::Dispatch(const httplib::Request& request, httplib::Response& respo
             Call call{request, recorded, *this,
                       route->prefix ? recorded.path.substr(route->path.size()) : ""};
             answer = route->handler(call);
+        } catch (const RouteRefusal& refusal) {
+            Log(refusal.logLine);
+            answer = refusal.answer;
         } catch (const StoreError& failure) {
             Log(std::string("database failure: ") + failure.what());
             answer = Answer::Json(500, {{"detail", "internal error"}});

@@ -1,15 +1,16 @@
 #pragma once
 // The local back-end: a cpp-httplib server on 127.0.0.1 over a SQLite database, a
 // stand-in for the maker's services so tests and local play run against real HTTP.
-// Services register their routes; every route takes the scriptable faults and every
-// request is recorded before anything is decoded. The same test API is served over
-// "/_control/..." when the control routes are enabled.
+// Services register their routes; every route takes the scriptable faults. With the control
+// routes on ("/_control/..."), which serve the same test API, every request is also
+// recorded before anything is decoded, the oldest dropped past the record's bounds.
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/Connections.h"
 #include "server/Faults.h"
 #include "server/Store.h"
 #include "server/Wire.h"
@@ -35,6 +37,8 @@ struct BackendSettings {
     std::chrono::seconds sessionLifetime{24 * 60 * 60};
     // The key that seals stored passwords; empty: the database file's name + ".key".
     std::filesystem::path passwordKeyFile;
+    // Signs the proofs of social identity; empty: no social id is accepted.
+    std::string socialProofKey;
     nlohmann::json all = nlohmann::json::object();  // every member read, for later services
 
     // Members of the file added over the ones held; throws std::runtime_error.
@@ -47,6 +51,10 @@ struct BackendOptions {
     std::optional<std::filesystem::path> seedFile;
     BackendSettings settings;
     bool control = false;
+    ConnectionLimits limits;
+    // Bounds of the request record (control routes only): requests, and their bytes.
+    std::size_t recordedRequests = 1000;
+    std::size_t recordedBytes = 64 * 1024 * 1024;
     // One line per request and per event; stderr when empty.
     std::function<void(const std::string&)> log;
 };
@@ -76,12 +84,13 @@ struct RecordedRequest {
     std::string path;                  // decoded
     std::optional<Wire::Pairs> query;  // none when the query does not read
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;             // as it arrived
-    std::string inflatedBody;     // the body inflated when it came compressed, else the body
-    bool bodyIncomplete = false;  // the body (or its compression) broke off while reading
+    std::string body;                         // as it arrived (kept only while recording)
+    std::optional<std::string> inflatedBody;  // when it came compressed and inflates
+    bool bodyIncomplete = false;              // the body (or its compression) broke off while reading
     std::chrono::system_clock::time_point arrival;
 
     nlohmann::json ToJson() const;
+    std::size_t Bytes() const;
 };
 
 // A route's answer. With a record, the body is encode(record) (its JSON text by
@@ -112,6 +121,15 @@ struct Call {
 
 using RouteHandler = std::function<Answer(const Call&)>;
 
+// Thrown by a route (inside its transaction, which then rolls back): the answer goes out
+// as it is and the line is logged.
+struct RouteRefusal : std::exception {
+    RouteRefusal(Answer refusal, std::string line) : answer(std::move(refusal)), logLine(std::move(line)) {}
+    const char* what() const noexcept override { return "route refusal"; }
+    Answer answer;
+    std::string logLine;
+};
+
 class Backend {
   public:
     static constexpr std::size_t MaxTargetBytes = 64 * 1024;
@@ -140,6 +158,7 @@ class Backend {
     void AddFault(Fault fault) { faults_.Add(std::move(fault)); }
     void ClearFaults() { faults_.Clear(); }
     std::size_t FaultsFired() const { return faults_.Fired(); }
+    std::size_t OpenConnections() const { return server_.OpenConnections(); }
     // Stalled requests go on to their normal answer.
     void ReleaseStalled();
     std::size_t StalledCount() const;
@@ -189,12 +208,13 @@ class Backend {
                  httplib::Response& response);
     const RouteEntry* FindRoute(const std::string& method, const std::string& path) const;
     void RegisterControlRoutes();
+    void Record(const RecordedRequest& recorded);
     void ControlDispatch(const httplib::Request& request, httplib::Response& response);
     bool WaitForRelease();
     void Reset(const httplib::Request& request);
 
     BackendOptions options_;
-    httplib::Server server_;
+    BackendServer server_;
     std::thread thread_;
     int port_ = -1;
     bool started_ = false;
@@ -218,7 +238,8 @@ class Backend {
     std::condition_variable wake_;
     std::size_t releases_ = 0;
     std::size_t stalled_ = 0;
-    std::vector<RecordedRequest> requests_;
+    std::deque<RecordedRequest> requests_;
+    std::size_t recordedBytes_ = 0;
 };
 
 }  // namespace TivraBackend

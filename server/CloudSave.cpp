@@ -117,6 +117,7 @@ Answer Replace(const Call& call, const Services& services) {
         row.stamp = NewStamp(call.backend);
         if (row.deviceId.empty()) row.deviceId = form->deviceId;
         WriteCloud(store, caller->userId, row);
+        CheckStoredBytes(call, caller->userId);
         answer = Success({{"lastUpdatedAt", row.stamp}});
     });
     return answer;
@@ -143,6 +144,7 @@ Answer Update(const Call& call, const Services& services) {
         row->stamp = NewStamp(call.backend);
         row->deviceId = form->deviceId;
         WriteCloud(store, caller->userId, *row);
+        CheckStoredBytes(call, caller->userId);
         answer = Success({{"lastUpdatedAt", row->stamp}});
     });
     return answer;
@@ -159,6 +161,7 @@ Answer UpdateDevice(const Call& call, const Services& services) {
         CloudRow row = FindCloud(store, caller->userId).value_or(CloudRow{});
         row.deviceId = deviceId;
         WriteCloud(store, caller->userId, row);
+        CheckStoredBytes(call, caller->userId);
     });
     return Success();
 }

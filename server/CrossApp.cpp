@@ -1,6 +1,7 @@
 // Cross-app profile records: one per account and app (repoId). Reads reach the caller and
 // every account linked to the social id, through this service's own links or the
-// account service's social links.
+// account service's social links, when the request proves the social id; unproven, the
+// caller alone, as for an id nobody linked.
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -48,12 +49,17 @@ nlohmann::json OwnRecord(Backend& backend, const std::string& userId, const std:
     return made;
 }
 
+// "empty" is how a client without a social login asks for its own records.
+bool SocialIdGiven(const std::string& socialId) {
+    return !socialId.empty() && socialId != "empty";
+}
+
 // The caller first, then every other live account linked to the social id; "empty" or
 // no id: the caller only.
 std::vector<std::string> LinkedAccounts(Store& store, const std::string& userId,
                                         const std::string& socialId) {
     std::vector<std::string> accounts{userId};
-    if (socialId.empty() || socialId == "empty") return accounts;
+    if (!SocialIdGiven(socialId)) return accounts;
     auto rows = store.Query(
         "SELECT user_id FROM (SELECT user_id FROM cross_app_social WHERE social_id = ? UNION SELECT user_id "
         "FROM "
@@ -89,8 +95,11 @@ Answer Read(const Call& call, const Services& services) {
     if (!request || !ReadText(request->body, "socialId", socialId)) return InvalidInput();
     nlohmann::json users = nlohmann::json::array();
     Store& store = call.backend.store();
+    if (!SocialIdGiven(socialId) || !ProvesSocialId(call, "", socialId)) socialId.clear();
     store.Transaction([&] {
+        bool made = !FindRecord(store, caller->userId, request->repoId);
         users.push_back(OwnRecord(call.backend, caller->userId, request->repoId));
+        if (made) CheckStoredBytes(call, caller->userId);  // a read alone is never refused
         auto accounts = LinkedAccounts(store, caller->userId, socialId);
         for (std::size_t i = 1; i < accounts.size(); ++i) {
             if (auto record = FindRecord(store, accounts[i], request->repoId)) users.push_back(*record);
@@ -105,6 +114,7 @@ Answer ReadAll(const Call& call, const Services& services) {
     auto body = JsonBody(call);
     std::string socialId;
     if (!body || !ReadText(*body, "socialId", socialId)) return InvalidInput();
+    if (!SocialIdGiven(socialId) || !ProvesSocialId(call, "", socialId)) socialId.clear();
     Store& store = call.backend.store();
     std::int64_t count = 0;
     double sum = 0;
@@ -158,6 +168,7 @@ Answer UpdatePurchase(const Call& call, const Services& services) {
         record["lastPurchaseAt"] = now;
         record["updatedAt"] = now;
         WriteRecord(call.backend.store(), record);
+        CheckStoredBytes(call, caller->userId);
     });
     if (full) return Refusal("failure", "The purchase count is full");
     return Success({{"user", record}});
@@ -169,12 +180,14 @@ Answer UpdateSocial(const Call& call, const Services& services) {
     auto request = ReadRequest(call, true);
     std::string socialId;
     if (!request || !ReadText(request->body, "socialId", socialId) || socialId.empty()) return InvalidInput();
+    if (!ProvesSocialId(call, "", socialId)) return Refusal("failure", "The social id is not proven");
     nlohmann::json record;
     call.backend.store().Transaction([&] {
         call.backend.store().Execute(
             "INSERT OR IGNORE INTO cross_app_social(user_id, social_id) VALUES(?, ?)",
             {caller->userId, socialId});
         record = OwnRecord(call.backend, caller->userId, request->repoId);
+        CheckStoredBytes(call, caller->userId);
     });
     return Success({{"user", record}});
 }
@@ -190,7 +203,11 @@ Answer Create(const Call& call, const Services& services) {
         repoId = request->repoId;
     }
     nlohmann::json record;
-    call.backend.store().Transaction([&] { record = OwnRecord(call.backend, caller->userId, repoId); });
+    call.backend.store().Transaction([&] {
+        bool made = !FindRecord(call.backend.store(), caller->userId, repoId);
+        record = OwnRecord(call.backend, caller->userId, repoId);
+        if (made) CheckStoredBytes(call, caller->userId);
+    });
     return Success({{"user", record}});
 }
 
@@ -223,6 +240,7 @@ Answer Replace(const Call& call, const Services& services) {
         }
         record["updatedAt"] = IsoDate(call.backend.clock().Now());
         WriteRecord(call.backend.store(), record);
+        CheckStoredBytes(call, caller->userId);
     });
     if (bad) return InvalidInput();
     return Success({{"user", record}});

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "server/AccountServices.h"
+#include "server/SocialProof.h"
 #include "tests/server/BackendTestSupport.h"
 
 namespace backend_tests {
@@ -23,6 +24,7 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* kApiKey = "rc-test-key-0f1e2d3c";
+constexpr const char* kProofKey = "social-proof-test-key-7c1d90e4b2a85f36";
 
 struct Out {
     long status = 0;
@@ -39,6 +41,17 @@ struct Session {
 
 std::vector<std::string> Auth(const Session& session) {
     return {"Authorization: Bearer " + session.token, "userId: " + session.userId};
+}
+
+// The proof header of a signed-in social id, valid for an hour.
+std::string Proof(const std::string& type, const std::string& id, const char* key = kProofKey) {
+    return std::string(TivraBackend::SocialProof::HeaderName) + ": " +
+           TivraBackend::SocialProof::Issue(key, type, id, std::chrono::system_clock::now() + 1h);
+}
+
+std::vector<std::string> With(std::vector<std::string> headers, const std::string& more) {
+    headers.push_back(more);
+    return headers;
 }
 
 std::string Gzip(const std::string& text) {
@@ -72,6 +85,7 @@ class AccountServiceTest : public ::testing::Test {
         options.dataFile = folder_.root() / "backend.db";
         options.settings.requestKey = kRequestKey;
         options.settings.remoteConfigApiKey = kApiKey;
+        options.settings.socialProofKey = kProofKey;
         options.control = control;
         options.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex_);
@@ -134,8 +148,8 @@ class AccountServiceTest : public ::testing::Test {
 };
 
 void ExpectWord(const Out& out, const std::string& word, long status = 200) {
-    EXPECT_EQ(out.status, status) << out.text;
-    EXPECT_EQ(out.body.value("result", std::string("(none)")), word) << out.text;
+    EXPECT_EQ(out.status, status) << out.text.substr(0, 400);
+    EXPECT_EQ(out.body.value("result", std::string("(none)")), word) << out.text.substr(0, 400);
     EXPECT_NE(out.headers.find("Content-Type: application/json"), std::string::npos) << out.headers;
 }
 
@@ -154,8 +168,9 @@ TEST_F(AccountServiceTest, AccountsAndSocialLinksFollowTheirRules) {
     EXPECT_NE(a.token, b.token);
 
     const json facebook = {{"socialType", "FACEBOOK"}, {"socialId", "fb-1"}};
-    auto bearer = [](const Session& s) {
-        return std::vector<std::string>{"Authorization: Bearer " + s.token};
+    // Every social call proves its id, as a signed-in login bridge does.
+    auto bearer = [](const Session& s, const std::string& type = "FACEBOOK", const std::string& id = "fb-1") {
+        return std::vector<std::string>{"Authorization: Bearer " + s.token, Proof(type, id)};
     };
     struct Step {
         const char* name;
@@ -219,7 +234,8 @@ TEST_F(AccountServiceTest, AccountsAndSocialLinksFollowTheirRules) {
         {"relink before delete",
          [&] {
              return PostJson("/varnok/social/LinkSocialId",
-                             {{"socialType", "GOOGLE"}, {"socialId", "g-1"}, {"previousId", ""}}, bearer(a));
+                             {{"socialType", "GOOGLE"}, {"socialId", "g-1"}, {"previousId", ""}},
+                             bearer(a, "GOOGLE", "g-1"));
          },
          "success", [] {}},
         {"delete", [&] { return Post("/varnok/DeleteId", "", bearer(a)); }, "success",
@@ -487,10 +503,13 @@ TEST_F(AccountServiceTest, CrossAppRecordsMergeOverLinkedAccounts) {
     for (const char* name : {"createdAt", "updatedAt", "lastPurchaseAt"})
         EXPECT_TRUE(std::regex_match(made[name].get<std::string>(), date)) << made[name];
 
-    ExpectWord(PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "g-7"}}, Auth(a)),
-               "success");
-    ExpectWord(PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "g-7"}}, Auth(b)),
-               "success");
+    const std::string g7 = Proof("GOOGLE", "g-7");
+    ExpectWord(
+        PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "g-7"}}, With(Auth(a), g7)),
+        "success");
+    ExpectWord(
+        PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "g-7"}}, With(Auth(b), g7)),
+        "success");
     auto bought =
         PostJson("/quibel/user/UpdatePurchase",
                  {{"repoId", "hexa"}, {"purchaseItem", "coins_100"}, {"purchaseSum", "0.99"}}, Auth(a));
@@ -506,13 +525,13 @@ TEST_F(AccountServiceTest, CrossAppRecordsMergeOverLinkedAccounts) {
                         {{"repoId", "other-app"}, {"purchaseItem", "x"}, {"purchaseSum", "2.5"}}, Auth(b)),
                "success");
 
-    auto merged = PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "g-7"}}, Auth(a));
+    auto merged = PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "g-7"}}, With(Auth(a), g7));
     ASSERT_EQ(merged.body["user"].size(), 2u);
     EXPECT_EQ(merged.body["user"][0]["userId"], a.userId);
     EXPECT_EQ(merged.body["user"][1]["userId"], b.userId);
     auto alone = PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "empty"}}, Auth(a));
     EXPECT_EQ(alone.body["user"].size(), 1u);
-    auto totals = PostJson("/quibel/user/ReadAll", {{"socialId", "g-7"}}, Auth(a));
+    auto totals = PostJson("/quibel/user/ReadAll", {{"socialId", "g-7"}}, With(Auth(a), g7));
     ExpectWord(totals, "success");
     EXPECT_EQ(totals.body["response"]["purchaseCount"], 3);
     EXPECT_NEAR(totals.body["response"]["purchaseSum"].get<double>(), 7.49, 1e-4);
@@ -667,9 +686,9 @@ TEST_F(AccountServiceTest, NoSecretIsKeptOrLoggedInTheClear) {
     auto login = PostJson("/varnok/auth/Login", {{"userId", s.userId}, {"password", s.password}});
     std::string second = login.body["accessToken"];
     PostJson("/varnok/social/LinkSocialId", {{"socialType", "GOOGLE"}, {"socialId", "g"}, {"previousId", ""}},
-             {"Authorization: Bearer " + s.token});
+             {"Authorization: Bearer " + s.token, Proof("GOOGLE", "g")});
     auto found = PostJson("/varnok/social/GetSocialId", {{"socialType", "GOOGLE"}, {"socialId", "g"}},
-                          {"Authorization: Bearer " + second});
+                          {"Authorization: Bearer " + second, Proof("GOOGLE", "g")});
     EXPECT_EQ(found.body["password"], s.password);
     auto seeded = PostJson("/varnok/auth/Login", {{"userId", "seeded0000000000000000ab"},
                                                   {"password", "SeededPassword0123456789abcdefXY"}});
@@ -694,7 +713,7 @@ TEST_F(AccountServiceTest, NoSecretIsKeptOrLoggedInTheClear) {
     for (const auto& line : LogLines()) log += line + "\n";
     for (const std::string& secret :
          {s.password, s.token, second, std::string("SeededPassword0123456789abcdefXY"),
-          std::string("seeded-token-0123456789"), std::string(kApiKey), key}) {
+          std::string("seeded-token-0123456789"), std::string(kApiKey), std::string(kProofKey), key}) {
         EXPECT_EQ(database.find(secret), std::string::npos) << "the database holds a secret";
         EXPECT_EQ(log.find(secret), std::string::npos) << "the log holds a secret";
     }
@@ -785,6 +804,151 @@ TEST_F(AccountServiceTest, TheRemoteConfigurationKeyMatchesTheGames) {
             EXPECT_EQ(sections["remoteconfig"]["apiKey"], settings["remoteConfigApiKey"]) << environment;
         }
     }
+}
+
+TEST_F(AccountServiceTest, SocialIdsAreTakenOnlyWithTheirProof) {
+    Session owner = Create();
+    Session other = Create();
+    const json identity = {{"socialType", "FACEBOOK"}, {"socialId", "fb-9"}};
+    const std::vector<std::string> ownerBearer = {"Authorization: Bearer " + owner.token};
+    const std::vector<std::string> otherBearer = {"Authorization: Bearer " + other.token};
+    ExpectWord(PostJson("/varnok/social/LinkSocialId",
+                        {{"socialType", "FACEBOOK"}, {"socialId", "fb-9"}, {"previousId", ""}},
+                        With(ownerBearer, Proof("FACEBOOK", "fb-9"))),
+               "success");
+    ExpectWord(
+        PostJson("/quibel/user/UpdatePurchase",
+                 {{"repoId", "hexa"}, {"purchaseItem", "coins_100"}, {"purchaseSum", "0.99"}}, Auth(owner)),
+        "success");
+    // What an id nobody linked gets: the answer every unproven lookup must give.
+    auto unknown =
+        PostJson("/varnok/social/GetSocialId", {{"socialType", "FACEBOOK"}, {"socialId", "nobody"}},
+                 With(otherBearer, Proof("FACEBOOK", "nobody")));
+    ExpectWord(unknown, "not found");
+
+    const std::string header = std::string(TivraBackend::SocialProof::HeaderName) + ": ";
+    std::string changed = Proof("FACEBOOK", "fb-9");
+    changed.back() = changed.back() == '0' ? '1' : '0';
+    struct Case {
+        const char* name;
+        std::vector<std::string> proof;
+        bool proves;         // the id of this type
+        bool provesProfile;  // the id, of any type (the profile reads name no type)
+    };
+    const std::vector<Case> cases = {
+        {"no proof", {}, false, false},
+        {"not a proof", {header + "FACEBOOK.99999999999.zz"}, false, false},
+        {"empty", {header}, false, false},
+        {"another key", {Proof("FACEBOOK", "fb-9", "another-key-of-thirty-two-bytes-or-more")}, false, false},
+        {"another id", {Proof("FACEBOOK", "fb-8")}, false, false},
+        {"expired",
+         {header + TivraBackend::SocialProof::Issue(kProofKey, "FACEBOOK", "fb-9",
+                                                    std::chrono::system_clock::now() - 1s)},
+         false,
+         false},
+        {"changed MAC", {changed}, false, false},
+        {"another type", {Proof("GOOGLE", "fb-9")}, false, true},
+        {"valid", {Proof("FACEBOOK", "fb-9")}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto with = [&](std::vector<std::string> headers) {
+            for (const auto& line : c.proof) headers.push_back(line);
+            return headers;
+        };
+        auto found = PostJson("/varnok/social/GetSocialId", identity, with(otherBearer));
+        if (c.proves) {
+            ExpectWord(found, "success");
+            EXPECT_EQ(found.body["userId"], owner.userId);
+            EXPECT_EQ(found.body["password"], owner.password);
+        } else {
+            EXPECT_EQ(found.status, unknown.status);
+            EXPECT_EQ(found.body, unknown.body);
+        }
+        auto read =
+            PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "fb-9"}}, with(Auth(other)));
+        ExpectWord(read, "success");
+        EXPECT_EQ(read.body["user"].size(), c.provesProfile ? 2u : 1u);
+        auto totals = PostJson("/quibel/user/ReadAll", {{"socialId", "fb-9"}}, with(Auth(other)));
+        ExpectWord(totals, "success");
+        EXPECT_EQ(totals.body["response"]["purchaseCount"], c.provesProfile ? 1 : 0);
+        ExpectWord(PostJson("/quibel/user/UpdateSocial", {{"repoId", "hexa"}, {"socialId", "fb-9"}},
+                            with(Auth(other))),
+                   c.provesProfile ? "success" : "failure");
+        // Last: a proven move takes the link away from the owner.
+        ExpectWord(PostJson("/varnok/social/LinkSocialId",
+                            {{"socialType", "FACEBOOK"}, {"socialId", "fb-9"}, {"previousId", owner.userId}},
+                            with(otherBearer)),
+                   c.proves ? "success" : "failure");
+        json links = State()["socialLinks"];
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0]["userId"], c.proves ? other.userId : owner.userId);
+    }
+}
+
+TEST_F(AccountServiceTest, AMissingKeyFileIsMadeOnlyForADatabaseWithoutAccounts) {
+    Create();
+    Stop();
+    struct Case {
+        const char* name;
+        const char* database;
+        bool starts;
+    };
+    for (const auto& c :
+         {Case{"accounts held", "backend.db", false}, Case{"no accounts", "fresh.db", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path key = folder_.root() / (std::string(c.database) + ".key");
+        std::filesystem::remove(key);
+        std::vector<std::string> lines;
+        TivraBackend::BackendOptions options;
+        options.dataFile = folder_.root() / c.database;
+        options.settings.requestKey = kRequestKey;
+        options.log = [&lines](const std::string& line) { lines.push_back(line); };
+        TivraBackend::Backend backend(options);
+        TivraBackend::RegisterAccountServices(backend);
+        EXPECT_EQ(backend.Start(), c.starts);
+        backend.Stop();
+        EXPECT_EQ(std::filesystem::exists(key), c.starts);
+        if (!c.starts) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(key.string()), std::string::npos) << lines[0];
+        }
+    }
+}
+
+TEST_F(AccountServiceTest, AnAccountsStoredBytesAreCapped) {
+    Session s = Create();
+    const std::string big(3 * 1024 * 1024, 'x');
+    ExpectWord(PostForm("/mirrane/ReplaceDataIfNotEqual", "deviceId=d1&clientData[A@0]=" + big, s),
+               "failure");
+    EXPECT_TRUE(State()["cloudData"].empty());
+    ExpectWord(PostForm("/mirrane/ReplaceDataIfNotEqual", "deviceId=d1&clientData[A@0]=small", s), "success");
+    ExpectWord(PostForm("/mirrane/UpdateData", "deviceId=d1&maps[B@0]=" + big, s), "failure");
+    ExpectWord(PostJson("/quibel/user/Read", {{"repoId", big}, {"socialId", "empty"}}, Auth(s)), "failure");
+    ExpectWord(PostJson("/quibel/user/Replace",
+                        {{"repoId", "hexa"}, {"newData", {{"dataMap", {{"k", big}}}}}}, Auth(s)),
+               "failure");
+    ExpectWord(PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "empty"}}, Auth(s)),
+               "success");
+    json state = State();
+    // Compared whole, not printed: a failure would print megabytes.
+    EXPECT_TRUE(state["cloudData"][0]["items"] == json({{"A@0", "small"}}));
+    ASSERT_EQ(state["crossApp"].size(), 1u);
+    EXPECT_TRUE(state["crossApp"][0]["dataMap"] == json::object());
+    bool logged = false;
+    for (const auto& line : LogLines()) logged = logged || line.find("stored bytes") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(AccountServiceTest, CreateIdWithoutABodyIsAnsweredAtOnce) {
+    RawClient client(backend_->port());
+    ASSERT_TRUE(client.connected());
+    auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.Send("POST /varnok/auth/CreateId HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    std::string answer = client.ReadAnswer(4s);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
+    EXPECT_EQ(StatusOf(answer), 200) << answer;
+    EXPECT_EQ(json::parse(BodyOf(answer), nullptr, false).value("result", ""), "success") << answer;
 }
 
 }  // namespace

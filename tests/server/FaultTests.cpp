@@ -220,6 +220,8 @@ TEST_F(FaultTest, ControlRoutesDriveTheSameApi) {
 }
 
 TEST_F(FaultTest, TwoHundredConcurrentRequestsAllAnswered) {
+    backend_->Stop();
+    Start(true);  // for the record
     constexpr int kClients = 200;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;

@@ -86,6 +86,8 @@ TEST_F(RouteTest, LevelDataFromTheSeedAndItsErrorRecords) {
 }
 
 TEST_F(RouteTest, InHouseLogKeepsTheRawTargetByteForByte) {
+    backend_->Stop();
+    Start(true);  // the record is kept with the test routes only
     const std::string target = "/log/?event=Stage%2bClear&Name=a+b%20c&x=%e2%82%AC&empty=";
     auto reply = Fetch(Url(target));
     EXPECT_EQ(reply.status, 200);
@@ -104,6 +106,8 @@ TEST_F(RouteTest, InHouseLogKeepsTheRawTargetByteForByte) {
 }
 
 TEST_F(RouteTest, AttributionLinksAreRecorded) {
+    backend_->Stop();
+    Start(true);
     for (const std::string path : {"/af/impression/promo-1%3Fa%3Db", "/af/click/promo-1"}) {
         EXPECT_EQ(Fetch(Url(path)).status, 200) << path;
         EXPECT_EQ(backend_->Requests().back().target, path);
