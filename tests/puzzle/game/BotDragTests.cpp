@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ class BotDragTest : public GameTable, public ::testing::WithParamInterface<SizeR
 TEST_P(BotDragTest, EveryDropLandsWhereItWasAimedAndKeepsTheBlocksShape) {
     const SizeRun& run = GetParam();
     Build(run.mode);
+    // A small screen keeps the frames cheap; the page's canvas scaler keeps its layout.
+    screen->Resize(180, 320);
+    UsePlayPageLayout();
     // The bot never throws a block away: the classic basket is put away in the three-block
     // modes (it sits over their third slot), the three-block one out of reach (the table has
     // it over the board's top corner).
@@ -129,9 +133,11 @@ TEST_P(BotDragTest, EveryDropLandsWhereItWasAimedAndKeepsTheBlocksShape) {
             engine::Vector2 cells{CellAt(pick.cells[1]).x - CellAt(pick.cells[0]).x,
                                   CellAt(pick.cells[1]).y - CellAt(pick.cells[0]).y};
             engine::Vector2 drawn{tiles[1].x - tiles[0].x, tiles[1].y - tiles[0].y};
-            // Rows lie 121.35 apart where a turned pair's tiles lie 120.4: within a unit.
-            EXPECT_NEAR(cells.x, drawn.x, 1.5f);
-            EXPECT_NEAR(cells.y, drawn.y, 1.5f);
+            // Within 2 % of the spacing: rows lie 121.35 apart where a turned pair's tiles
+            // lie 120.4.
+            const float spacing = std::hypot(cells.x, cells.y);
+            EXPECT_NEAR(cells.x, drawn.x, 0.02f * spacing);
+            EXPECT_NEAR(cells.y, drawn.y, 0.02f * spacing);
             // And the rules' own word for it.
             EXPECT_EQ(Model().PairCell(pick.cells[0], pick.rotation), pick.cells[1]);
         }

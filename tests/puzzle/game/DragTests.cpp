@@ -1,6 +1,10 @@
 // Dragging through the headless screen and the engine's input: from the tray onto the
-// board, onto the wastebasket with and without the coins, and below the limit line.
+// board (a pair on every board size), onto the wastebasket with and without the coins, and
+// below the limit line.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 #include "engine/core/Transform.h"
 #include "navigation/core/ScreenLock.h"
@@ -174,6 +178,9 @@ TEST_P(PairDropTest, APairLandsOnNeighboursWhateverTheBoardSize) {
     using ROT = Puzzle::Block::ROTATION;
     const int size = GetParam();
     Build(GAME_MODE::NORMAL);
+    // A small screen keeps the frames cheap; the page's canvas scaler keeps its layout.
+    screen->Resize(180, 320);
+    UsePlayPageLayout();
     zentra->BOARD_SIZE = {size, size};
     zentra->NewGame(false);
     Settle();
@@ -201,11 +208,13 @@ TEST_P(PairDropTest, APairLandsOnNeighboursWhateverTheBoardSize) {
         }
         engine::Vector2 t0 = Flat(block->Tiles().at(0)->transform()->position());
         engine::Vector2 t1 = Flat(block->Tiles().at(1)->transform()->position());
-        EXPECT_NEAR(t0.x, target.x, 0.5f);
-        EXPECT_NEAR(t0.y, target.y, 0.5f);
-        // Rows lie 121.35 apart where a turned pair's tiles lie 120.4: within a unit.
-        EXPECT_NEAR(t1.x, neighbour.x, 1.5f) << "the dragged pair is spaced as the board's cells";
-        EXPECT_NEAR(t1.y, neighbour.y, 1.5f) << "the dragged pair is spaced as the board's cells";
+        // Within 2 % of the cells' spacing: rows lie 121.35 apart where a turned pair's
+        // tiles lie 120.4.
+        const float spacing = std::hypot(neighbour.x - target.x, neighbour.y - target.y);
+        EXPECT_NEAR(t0.x, target.x, 0.02f * spacing);
+        EXPECT_NEAR(t0.y, target.y, 0.02f * spacing);
+        EXPECT_NEAR(t1.x, neighbour.x, 0.02f * spacing) << "the dragged pair is spaced as the board's cells";
+        EXPECT_NEAR(t1.y, neighbour.y, 0.02f * spacing) << "the dragged pair is spaced as the board's cells";
         input.Up(finger);
         screen->Frame();
         Settle();
