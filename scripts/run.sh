@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the game. Arguments go to the game (e.g. --headless, --frames 600).
+# TIVRA_JOBS sets the build's parallel jobs (default: every core). TIVRA_RUN_PROGRAMS names a
+# folder that already holds tivra-game and tivra-backend: they are started as they are, with
+# no set-up and no build (the script's own test).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -35,10 +38,32 @@ stop_backend() {
         backend_pid=""
     fi
 }
+# The game is asked for its usage.
+asks_for_help() {
+    local word
+    for word in "$@"; do
+        if [[ "$word" == "--help" || "$word" == "-h" ]]; then return 0; fi
+    done
+    return 1
+}
 
-bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIVRA_TESTS=OFF -DTIVRA_BENCH=OFF >/dev/null
-cmake --build "$root/build/release" --target tivra-game tivra-backend
+programs="${TIVRA_RUN_PROGRAMS:-}"
+if [[ -z "$programs" ]]; then
+    bash "$root/scripts/setup.sh"
+    jobs="${TIVRA_JOBS:-$(nproc)}"
+    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIVRA_TESTS=OFF -DTIVRA_BENCH=OFF >/dev/null
+    cmake --build "$root/build/release" -j "$jobs" --target tivra-game tivra-backend
+    programs="$root/build/release/app"
+fi
+game="$programs/tivra-game"
+
+# Usage and refused command lines end with the game alone: the back-end would only make its
+# database in the player's data folder for nothing. The game settles its command line before
+# it starts anything and a refused word wins over --help, so "--help ARGS" answers 0 exactly
+# when the game takes ARGS, and starts nothing either way.
+if asks_for_help "$@" || ! "$game" --help "$@" >/dev/null 2>&1; then
+    exec "$game" "$@"
+fi
 trap stop_backend EXIT
-start_backend "$root/build/release/app/tivra-backend"
-"$root/build/release/app/tivra-game" "$@"
+start_backend "$programs/tivra-backend"
+"$game" "$@"

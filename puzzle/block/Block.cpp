@@ -169,6 +169,13 @@ void Block::OnDrag(engine::PointerEventData& data) {
             float dy = data.position.y - touchBeginPos_.y;
             if (std::sqrt(dx * dx + dy * dy) < ConstData::BLOCK_MOVE_MIN_DISTANCE) return;
             isInRotateArea_ = false;
+            // Picked up: the size the controller gives a dragged block (the board's cells).
+            const float dragged = controller->DragScale(*this);
+            if (dragged > 0.0f && scale > 0.0f && dragged != scale) {
+                transform()->SetLocalScale(transform()->localScale() * (dragged / scale));
+                scale = dragged;
+                tileSize_ = TILE_HEIGHT * scale;
+            }
         }
         ActiveIndicator(false);
 
@@ -179,8 +186,8 @@ void Block::OnDrag(engine::PointerEventData& data) {
             if (engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(parent, data.position,
                                                                                  EventCamera(*this), local)) {
                 // Ride one tile above the finger, half that while shrunk over the wastebasket.
-                float lift = transform()->localScale().x > 0.5f ? ConstData::TILE_HEIGHT
-                                                                : ConstData::TILE_HEIGHT * 0.5f;
+                float lift = transform()->localScale().x > scale * 0.5f ? ConstData::TILE_HEIGHT
+                                                                        : ConstData::TILE_HEIGHT * 0.5f;
                 rect->SetAnchoredPosition({local.x, local.y + lift});
             }
         }
@@ -225,6 +232,7 @@ void Block::ReturnBlock() {
         if (!isInRotateArea_) TivraModule::KVSoundHelper::Play(kSoundCannot);
         ActiveTilesDropShadow(false);
         SetTilesAlpha(1.0f);
+        scale = 1.0f;  // the slot's size again
         InitTilesScale();
         SnapTo(blockOriginPos_);
     };

@@ -121,7 +121,8 @@ class Block : public TivraModule::Recycler,
 
     // Set by the block supply while the block slides into its slot: presses are ignored.
     bool isLock = false;
-    // The block's size factor (the controller halves the local scale over the wastebasket).
+    // The block's size factor: 1 in its slot, the controller's DragScale while dragged (the
+    // controller halves the local scale over the wastebasket).
     float scale = 1.0f;
     engine::Ref<engine::RectTransform> Indicator;
     engine::Vector3 indicatorScale{1.0f, 1.0f, 1.0f};

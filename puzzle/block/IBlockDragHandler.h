@@ -15,6 +15,9 @@ class IBlockDragHandler {
     virtual std::int32_t HandleBlockMouseDragBefore(Block& block) = 0;
     virtual std::int32_t HandleBlockMouseDrag(Block& block) = 0;
     virtual std::int32_t HandleBlockMouseUp(Block& block) = 0;
+    // The block's size factor (`Block::scale`) from the moment it is dragged until it goes
+    // back to its slot, where it is 1 again.
+    virtual float DragScale(const Block& /*block*/) { return 1.0f; }
 };
 
 }  // namespace Puzzle::View

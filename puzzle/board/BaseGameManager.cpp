@@ -134,6 +134,17 @@ std::int32_t BaseGameManager::HandleBlockMouseUp(Block& /*block*/) {
     return Success;
 }
 
+float BaseGameManager::DragScale(const Block& block) {
+    if (!board) return 1.0f;
+    engine::Transform* cells = board->CellParent();
+    engine::Transform* tray = block.transform()->parent();
+    if (cells == nullptr || tray == nullptr) return 1.0f;
+    // Both hold their tiles at the same local size, so equal world scales give equal spacing.
+    const float factor = cells->lossyScale().x / tray->lossyScale().x;
+    if (!std::isfinite(factor) || factor <= 0.0f) return 1.0f;
+    return factor;
+}
+
 std::optional<std::vector<int>> BaseGameManager::CheckTargetCells(Block& block) {
     return TIVRA_GUARD(Game, std::optional<std::vector<int>>{}) {
         if (!board) throw TivraModule::NullReferenceException("the controller has no board");
@@ -146,7 +157,7 @@ std::optional<std::vector<int>> BaseGameManager::CheckTargetCells(Block& block) 
             under.push_back(cell);
         }
         if (under.empty()) return std::optional<std::vector<int>>{};
-        return MergeRules::CheckTargetBoardTile(board->Model(), under);
+        return MergeRules::CheckTargetBoardTile(board->Model(), under, block.Rotation());
     };
 }
 

@@ -67,9 +67,13 @@ class BaseGameManager : public engine::Behaviour, public IBlockDragHandler {
     std::int32_t HandleBlockMouseDragBefore(Block& block) override;
     std::int32_t HandleBlockMouseDrag(Block& block) override;
     std::int32_t HandleBlockMouseUp(Block& block) override;
+    // A dragged block takes the board's cell spacing (the cells' world scale over the
+    // block parent's), so its tiles cover neighbouring cells on every board size.
+    float DragScale(const Block& block) override;
 
-    // The cells under the block's tiles, in tile order, each free and distinct; none when a
-    // tile misses the board or lands on a taken or repeated cell.
+    // The cells under the block's tiles, in tile order, each free and distinct and side by
+    // side as the block's rotation lays them; none when a tile misses the board or lands on
+    // a taken or repeated cell, or the cells do not keep the block's shape.
     virtual std::optional<std::vector<BoardTile*>> CheckTargetBoardTile(Block& block);
     // The same as model indices.
     std::optional<std::vector<int>> CheckTargetCells(Block& block);

@@ -116,8 +116,10 @@ class Board : public engine::Behaviour {
     float boardWidth = 0.0f;
     float boardHeight = 0.0f;
 
-  private:
+    // Where the cell views live: the container, or the board's own transform without one.
     engine::Transform* CellParent() const;
+
+  private:
     std::int32_t BuildViews(bool linkNeighbours);
     void LinkNeighbours();
     void ShowCell(BoardTile& view, const Puzzle::BoardModel::Cell& cell, bool force);

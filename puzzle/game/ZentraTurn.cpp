@@ -360,13 +360,11 @@ std::int32_t Zentra::PlaceOfferedBlock(std::int32_t k, const std::vector<int>& c
         if (block == nullptr) return Fail;
         const BoardModel& model = board->Model();
         if (cells.empty() || static_cast<std::int32_t>(cells.size()) != offer.TileCount()) return Fail;
-        if (!MergeRules::CheckTargetBoardTile(model, cells)) return Fail;
         std::optional<Puzzle::Block::ROTATION> rotation;
         for (std::int32_t r = 0; r < 6 && !rotation; ++r) {
             auto candidate = static_cast<Puzzle::Block::ROTATION>(r);
             if (candidate != offer.rotation && !Rotatable(offer)) continue;
-            if (MergeRules::BlockTargets(model, cells.front(), candidate, offer.TileCount()) == cells)
-                rotation = candidate;
+            if (MergeRules::CheckTargetBoardTile(model, cells, candidate)) rotation = candidate;
         }
         if (!rotation) return Fail;
         if (*rotation != block->Rotation()) block->GetRotateSavedZ60(*rotation);

@@ -25,6 +25,26 @@ bool IsEligibleForBomb(const BoardModel::Cell& cell) {
     return Tile::IsNumber(cell.type) && cell.type != TYPE::S && !cell.isHaveBomb;
 }
 
+// The d-neighbour of (x, y) in a row with shift s (the neighbour table of the board).
+Point StepFrom(int x, int y, int dir, int s) {
+    switch (static_cast<DIR>(dir)) {
+        case DIR::RU:
+            return Point(x + s, y + 1);
+        case DIR::R:
+            return Point(x + 1, y);
+        case DIR::RD:
+            return Point(x + s, y - 1);
+        case DIR::LD:
+            return Point(x + s - 1, y - 1);
+        case DIR::L:
+            return Point(x - 1, y);
+        case DIR::LU:
+            return Point(x + s - 1, y + 1);
+        default:
+            return Point(x, y);
+    }
+}
+
 }  // namespace
 
 void BoardModel::CheckCell(int cell) const {
@@ -59,6 +79,7 @@ std::int32_t BoardModel::GenerateEmptyTiles(Point boardSize) {
         if (n < MIN_BOARD_SIZE || n > MAX_BOARD_SIZE)
             throw TivraModule::ArgumentOutOfRangeException("boardSize");
         mode_ = PLAY_MODE::PLAY;
+        tutorialLayout_ = false;
         cells_.clear();
         boardSize_ = Point(n, n);
         size_ = Point(2 * n - 1, 2 * n - 1);
@@ -86,6 +107,7 @@ std::int32_t BoardModel::GenerateTilesByTutorial(const std::vector<std::int32_t>
             if (plan[i] < ToInt(TYPE::HIDDEN) || plan[i] > ToInt(TYPE::S))
                 throw TivraModule::ArgumentOutOfRangeException("plan", "a plan value is not a cell value");
         mode_ = PLAY_MODE::PLAY;
+        tutorialLayout_ = true;
         cells_.assign(count, Cell{});
         size_ = size;
         for (std::size_t i = 0; i < count; ++i) cells_[i].type = static_cast<TYPE>(plan[i]);
@@ -144,22 +166,21 @@ int BoardModel::ComputeNeighbour(int cell, int dir) const {
     int x = cell % size_.x;
     int y = cell / size_.x;
     int s = ((y - size_.x / 2) % 2 != 0) ? 1 : 0;
-    switch (static_cast<DIR>(dir)) {
-        case DIR::RU:
-            return TileAt(x + s, y + 1);
-        case DIR::R:
-            return TileAt(x + 1, y);
-        case DIR::RD:
-            return TileAt(x + s, y - 1);
-        case DIR::LD:
-            return TileAt(x + s - 1, y - 1);
-        case DIR::L:
-            return TileAt(x - 1, y);
-        case DIR::LU:
-            return TileAt(x + s - 1, y + 1);
-        default:
-            return NoCell;
-    }
+    Point p = StepFrom(x, y, dir, s);
+    return TileAt(p.x, p.y);
+}
+
+int BoardModel::PairCell(int cell, ROTATION rotation) const {
+    const DIR dir = PairDirection(rotation);
+    if (!IsCell(cell) || dir == DIR::MAX) return NoCell;
+    if (!tutorialLayout_) return NeighbourOf(cell, ToInt(dir));
+    // A tutorial grid is drawn with its odd rows shifted, and every cell of it is in play.
+    int x = cell % size_.x;
+    int y = cell / size_.x;
+    Point p = StepFrom(x, y, ToInt(dir), y % 2 != 0 ? 1 : 0);
+    if (!InGrid(p.x, p.y)) return NoCell;
+    int index = p.x + p.y * size_.x;
+    return IsCell(index) && cells_[static_cast<std::size_t>(index)].type != TYPE::HIDDEN ? index : NoCell;
 }
 
 int BoardModel::GetNeighbours(int cell, DIR dir) const {

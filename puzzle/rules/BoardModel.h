@@ -128,6 +128,9 @@ class BoardModel {
     static TilePosition CalcTilePosition(int boardSize, int x, int y);
     // The direction from tile 0 to tile 1 of a two-tile block at this rotation.
     static ConstData::DIR PairDirection(Block::ROTATION rotation);
+    // The cell tile 1 of a two-tile block at this rotation covers when tile 0 covers `cell`,
+    // by the grid as it is drawn (a tutorial grid shifts its odd rows); NoCell off the grid.
+    int PairCell(int cell, Block::ROTATION rotation) const;
 
   private:
     bool InGrid(int x, int y) const { return x >= 0 && y >= 0 && x < size_.x && y < size_.y; }
@@ -149,6 +152,8 @@ class BoardModel {
     Point size_{0, 0};
     Point boardSize_{0, 0};
     PLAY_MODE mode_ = PLAY_MODE::PLAY;
+    // Built by GenerateTilesByTutorial: drawn with odd rows shifted, whatever the size.
+    bool tutorialLayout_ = false;
     GAME_MODE gameMode_ = GAME_MODE::NORMAL;
 };
 

@@ -84,15 +84,18 @@ void CheckGroup(const BoardModel& board, const std::vector<MergedOrder>& group) 
 }  // namespace
 
 std::optional<std::vector<int>> MergeRules::CheckTargetBoardTile(const BoardModel& board,
-                                                                 const std::vector<int>& cellsUnderTiles) {
+                                                                 const std::vector<int>& cellsUnderTiles,
+                                                                 Block::ROTATION rotation) {
     return TIVRA_GUARD(Game, std::optional<std::vector<int>>{})->std::optional<std::vector<int>> {
-        if (cellsUnderTiles.empty()) return std::nullopt;
+        if (cellsUnderTiles.empty() || cellsUnderTiles.size() > 2) return std::nullopt;
         std::vector<int> chosen;
         for (int cell : cellsUnderTiles) {
             if (cell == BoardModel::NoCell || !board.CanPlaceBlock(cell)) return std::nullopt;
             if (std::find(chosen.begin(), chosen.end(), cell) != chosen.end()) return std::nullopt;
             chosen.push_back(cell);
         }
+        // Free cells alone are not enough: a pair lands on neighbours, side by side as drawn.
+        if (chosen.size() == 2 && board.PairCell(chosen[0], rotation) != chosen[1]) return std::nullopt;
         return chosen;
     };
 }
@@ -103,9 +106,7 @@ std::vector<int> MergeRules::BlockTargets(const BoardModel& board, int cell, Blo
     if (tileCount < 1) return cells;
     cells.push_back(board.GetTileByIndex(cell));
     if (tileCount >= 2)
-        cells.push_back(cells[0] == BoardModel::NoCell
-                            ? BoardModel::NoCell
-                            : board.GetNeighbours(cell, BoardModel::PairDirection(rotation)));
+        cells.push_back(cells[0] == BoardModel::NoCell ? BoardModel::NoCell : board.PairCell(cell, rotation));
     return cells;
 }
 
@@ -116,7 +117,7 @@ int MergeRules::LegalBlockTargets(const BoardModel& board, int cell, Block::ROTA
     if (first == BoardModel::NoCell || !board.CanPlaceBlock(first)) return 0;
     cells[0] = first;
     if (tileCount < 2) return 1;
-    const int second = board.GetNeighbours(cell, BoardModel::PairDirection(rotation));
+    const int second = board.PairCell(cell, rotation);
     if (second == BoardModel::NoCell || !board.CanPlaceBlock(second) || second == first) return 0;
     cells[1] = second;
     return 2;

@@ -89,9 +89,12 @@ class MergeRules {
     static constexpr std::int32_t CAN_MERGE_MIN_COUNT = 3;
 
     // The cells under a dropped block's tiles, in tile order (as the views pick them), or
-    // none when one is missing, cannot take a block, or was already chosen.
+    // none when one is missing, cannot take a block or was already chosen, or when they do
+    // not keep the block's shape: tile 1's cell must be the cell BlockTargets gives for tile
+    // 0's at `rotation` (a block has one or two tiles).
     static std::optional<std::vector<int>> CheckTargetBoardTile(const BoardModel& board,
-                                                                const std::vector<int>& cellsUnderTiles);
+                                                                const std::vector<int>& cellsUnderTiles,
+                                                                Block::ROTATION rotation);
     // The cells a block would cover with tile 0 on `cell` (unchecked; NoCell off the board).
     static std::vector<int> BlockTargets(const BoardModel& board, int cell, Block::ROTATION rotation,
                                          int tileCount);

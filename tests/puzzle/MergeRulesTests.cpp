@@ -49,16 +49,66 @@ TEST(PuzzleMergeRules, DropTargetsNeedFreeDistinctCells) {
     BoardModel board = BoardFrom({"#...#", "....#", "..3..", "....#", "#...#"});
     int a = CellAt(board, 1, 2);
     int b = CellAt(board, 1, 3);
-    EXPECT_EQ((std::vector<int>{a, b}), MergeRules::CheckTargetBoardTile(board, {a, b}));
-    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, CellAt(board, 2, 2)}));  // a number
-    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, BoardModel::NoCell}));   // off the board
-    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, a}));                    // chosen twice
-    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {}));
+    // b lies RU of a: a pair at A300.
+    EXPECT_EQ((std::vector<int>{a, b}), MergeRules::CheckTargetBoardTile(board, {a, b}, ROT::A300));
+    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, CellAt(board, 2, 2)}, ROT::A0));  // a number
+    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, BoardModel::NoCell}, ROT::A0));   // off the board
+    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, a}, ROT::A0));                    // chosen twice
+    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {}, ROT::A0));
+    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, b, CellAt(board, 0, 2)}, ROT::A0));  // no such block
     board.SetCanPlaceBlock(a, false);
-    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a}));
+    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a}, ROT::A0));
     // A two-tile block at A60 covers its cell and the cell to the lower right.
     EXPECT_EQ((std::vector<int>{CellAt(board, 2, 3), CellAt(board, 3, 2)}),
               MergeRules::BlockTargets(board, CellAt(board, 2, 3), ROT::A60, 2));
+}
+
+// Free cells are not enough: a pair lands on neighbours, tile 1 where the block's rotation
+// puts it beside tile 0, on every board size and on the tutorial's grid (drawn with its odd
+// rows shifted).
+TEST(PuzzleMergeRules, ADropMustKeepTheBlocksShape) {
+    BoardModel size3 = BoardFrom({"#...#", "....#", ".....", "....#", "#...#"});
+    BoardModel size5;
+    size5.GenerateEmptyTiles(Point(5, 5));
+    BoardModel tutorial;
+    tutorial.GenerateTilesByTutorial({1, 0, 0, 1}, Point(2, 2));
+    struct Case {
+        const char* name;
+        const BoardModel* board;
+        Point first, second;
+        ROT rotation;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"side by side", &size3, {1, 2}, {2, 2}, ROT::A0, true},
+        {"a cell between them", &size3, {1, 2}, {3, 2}, ROT::A0, false},
+        {"tiles swapped", &size3, {2, 2}, {1, 2}, ROT::A0, false},
+        {"swapped, turned half round", &size3, {2, 2}, {1, 2}, ROT::A180, true},
+        {"down right from a shifted row", &size3, {2, 3}, {3, 2}, ROT::A60, true},
+        {"a neighbour the rotation does not point at", &size3, {2, 3}, {2, 2}, ROT::A60, false},
+        {"the same pair at A120", &size3, {2, 3}, {2, 2}, ROT::A120, true},
+        {"size 5, side by side", &size5, {3, 4}, {4, 4}, ROT::A0, true},
+        {"size 5, a cell between them", &size5, {3, 4}, {5, 4}, ROT::A0, false},
+        {"size 5, two rows apart", &size5, {4, 4}, {4, 6}, ROT::A300, false},
+        {"tutorial, A60 from the shifted row", &tutorial, {0, 1}, {1, 0}, ROT::A60, true},
+        {"tutorial, A240", &tutorial, {1, 0}, {0, 1}, ROT::A240, true},
+        {"tutorial, the pair at A0", &tutorial, {0, 1}, {1, 0}, ROT::A0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoardModel& board = *c.board;
+        const int first = CellAt(board, c.first.x, c.first.y);
+        const int second = CellAt(board, c.second.x, c.second.y);
+        ASSERT_TRUE(board.CanPlaceBlock(first));
+        ASSERT_TRUE(board.CanPlaceBlock(second));
+        auto cells = MergeRules::CheckTargetBoardTile(board, {first, second}, c.rotation);
+        EXPECT_EQ(cells.has_value(), c.kept);
+        // The targets the rules offer for the rotation are the kept shape itself.
+        EXPECT_EQ(MergeRules::BlockTargets(board, first, c.rotation, 2) == std::vector<int>({first, second}),
+                  c.kept);
+        // A single tile has no shape to keep.
+        EXPECT_TRUE(MergeRules::CheckTargetBoardTile(board, {first}, c.rotation));
+    }
 }
 
 // Every cell, rotation and size on a board with numbers, holes and edges: the cells and the
@@ -74,7 +124,7 @@ TEST(PuzzleMergeRules, LegalBlockTargetsAnswerAsTheTargetsAndTheirCheck) {
                 SCOPED_TRACE(testing::Message()
                              << "cell " << cell << " rotation " << r << " tiles " << tiles);
                 auto expected = MergeRules::CheckTargetBoardTile(
-                    board, MergeRules::BlockTargets(board, cell, rotation, tiles));
+                    board, MergeRules::BlockTargets(board, cell, rotation, tiles), rotation);
                 int cells[2] = {-7, -7};
                 const int n = MergeRules::LegalBlockTargets(board, cell, rotation, tiles, cells);
                 if (!expected) {

@@ -109,6 +109,7 @@ struct DropCase {
     float x, y;                // the block's place in the container (its centre)
     std::vector<Point> taken;  // cells already numbered
     std::optional<std::vector<Point>> expected;
+    float scale = 1.0f;  // the block's own scale in the container
 };
 
 TEST_F(BoardViewTest, DroppedBlockLandsOnFreeCellsUnderItsTiles) {
@@ -126,6 +127,8 @@ TEST_F(BoardViewTest, DroppedBlockLandsOnFreeCellsUnderItsTiles) {
         {"two tiles, second one off the board", {TYPE::NO1, TYPE::NO2}, 625.5f, 242.7f, {}, std::nullopt},
         {"two tiles, first one off the board", {TYPE::NO1, TYPE::NO2}, -69.5f, 242.7f, {}, std::nullopt},
         {"two tiles, second on a taken cell", {TYPE::NO1, TYPE::NO2}, 347.5f, 242.7f, {{3, 2}}, std::nullopt},
+        // Drawn twice as wide, the tiles lie over (1, 2) and (3, 2): free, but not a pair.
+        {"two tiles with a free cell between them", {TYPE::NO1, TYPE::NO2}, 278.0f, 242.7f, {}, std::nullopt, 2.0f},
     };
     for (const DropCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,9 +136,9 @@ TEST_F(BoardViewTest, DroppedBlockLandsOnFreeCellsUnderItsTiles) {
         for (Point p : c.taken) Put(p.x, p.y, TYPE::NO5);
         auto* block = TivraModule::Pool::GetItem<Block>("Block", board->container.Get());
         ASSERT_NE(block, nullptr);
-        block->transform()->SetLocalScale({1, 1, 1});
         block->transform()->SetLocalPosition({c.x, c.y, 0});
         ASSERT_EQ(block->GenerateBlock(0, c.tiles, c.tiles.size() > 1, manager), kSuccess);
+        block->transform()->SetLocalScale({c.scale, c.scale, 1});
         std::optional<std::vector<BoardTile*>> targets = manager->CheckTargetBoardTile(*block);
         std::optional<std::vector<int>> cells = manager->CheckTargetCells(*block);
         ASSERT_EQ(targets.has_value(), c.expected.has_value());

@@ -64,7 +64,7 @@ std::vector<Zentra::Placement> RulesPlacements(const Puzzle::BoardModel& model,
             if (!model.CanPlaceBlock(cell)) continue;
             for (auto rotation : rotations) {
                 auto targets = Puzzle::MergeRules::BlockTargets(model, cell, rotation, offer.TileCount());
-                if (!Puzzle::MergeRules::CheckTargetBoardTile(model, targets)) continue;
+                if (!Puzzle::MergeRules::CheckTargetBoardTile(model, targets, rotation)) continue;
                 out.push_back({static_cast<std::int32_t>(k), targets, rotation});
                 if (offer.TileCount() < 2) break;
             }

@@ -1,6 +1,10 @@
 // Dragging through the headless screen and the engine's input: from the tray onto the
-// board, onto the wastebasket with and without the coins, and below the limit line.
+// board (a pair on every board size), onto the wastebasket with and without the coins, and
+// below the limit line.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 #include "engine/core/Transform.h"
 #include "navigation/core/ScreenLock.h"
@@ -164,6 +168,70 @@ TEST_F(DragTest, ABlockDraggedBelowTheLimitLineIsLetGoAtOnce) {
     EXPECT_EQ(zentra->CurrentMoveCount(), 0);
     EXPECT_EQ(Offers().size(), 1u);
 }
+
+// A pair steered with its first tile onto a cell, on every board size and in every
+// direction: while dragged it takes the board's cell spacing, and it lands on that cell and
+// the neighbour its rotation points at.
+class PairDropTest : public DragTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PairDropTest, APairLandsOnNeighboursWhateverTheBoardSize) {
+    using ROT = Puzzle::Block::ROTATION;
+    const int size = GetParam();
+    Build(GAME_MODE::NORMAL);
+    // A small screen keeps the frames cheap; the page's canvas scaler keeps its layout.
+    screen->Resize(180, 320);
+    UsePlayPageLayout();
+    zentra->BOARD_SIZE = {size, size};
+    zentra->NewGame(false);
+    Settle();
+    for (ROT rotation : {ROT::A0, ROT::A60, ROT::A120, ROT::A180, ROT::A240, ROT::A300}) {
+        SCOPED_TRACE(testing::Message() << "size " << size << " rotation " << Puzzle::ToInt(rotation));
+        Continue({{}, {{T::NO1, T::NO2}}});
+        Puzzle::View::Block* block = Current();
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->Tiles().size(), 2u);
+        block->GetRotateSavedZ60(rotation);
+        const int first = Cell(size - 1, size - 1);
+        const int second = Model().PairCell(first, rotation);
+        ASSERT_NE(second, Puzzle::BoardModel::NoCell);
+        const engine::Vector2 target = Flat(board->GetTileByIndex(first)->transform()->position());
+        const engine::Vector2 neighbour = Flat(board->GetTileByIndex(second)->transform()->position());
+
+        engine::Vector2 finger = Flat(block->transform()->position());
+        input.Down(finger);
+        screen->Frame();
+        for (int step = 0; step < 3; ++step) {
+            engine::Vector2 tile = Flat(block->Tiles().at(0)->transform()->position());
+            finger = {finger.x + target.x - tile.x, finger.y + target.y - tile.y};
+            input.Move(finger);
+            screen->Frame();
+        }
+        engine::Vector2 t0 = Flat(block->Tiles().at(0)->transform()->position());
+        engine::Vector2 t1 = Flat(block->Tiles().at(1)->transform()->position());
+        // Within 2 % of the cells' spacing: rows lie 121.35 apart where a turned pair's
+        // tiles lie 120.4.
+        const float spacing = std::hypot(neighbour.x - target.x, neighbour.y - target.y);
+        EXPECT_NEAR(t0.x, target.x, 0.02f * spacing);
+        EXPECT_NEAR(t0.y, target.y, 0.02f * spacing);
+        EXPECT_NEAR(t1.x, neighbour.x, 0.02f * spacing) << "the dragged pair is spaced as the board's cells";
+        EXPECT_NEAR(t1.y, neighbour.y, 0.02f * spacing) << "the dragged pair is spaced as the board's cells";
+        input.Up(finger);
+        screen->Frame();
+        Settle();
+        EXPECT_EQ(Model().Type(first), T::NO1);
+        EXPECT_EQ(Model().Type(second), T::NO2);
+        EXPECT_EQ(Model().GetPlacedTile().size(), 2u);
+        // The next block is back at the tray's own size.
+        if (Puzzle::View::Block* next = Current()) {
+            EXPECT_FLOAT_EQ(next->transform()->localScale().x, 1.0f);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PairDropTest, ::testing::Values(3, 4, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "size" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace game_test

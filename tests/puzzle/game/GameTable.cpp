@@ -16,6 +16,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "flow/facades/ActionEventLogger.h"
 #include "flow/facades/DailyMissionHandler.h"
@@ -210,6 +211,7 @@ void GameTable::Build(GAME_MODE mode) {
     boardRect = dynamic_cast<engine::RectTransform*>(boardObject->transform());
     board = boardObject->AddComponent<Puzzle::View::Board>();
     auto* trayObject = Child(canvas, "Tray", {0, -450}, {720, 250});
+    trayRect = dynamic_cast<engine::RectTransform*>(trayObject->transform());
     blocks = trayObject->AddComponent<Puzzle::View::BlockManager>();
     normalBasket = MakeBasket(canvas, "NormalWasteBasket", {250, -450});
     block3Basket = MakeBasket(canvas, "Block3WasteBasket", {280, 540});
@@ -232,6 +234,21 @@ void GameTable::Build(GAME_MODE mode) {
     std::int32_t size = Puzzle::BoardSizeOf(mode);
     zentra->BOARD_SIZE = {size, size};
     Frame();
+}
+
+void GameTable::UsePlayPageLayout() {
+    boardRect->SetAnchoredPosition({0, -24});
+    boardRect->SetSizeDelta({720, 1280});
+    auto* container = Child(boardRect->gameObject(), "Container", {0, 0}, {720, 720});
+    board->container = dynamic_cast<engine::RectTransform*>(container->transform());
+    trayRect->SetAnchoredPosition({0, -362});
+    trayRect->SetLocalScale({0.8f, 0.8f, 1.0f});
+    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    scaler->SetUiScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
+    scaler->SetReferenceResolution(engine::CanvasScaler::kReferenceResolution);
+    Frame();
+    // The template's limit line, 470 units under the screen's centre.
+    zentra->SetLimitPosition(canvas->transform()->TransformPoint({0.0f, -470.0f, 0.0f}));
 }
 
 void GameTable::Frame(double delta) {

@@ -73,6 +73,10 @@ class GameTable : public ::testing::Test {
 
     // Builds the table for the mode (board size 3 classic, 4 otherwise) and binds it.
     void Build(GAME_MODE mode);
+    // After Build, before the first game: the board, its cell container (which the fit
+    // scales), the tray (at 0.8), the limit line and the canvas scaler as the play page's
+    // template has them. Build's own table leaves the cells unscaled and the tray at 1.
+    void UsePlayPageLayout();
     void Frame(double delta = 1.0 / 60.0);
     void Frames(int count, double delta = 1.0 / 60.0);
     // Large frames until no turn, merge or popup change is running (or the budget is spent).
@@ -127,6 +131,7 @@ class GameTable : public ::testing::Test {
 
     engine::GameObject* canvas = nullptr;
     engine::RectTransform* boardRect = nullptr;
+    engine::RectTransform* trayRect = nullptr;
     RecordingZentra* zentra = nullptr;
     Puzzle::View::Board* board = nullptr;
     Puzzle::View::BlockManager* blocks = nullptr;
