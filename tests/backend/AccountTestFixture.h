@@ -62,6 +62,7 @@ class AccountTest : public ::testing::Test {
         TivraBackend::BackendOptions options;
         options.dataFile = folder_.root() / "backend.db";
         options.settings.requestKey = "62q48qxdthxv7nr3";
+        options.control = true;  // the tests read what reached the back-end
         options.log = [](const std::string&) {};
         backend_ = std::make_unique<TivraBackend::Backend>(options);
         services_ = TivraBackend::RegisterAccountServices(*backend_);
