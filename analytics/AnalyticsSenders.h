@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analytics/hub/EventParameters.h"
+#include "foundation/diagnostics/TivraException.h"
 #include "platform/core/IModuleContext.h"
 
 namespace Analytics {
@@ -23,6 +24,15 @@ constexpr ANALYTICS_TYPE operator&(ANALYTICS_TYPE a, ANALYTICS_TYPE b) {
 }
 // The name of a defined value, else the number ("3").
 std::string AnalyticsTypeName(ANALYTICS_TYPE type);
+
+// The module's failure about senders (nothing raises it today).
+class InvalidAnalyticsSenderException : public TivraModule::TivraException {
+  public:
+    InvalidAnalyticsSenderException() : TivraException("") {}
+    explicit InvalidAnalyticsSenderException(std::string message) : TivraException(std::move(message)) {}
+    InvalidAnalyticsSenderException(std::string message, const std::exception& inner)
+        : TivraException(std::move(message) + " ---> " + inner.what()) {}
+};
 
 class IAnalyticsSender {
   public:

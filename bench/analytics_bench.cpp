@@ -1,6 +1,6 @@
 // Cost of one event with positional values through the analytics hub to three recording
 // senders on the main thread (consent check, name and key reduction, one named copy per
-// sender), in microseconds per event.
+// sender), in microseconds per event, with local logging off as players run it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -33,6 +33,8 @@ void BM_LogEventToThreeSenders(benchmark::State& state) {
     using Analytics::ANALYTICS_TYPE;
     engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
     TivraModule::TivraLogger::OnRuntimeMethodLoad();
+    // As players run it: local logging off (the profile turns it on for developers only).
+    TivraModule::TivraLogger::SetEnableLocalLog(false);
     Analytics::AnalyticsHelper::ResetForTests();
     auto a = std::make_shared<CountingSender>(ANALYTICS_TYPE::APPSFLYER);
     auto s = std::make_shared<CountingSender>(ANALYTICS_TYPE::STRELL);

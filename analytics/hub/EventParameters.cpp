@@ -106,8 +106,9 @@ EventParameters EventParameters::Clone() const {
 EventParameters EventParameters::CreateDictFromValues(const ParamArray* values) {
     EventParameters out;
     if (values == nullptr) return out;
+    out.data_.dict->Reserve(values->size());
     for (std::size_t i = 0; i < values->size(); ++i)
-        out.data_.dict->TryAdd("v" + std::to_string(i + 1), (*values)[i].InvariantText());
+        out.data_.dict->AddNew("v" + std::to_string(i + 1), (*values)[i].InvariantText());
     return out;
 }
 
@@ -217,6 +218,11 @@ std::optional<EventParameters::Data> EventParameters::DataFromJson(const nlohman
 
 void EventParameters::SafeDictToAlphaNumericOrUnderscore() {
     if (!data_.dict) return;
+    bool clean = true;
+    data_.dict->ForEach([&](const std::string& key, const AnalyticsValue& value) {
+        if (value.IsAbsent() || !AnalyticsUtils::IsAlphanumericOrUnderscore(key)) clean = false;
+    });
+    if (clean) return;
     try {
         for (const auto& [key, value] : data_.dict->Entries()) {
             if (AnalyticsUtils::IsAlphanumericOrUnderscore(key)) continue;
@@ -240,8 +246,10 @@ std::optional<EventParameters> EventParameters::Build(IAnalyticsSender& sender, 
             if (!result.data_.dict) result.data_.dict = std::make_shared<ParamDict>();
             const EventParameters named = sender.MakeParamsFromValues(*result.data_.array);
             if (named.data_.dict) {
-                for (const auto& [key, value] : named.data_.dict->Entries())
+                result.data_.dict->Reserve(result.data_.dict->Count() + named.data_.dict->Count());
+                named.data_.dict->ForEach([&](const std::string& key, const AnalyticsValue& value) {
                     if (!result.data_.dict->TryAdd(key, value)) ThrowDuplicate(key);
+                });
             }
             result.data_.array = std::make_shared<ParamArray>();
         }

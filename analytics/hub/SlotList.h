@@ -36,6 +36,7 @@ class SlotList {
         freed_.push_back(index);
         --count_;
     }
+    void Reserve(std::size_t count) { slots_.reserve(count); }
     T& At(std::size_t index) { return *slots_[index]; }
     const T& At(std::size_t index) const { return *slots_[index]; }
     std::size_t Count() const { return count_; }
@@ -91,6 +92,9 @@ class SlotMap {
         list_.Insert(Entry(std::move(key), std::move(value)));
         return true;
     }
+    // For keys known to be new (the caller made them unique).
+    void AddNew(std::string key, V value) { list_.Insert(Entry(std::move(key), std::move(value))); }
+    void Reserve(std::size_t count) { list_.Reserve(count); }
     // Replaces a present value in its place, else adds.
     void Set(std::string key, V value) {
         if (V* present = Get(key)) {
