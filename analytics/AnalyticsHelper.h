@@ -1,22 +1,31 @@
 #pragma once
-// The analytics calls the puzzle makes, over a replaceable port. Until the analytics
-// subsystem installs its hub, events go nowhere; tests install the recorder.
+// The analytics hub: the one entry through which the game reports events, user properties
+// and revenue requests. It applies the consent gate and the quit-time backup, reduces names
+// and keys to letters, digits and "_", gives each sender whose flag is in the event's mask a
+// copy with the positional values named, and sends at once on the main thread or keeps the
+// event until the application next resumes. Nothing here throws.
+//
+// A port installed for tests (SetPort, e.g. the recorder) takes the calls the game makes in
+// place of the hub, so modules' tests see them without senders.
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "analytics/AnalyticsSenders.h"
+#include "analytics/hub/AnalyticsValue.h"
+#include "analytics/hub/EventParameters.h"
+#include "foundation/diagnostics/AtomicEvent.h"
 
 namespace Analytics {
 
-class IAnalyticsSender;
+struct AdEventSchema;
 
-// One positional value of an event, keeping its kind: text, integer or float.
-using AnalyticsValue = std::variant<std::string, std::int64_t, float>;
-// Integers in decimal, floats in the shortest form that reads back the same ("-25", "0.75").
+// The invariant text of a value ("-25", "0.75", "True").
 std::string ToText(const AnalyticsValue& value);
 
 class IAnalyticsPort {
@@ -32,20 +41,39 @@ class IAnalyticsPort {
 class AnalyticsHelper {
   public:
     static constexpr std::int32_t NoLevel = std::numeric_limits<std::int32_t>::max();
+    static constexpr ANALYTICS_TYPE DefaultMask = ANALYTICS_TYPE::STRELL | ANALYTICS_TYPE::FIREBASE;
 
-    // Never throws: a failing port is logged as a warning.
-    static void LogEvent(const std::string& eventName, const std::vector<std::string>& values);
+    // Start-up, before the first scene: follows the application's pause, resume and quit, and
+    // binds the event backup to the quit request.
+    static void BindEvents();
+
+    // --- events (any thread); false when the event was dropped ---
+    static bool LogEvent(const std::string& eventName, ANALYTICS_TYPE mask,
+                         const EventParameters* eventParameters);
+    static bool LogEvent(const std::string& eventName, ANALYTICS_TYPE mask,
+                         EventParameters& eventParameters) {
+        return LogEvent(eventName, mask, &eventParameters);
+    }
+    static bool LogEvent(const std::string& eventName, ANALYTICS_TYPE mask,
+                         std::vector<AnalyticsValue> values);
+    static bool LogEvent(const std::string& eventName, ANALYTICS_TYPE mask,
+                         const std::vector<std::string>& values);
+    static bool LogEvent(const std::string& eventName, ANALYTICS_TYPE mask, const StringDict& values);
+    // Positional values with the default mask.
+    static bool LogEvent(const std::string& eventName, const std::vector<std::string>& values);
     // Values of mixed kinds, in order: LogEvent("Economy", std::string("USE_UNDO"), item, 0, -25.0f).
     template <typename First, typename... Rest>
     requires(!std::is_same_v<std::decay_t<First>, std::vector<std::string>> &&
-             !std::is_same_v<std::decay_t<First>,
-                             std::vector<AnalyticsValue>>) static void LogEvent(const std::string& eventName,
-                                                                                First&& first,
-                                                                                Rest&&... rest) {
-        LogEventValues(eventName,
-                       {ValueOf(std::forward<First>(first)), ValueOf(std::forward<Rest>(rest))...});
+             !std::is_same_v<std::decay_t<First>, std::vector<AnalyticsValue>> &&
+             !std::is_same_v<std::decay_t<First>, ANALYTICS_TYPE> &&
+             std::is_constructible_v<AnalyticsValue, First> &&
+             (std::is_constructible_v<AnalyticsValue, Rest> &&
+              ...)) static bool LogEvent(const std::string& eventName, First&& first, Rest&&... rest) {
+        return LogEventValues(eventName, {AnalyticsValue(std::forward<First>(first)),
+                                          AnalyticsValue(std::forward<Rest>(rest))...});
     }
-    static void LogEventValues(const std::string& eventName, const std::vector<AnalyticsValue>& values);
+    static bool LogEventValues(const std::string& eventName, const std::vector<AnalyticsValue>& values);
+
     static void StartStageEvent(const std::string& stage, std::int32_t level = NoLevel);
     static void EndStageEvent(bool state, std::int32_t starCount = -1, float narrowness = 0.0f,
                               std::int32_t level = NoLevel);
@@ -55,24 +83,46 @@ class AnalyticsHelper {
     static void LogAccountDeleteSucceed(const std::string& token);
     static const std::vector<std::string>& AccountDeleteSucceedTokens();
 
-    // Registers a backend sender (AnalyticsSenders keeps the list).
-    static void AddSender(std::shared_ptr<IAnalyticsSender> sender);
+    // --- senders (main thread, start-up) ---
+    // False for null or when a sender of the same flag is registered already.
+    static bool AddSender(std::shared_ptr<IAnalyticsSender> sender);
+    // Removes the registered sender of the same flag; false when none.
+    static bool RemoveSender(const IAnalyticsSender* sender);
+    static std::int32_t SenderCount();
+    // Passed unchecked to every sender with a send queue; Success.
+    static std::int32_t SetLogInterval(std::int32_t milliseconds);
+    static std::int32_t SetLogCountAtOnce(std::int32_t count);
 
-    // Null restores the silent default.
+    // --- user properties (main thread) ---
+    // The value stored under exactly that key, or nothing.
+    static std::optional<std::string> GetUserProperty(const std::string& key);
+    // Stores the value under the reduced key whatever the consent; tells the senders that
+    // listen only with consent (else Fail).
+    static std::int32_t SetUserProperty(const std::string& key, const std::string& value);
+
+    // --- revenue requests: no consent gate, no reduction, no queue; the caller's thread ---
+    static std::int32_t SendAdEventRequest(const AdEventSchema& adEventSchema);
+    static std::int32_t SendAdEventRequest(const EventParameters* adEventParam);
+    // A JSON object with the members of a purchase ("product", "receipt").
+    static std::int32_t SendPurchaseEventRequest(const nlohmann::ordered_json& purchaseDict);
+    static std::int32_t SendPurchaseEventRequest(const EventParameters* purchaseEventParam);
+
+    // --- application events, as the application-event registry delivers them ---
+    static void OnApplicationPause(bool pause);
+    static void OnApplicationQuit();
+    // The session end: on a pause, or at a quit without a pause before.
+    static std::int32_t OnEndSession();
+    // Raised by OnEndSession; the session event is logged there.
+    static TivraModule::AtomicEvent<>& OnSessionEnded();
+    // Sends the events raised off the main thread, oldest first (on resume).
+    static void RestoreSavedAnalyticsInfos();
+    // Events raised off the main thread still waiting.
+    static std::size_t WaitingEventCount();
+
+    // Null restores the hub.
     static void SetPort(std::shared_ptr<IAnalyticsPort> port);
+    // Back to the state at start: no port, no senders, no waiting events, no properties.
     static void ResetForTests();
-
-  private:
-    template <typename V>
-    static AnalyticsValue ValueOf(V&& v) {
-        using D = std::decay_t<V>;
-        if constexpr (std::is_floating_point_v<D>)
-            return static_cast<float>(v);
-        else if constexpr (std::is_integral_v<D> && !std::is_same_v<D, bool>)
-            return static_cast<std::int64_t>(v);
-        else
-            return std::string(std::forward<V>(v));
-    }
 };
 
 // Keeps each call in order: the event name with its values, or the stage call as text.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analytics/AnalyticsModule.h"
 #include "app/BackendOrigin.h"
 #include "backend/varnok/VarnokConfig.h"
 #include "engine/anim/Animator.h"
@@ -96,6 +97,9 @@ void RegisterModules() {
     // The game's own registration: the loggers' gates, the counters, bridges, senders and
     // module contexts, the update-check sources, each in its load phase.
     Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();
+    // The analytics hub: its application events and quit-time backup, and the replay of the
+    // events kept at the last quit.
+    Analytics::AnalyticsModule::RegisterStartupHooks();
     // The director's own: the gift-inbox step on the end of the account start-up.
     Flow::Director::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -355,7 +356,20 @@ void ApplicationInfo::Initialize(const std::filesystem::path& assetsRoot,
     state.deviceId.clear();
 }
 
+namespace {
+std::atomic<RuntimePlatform> runningPlatform{RuntimePlatform::LinuxPlayer};
+}  // namespace
+
+RuntimePlatform ApplicationInfo::platform() {
+    return runningPlatform.load(std::memory_order_relaxed);
+}
+
+void ApplicationInfo::SetPlatformForTests(RuntimePlatform platform) {
+    runningPlatform.store(platform, std::memory_order_relaxed);
+}
+
 void ApplicationInfo::ResetForTests() {
+    runningPlatform.store(RuntimePlatform::LinuxPlayer, std::memory_order_relaxed);
     std::lock_guard lock(State().mutex);
     AppState& state = State();
     state.identifier = kDefaultIdentifier;

@@ -35,7 +35,10 @@ class ApplicationInfo {
     static std::string version();
     static std::string productName();
     static std::string companyName();
-    static RuntimePlatform platform() { return RuntimePlatform::LinuxPlayer; }
+    // The platform the game runs as: LinuxPlayer, unless a test switched it to check another
+    // platform's branch (ResetForTests switches it back).
+    static RuntimePlatform platform();
+    static void SetPlatformForTests(RuntimePlatform platform);
 
     // $XDG_DATA_HOME (or ~/.local/share) + "/" + identifier; created on first ask.
     static std::filesystem::path persistentDataPath();

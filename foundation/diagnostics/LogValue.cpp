@@ -14,7 +14,8 @@ std::string ShortestText(F value, F fixedLimit) {
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     char buffer[128];
     F magnitude = std::fabs(value);
-    bool fixed = magnitude == 0 || (magnitude >= F(1e-5) && magnitude < fixedLimit);
+    // Below 1E-04 the invariant culture writes the exponent form ("1E-05").
+    bool fixed = magnitude == 0 || (magnitude >= F(1e-4) && magnitude < fixedLimit);
     auto result = std::to_chars(buffer, buffer + sizeof(buffer), value,
                                 fixed ? std::chars_format::fixed : std::chars_format::scientific);
     if (result.ec != std::errc()) return "0";

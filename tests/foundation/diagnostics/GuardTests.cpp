@@ -331,8 +331,9 @@ TEST(FloatTextTest, PrintsTheShortestRoundTripForm) {
         float value;
         const char* text;
     };
-    const Row rows[] = {{12.5f, "12.5"},   {10.01f, "10.01"}, {0.1f, "0.1"}, {10.0f, "10"},
-                        {-3.25f, "-3.25"}, {1e20f, "1E+20"},  {0.0f, "0"}};
+    const Row rows[] = {{12.5f, "12.5"},   {10.01f, "10.01"},     {0.1f, "0.1"}, {10.0f, "10"},
+                        {-3.25f, "-3.25"}, {1e20f, "1E+20"},      {0.0f, "0"},   {0.0001f, "0.0001"},
+                        {1e-5f, "1E-05"},  {-2.5e-5f, "-2.5E-05"}};
     for (auto& row : rows) EXPECT_EQ(TivraModule::FloatText(row.value), row.text);
 }
 

@@ -1,0 +1,16 @@
+#include "analytics/AnalyticsModule.h"
+
+#include "analytics/AnalyticsHelper.h"
+#include "analytics/hub/BackupHandler.h"
+#include "engine/core/Startup.h"
+
+namespace Analytics {
+
+void AnalyticsModule::RegisterStartupHooks() {
+    engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "AnalyticsHelper.BindEvents",
+                              [] { AnalyticsHelper::BindEvents(); });
+    engine::Startup::Register(engine::LoadPhase::AfterSceneLoad, "BackupHandler.SendBackupLogs",
+                              [] { BackupHandler::SendBackupLogs(); });
+}
+
+}  // namespace Analytics

@@ -1,0 +1,12 @@
+#pragma once
+// The analytics hub's start-up work by load phase: before the first scene the hub binds to
+// the application's events and the quit request; after it, the events kept at the last quit
+// are sent again.
+namespace Analytics {
+
+class AnalyticsModule {
+  public:
+    static void RegisterStartupHooks();
+};
+
+}  // namespace Analytics
