@@ -8,7 +8,6 @@
 
 #include "analytics/actionevents/PeriodicTimer.h"
 #include "engine/core/Console.h"
-#include "engine/core/Startup.h"
 #include "engine/core/Time.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -154,14 +153,6 @@ void ActionEventManager::BeforeSceneLoad() {
         Start();
         PeriodicTimer::Start();
     });
-}
-
-void ActionEventManager::RegisterStartupHooks() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "ActionEventManager.BeforeSceneLoad",
-                              &BeforeSceneLoad);
 }
 
 void ActionEventManager::ResetForTests() {

@@ -47,8 +47,8 @@ class ActionEventManager {
 
     // Before the first scene: a daily reset per DAILY counter, every counter started, the
     // periodic timer started.
+    // (AnalyticsModule registers it.)
     static void BeforeSceneLoad();
-    static void RegisterStartupHooks();
 
     // Empty registry, default coin id, no timer, no Skan (tests).
     static void ResetForTests();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "analytics/ActionEventManager.h"
 #include "analytics/AnalyticsModule.h"
 #include "app/BackendOrigin.h"
 #include "engine/anim/Animator.h"
@@ -101,8 +100,6 @@ void RegisterModules() {
     Analytics::AnalyticsModule::RegisterStartupHooks();
     // The director's own: the gift-inbox step on the end of the account start-up.
     Flow::Director::RegisterStartupHooks();
-    // Before the first scene the counters start and the daily-reset timer runs.
-    Analytics::ActionEventManager::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.
     Flow::LoggingModule::Install();
     // With a window, device alerts are drawn as an in-game dialog; headless runs keep the

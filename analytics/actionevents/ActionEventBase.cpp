@@ -28,10 +28,9 @@ constexpr const char* kSendValueSuffix = "_SendValue";
 }  // namespace
 
 std::int32_t LogActionEvent(const std::string& eventName, std::int32_t analyticsType, std::int32_t value) {
-    // The hub's facade has no masks yet: every event goes to the default backends.
-    (void)analyticsType;
-    AnalyticsHelper::LogEventValues(eventName, {AnalyticsValue(std::int64_t{value})});
-    return TivraConstants::Success;
+    const bool sent = AnalyticsHelper::LogEvent(eventName, static_cast<ANALYTICS_TYPE>(analyticsType),
+                                                std::vector<AnalyticsValue>{AnalyticsValue(value)});
+    return sent ? TivraConstants::Success : TivraConstants::Fail;
 }
 
 std::int32_t ActionEventBase::FirstPostfixValue() const {

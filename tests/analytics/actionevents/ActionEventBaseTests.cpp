@@ -9,6 +9,7 @@
 #include "analytics/ActionEventManager.h"
 #include "analytics/actionevents/PeriodicTimer.h"
 #include "foundation/diagnostics/TivraConstants.h"
+#include "platform/core/Platform.h"
 #include "tests/analytics/actionevents/ActionEventTestWorld.h"
 
 namespace action_event_testing {
@@ -165,6 +166,40 @@ TEST_F(ActionEventTest, OneRiseTellsTheListenersThenSendsTheChangeThenEachThresh
     counter->Reset();
     EXPECT_EQ(resets, std::vector<std::int32_t>{0});
     EXPECT_EQ(order.size(), 4u) << "a reset raises no change";
+}
+
+// Through the hub itself: the change event goes to the default backends, thresholds to all.
+class MaskSender final : public Analytics::IAnalyticsSender {
+  public:
+    MaskSender(Analytics::ANALYTICS_TYPE type, Strings& journal) : type_(type), journal_(journal) {}
+    Analytics::ANALYTICS_TYPE Type() const override { return type_; }
+    std::int32_t SendLog(const std::string& eventName, const Analytics::EventParameters& parameters,
+                         Analytics::ANALYTICS_TYPE mask) override {
+        journal_.push_back(Analytics::AnalyticsTypeName(type_) + " " + eventName + " [" +
+                           std::to_string(static_cast<int>(mask)) + "] v1=" + parameters.GetString("v1"));
+        return TivraConstants::Success;
+    }
+
+  private:
+    Analytics::ANALYTICS_TYPE type_;
+    Strings& journal_;
+};
+
+TEST_F(ActionEventTest, ChangeEventsGoToTheDefaultBackendsAndThresholdEventsToAll) {
+    using Analytics::ANALYTICS_TYPE;
+    Analytics::AnalyticsHelper::SetPort(nullptr);
+    TivraPlatform::Platform::SetTOSAgreed(true);
+    Strings journal;
+    for (ANALYTICS_TYPE type : {ANALYTICS_TYPE::APPSFLYER, ANALYTICS_TYPE::STRELL, ANALYTICS_TYPE::FIREBASE})
+        Analytics::AnalyticsHelper::AddSender(std::make_shared<MaskSender>(type, journal));
+    auto counter = Register({.key = "T", .onChange = true, .thresholds = {10, 20}});
+    counter->OnChangeValue.Add([&](const std::string&, std::int32_t) { journal.push_back("listener"); });
+    counter->SetValue(20);
+    EXPECT_EQ(journal,
+              (Strings{"listener", "STRELL T [3] v1=20", "FIREBASE T [3] v1=20", "APPSFLYER T_10 [7] v1=1",
+                       "STRELL T_10 [7] v1=1", "FIREBASE T_10 [7] v1=1", "APPSFLYER T_20 [7] v1=1",
+                       "STRELL T_20 [7] v1=1", "FIREBASE T_20 [7] v1=1"}));
+    TivraPlatform::Platform::ResetForTests();
 }
 
 TEST_F(ActionEventTest, WindowsRunFromMidnightOfTheInstallDateOrFromTheInstallMoment) {
