@@ -2,6 +2,7 @@
 // the order of what one rise sends, time windows, the registry and the daily-reset timer.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,28 @@ TEST_F(ActionEventTest, ARaiseToTheCurrentValueOrBelowFailsAndSendsNothing) {
     EXPECT_EQ(counter->Value(), 5);
     EXPECT_EQ(TakeSent(), Strings{});
     EXPECT_EQ(store_->SaveCount(), saves);
+
+    // A sum past the integer range stays at the largest value instead of wrapping.
+    EXPECT_EQ(ActionEventManager::AddValue("T", std::numeric_limits<std::int32_t>::max()),
+              TivraConstants::Success);
+    EXPECT_EQ(counter->Value(), std::numeric_limits<std::int32_t>::max());
+}
+
+TEST_F(ActionEventTest, ASavedIndexOutsideTheListCountsFromItsEdge) {
+    struct Case {
+        std::int32_t savedIndex;
+        Strings sent;
+    };
+    for (const Case& c : {Case{99, {}}, Case{-7, {"T_1=1", "T_2=1"}}}) {
+        SCOPED_TRACE(c.savedIndex);
+        ActionEventManager::ResetForTests();
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetInt("T_SentIndex", c.savedIndex);
+        auto counter = Register({.key = "T", .thresholds = {1, 2}});
+        TakeSent();
+        counter->SetValue(2);
+        EXPECT_EQ(TakeSent(), c.sent);
+    }
 }
 
 TEST_F(ActionEventTest, WithoutThresholdsALifetimeCounterSendsEveryRiseAndAnInstallCounterOnlyAtOne) {

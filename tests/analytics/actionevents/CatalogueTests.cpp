@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,6 +187,7 @@ TEST_F(MoneyTest, TotalsCountInTruncatedHundredthsOfTheSinglePrecisionProduct) {
         {{0.985f, 0.005f}, 99, true},
         {{4.99f}, 498, true},  // 4.99f x 100 lies just below 499
         {{0.5f, 0.25f}, 75, false},
+        {{3.0e7f}, std::numeric_limits<std::int32_t>::max(), true},  // beyond the range: the largest value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
