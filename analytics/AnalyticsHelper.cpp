@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "analytics/hub/AnalyticsConstants.h"
+#include "analytics/hub/AnalyticsStandardEvents.h"
 #include "analytics/hub/AnalyticsUtils.h"
 #include "analytics/hub/BackupHandler.h"
 #include "analytics/hub/RevenueSchemas.h"
@@ -223,11 +224,6 @@ std::vector<std::string> TextsOf(const std::vector<AnalyticsValue>& values) {
     return texts;
 }
 
-std::vector<std::string>& DeleteTokens() {
-    static std::vector<std::string> tokens;
-    return tokens;
-}
-
 }  // namespace
 
 std::string ToText(const AnalyticsValue& value) {
@@ -281,31 +277,19 @@ bool AnalyticsHelper::LogEventValues(const std::string& eventName,
     return LogEvent(eventName, DefaultMask, values);
 }
 
-void AnalyticsHelper::StartStageEvent(const std::string& stage, std::int32_t level) {
-    if (auto port = Port()) {
-        Forward(port, "StartStageEvent", [&](IAnalyticsPort& p) { p.StartStageEvent(stage, level); });
-        return;
-    }
-    Log::ExecuteWithTiming("StartStageEvent");
+bool AnalyticsHelper::StartStageEvent(const std::string& stage, std::int32_t level) {
+    if (auto port = Port())
+        return Forward(port, "StartStageEvent", [&](IAnalyticsPort& p) { p.StartStageEvent(stage, level); });
+    return AnalyticsStandardEvents::StartStage(stage, level);
 }
 
-void AnalyticsHelper::EndStageEvent(bool state, std::int32_t starCount, float narrowness,
+bool AnalyticsHelper::EndStageEvent(bool state, std::int32_t starCount, float narrowness,
                                     std::int32_t level) {
-    if (auto port = Port()) {
-        Forward(port, "EndStageEvent",
-                [&](IAnalyticsPort& p) { p.EndStageEvent(state, starCount, narrowness, level); });
-        return;
-    }
-    Log::ExecuteWithTiming("EndStageEvent");
-}
-
-void AnalyticsHelper::LogAccountDeleteSucceed(const std::string& token) {
-    DeleteTokens().push_back(token);
-    LogEvent(Constants::ACCOUNT_DELETION, std::vector<std::string>{"success"});
-}
-
-const std::vector<std::string>& AnalyticsHelper::AccountDeleteSucceedTokens() {
-    return DeleteTokens();
+    if (auto port = Port())
+        return Forward(port, "EndStageEvent",
+                       [&](IAnalyticsPort& p) { p.EndStageEvent(state, starCount, narrowness, level); });
+    // The stars and the narrowness are accepted and not sent.
+    return AnalyticsStandardEvents::EndStage(state, level);
 }
 
 // --- senders ---
@@ -409,6 +393,7 @@ std::int32_t AnalyticsHelper::SendPurchaseEventRequest(const EventParameters* pu
 void AnalyticsHelper::BindEvents() {
     Timed("BindEvents", 0, [] {
         BackupHandler::BindEvents();
+        AnalyticsStandardEvents::BindEvents();
         ConsentBlocks();  // the terms answer for events raised on workers
         Manager& m = M();
         if (!m.listener) m.listener = std::make_unique<ApplicationListener>();
@@ -432,8 +417,9 @@ void AnalyticsHelper::OnApplicationQuit() {
 
 std::int32_t AnalyticsHelper::OnEndSession() {
     return Timed("OnEndSession", TivraConstants::Fail, [] {
+        const std::int32_t ended = AnalyticsStandardEvents::OnEndSession();
         M().sessionEnded.Raise();
-        return TivraConstants::Success;
+        return ended;
     });
 }
 
@@ -484,7 +470,7 @@ void AnalyticsHelper::SetPort(std::shared_ptr<IAnalyticsPort> port) {
 
 void AnalyticsHelper::ResetForTests() {
     SetPort(nullptr);
-    DeleteTokens().clear();
+    AnalyticsStandardEvents::ResetForTests();
     AnalyticsSenders::ResetForTests();
     IUserPropertyHolder::UserProperty().Clear();
     BackupHandler::ResetForTests();

@@ -74,14 +74,31 @@ class AnalyticsHelper {
     }
     static bool LogEventValues(const std::string& eventName, const std::vector<AnalyticsValue>& values);
 
-    static void StartStageEvent(const std::string& stage, std::int32_t level = NoLevel);
-    static void EndStageEvent(bool state, std::int32_t starCount = -1, float narrowness = 0.0f,
+    // --- the hub's standard events (main thread) ---
+    // Firebase's "spend_virtual_currency" / "earn_virtual_currency" first (use and earn), then
+    // "Coffero_Use", "Coffero_Buy" or "Coffero_Earn" with the item, count, total, last stage
+    // name, where and unit price; the main event's result.
+    static bool LogItemUse(const std::string& item, std::int32_t count, std::int32_t total,
+                           const std::string& where, float unitPrice);
+    static bool LogItemBuy(const std::string& item, std::int32_t count, std::int32_t total,
+                           const std::string& where, float unitPrice);
+    static bool LogItemEarn(const std::string& item, std::int32_t count, std::int32_t total,
+                            const std::string& where, float unitPrice);
+    // The stage funnel, one stage open at a time: false for a second start (which still takes
+    // over the stored level and name), an end without a start or an end of another level.
+    static bool StartStageEvent(const std::string& stage, std::int32_t level = NoLevel);
+    static bool EndStageEvent(bool state, std::int32_t starCount = -1, float narrowness = 0.0f,
                               std::int32_t level = NoLevel);
 
-    // Logs "account_deletion" with v1 "success"; the login token it was given is kept in
-    // call order (the event does not carry it).
-    static void LogAccountDeleteSucceed(const std::string& token);
-    static const std::vector<std::string>& AccountDeleteSucceedTokens();
+    // "account_deletion" to Firebase with v1 "success" and empty v2 to v4: the sign-in token
+    // is never put into an event.
+    static bool LogAccountDeleteSucceed(const std::string& loginBridgeToken);
+    // v1 "fail" and the reason in 64-character pieces (the first 192 characters).
+    static bool LogAccountDeleteFailed(const std::string& reason);
+    // Pads the pieces to three in place; v2 to v4 are the first three.
+    static bool LogAccountDeletionWithTokens(const std::string& status, std::vector<std::string>& pieces);
+    // length / partLen pieces of partLen characters, then the rest (empty when it divides).
+    static std::vector<std::string> SplitStrByPartLen(const std::string& str, std::int32_t partLen = 64);
 
     // --- senders (main thread, start-up) ---
     // False for null or when a sender of the same flag is registered already.
@@ -112,7 +129,7 @@ class AnalyticsHelper {
     static void OnApplicationQuit();
     // The session end: on a pause, or at a quit without a pause before.
     static std::int32_t OnEndSession();
-    // Raised by OnEndSession; the session event is logged there.
+    // Raised by OnEndSession after the session event.
     static TivraModule::AtomicEvent<>& OnSessionEnded();
     // Sends the events raised off the main thread, oldest first (on resume).
     static void RestoreSavedAnalyticsInfos();

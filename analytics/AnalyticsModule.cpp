@@ -1,5 +1,6 @@
 #include "analytics/AnalyticsModule.h"
 
+#include "analytics/ActionEventManager.h"
 #include "analytics/AnalyticsHelper.h"
 #include "analytics/hub/BackupHandler.h"
 #include "engine/core/Startup.h"
@@ -9,6 +10,8 @@ namespace Analytics {
 void AnalyticsModule::RegisterStartupHooks() {
     engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "AnalyticsHelper.BindEvents",
                               [] { AnalyticsHelper::BindEvents(); });
+    engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "ActionEventManager.BeforeSceneLoad",
+                              [] { ActionEventManager::BeforeSceneLoad(); });
     engine::Startup::Register(engine::LoadPhase::AfterSceneLoad, "BackupHandler.SendBackupLogs",
                               [] { BackupHandler::SendBackupLogs(); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The analytics hub's start-up work by load phase: before the first scene the hub binds to
-// the application's events and the quit request; after it, the events kept at the last quit
-// are sent again.
+// the application's events and the quit request, and the action-event registry starts its
+// counters and daily-reset timer; after it, the events kept at the last quit are sent again.
 namespace Analytics {
 
 class AnalyticsModule {

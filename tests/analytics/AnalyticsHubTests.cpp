@@ -256,21 +256,24 @@ TEST_F(OffMainThreadTest, WaitingEventsAreSentAtTheNextResumeInOrderAndNeverAtPa
         Strings sent;
     };
     const Step steps[] = {
-        {"pause", [] { TivraPlatform::ApplicationEventHelper::DeliverPause(true); }, {}},
-        {"quit", [] { TivraPlatform::ApplicationEventHelper::DeliverQuit(); }, {}},
-        {"focus", [] { TivraPlatform::ApplicationEventHelper::DeliverFocus(true); }, {}},
-        {"resume", [] { TivraPlatform::ApplicationEventHelper::DeliverPause(false); }, {"e1", "e2", "e3"}},
+        // The pause sends only the hub's own session event, raised on the main thread.
+        {"pause", [] { TivraPlatform::ApplicationEventHelper::DeliverPause(true); }, {"session"}},
+        {"quit", [] { TivraPlatform::ApplicationEventHelper::DeliverQuit(); }, {"session"}},
+        {"focus", [] { TivraPlatform::ApplicationEventHelper::DeliverFocus(true); }, {"session"}},
+        {"resume",
+         [] { TivraPlatform::ApplicationEventHelper::DeliverPause(false); },
+         {"session", "e1", "e2", "e3"}},
         {"resume again",
          [] { TivraPlatform::ApplicationEventHelper::DeliverPause(false); },
-         {"e1", "e2", "e3"}},
+         {"session", "e1", "e2", "e3"}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.deliver();
         EXPECT_EQ(Names(), s.sent);
     }
-    ASSERT_EQ(journal_->size(), 3u);
-    EXPECT_EQ(journal_->at(0).params, (std::vector<std::pair<std::string, std::string>>{{"v1", "1"}}))
+    ASSERT_EQ(journal_->size(), 4u);
+    EXPECT_EQ(journal_->at(1).params, (std::vector<std::pair<std::string, std::string>>{{"v1", "1"}}))
         << "built on the worker, as the sender names them";
     EXPECT_EQ(AnalyticsHelper::WaitingEventCount(), 0u);
 }

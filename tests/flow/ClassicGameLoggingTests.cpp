@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,7 +36,7 @@ class ClassicGameLoggingTest : public GameTable {
     ClassicGameLoggingTest() : GameTable(true), input(screen->pump()) {
         ResetStandIns();
         Flow::MessageManager::ResetForTests();
-        Analytics::ActionEventManager::SetActionEvent("AEO_LEVEL");
+        Analytics::ActionEventManager::SetActionEvent(std::make_shared<Analytics::ClearLevelEvent>());
         Flow::LoggingModule::InstallNow();  // over the table's recorders
         // An install from before the free continue: a full board ends the game at once.
         TivraPlatform::Profile::SetInstallVersion("1.0.0");
@@ -116,10 +117,12 @@ TEST_F(ClassicGameLoggingTest, AClassicGameReachesTheRealLoggersAndTheBus) {
                       "#3 SetNarrowness(0.00)", "#3 FinishProcessWith(WIN, 1, 998, [remainMoves=998], 150)"}))
         << "one move of 999 played";
 
-    ASSERT_EQ(analytics->typedEvents.size(), 1u);
+    ASSERT_EQ(analytics->typedEvents.size(), 2u);
     EXPECT_EQ(analytics->typedEvents[0].name, "Economy");
     EXPECT_EQ(analytics->typedEvents[0].values.at(0), Analytics::AnalyticsValue(std::string("CLEAR_REWARD")));
-    EXPECT_EQ(Analytics::ActionEventManager::GetValue("AEO_LEVEL"), 1);
+    EXPECT_EQ(analytics->typedEvents[1].name, "AEO_LEVEL") << "the finished game's counter";
+    EXPECT_EQ(analytics->typedEvents[1].values, (std::vector<Analytics::AnalyticsValue>{std::int64_t{1}}));
+    EXPECT_EQ(Analytics::ActionEventManager::GetActionEvent("AEO_LEVEL")->Value(), 1);
 
     Flow::MessageManager::UnsubscribeAll(tutorial);
     engine::DestroyImmediate(tutorial);

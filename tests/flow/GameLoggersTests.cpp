@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "analytics/ActionEventManager.h"
 #include "analytics/FirebaseInitializer.h"
 #include "engine/core/Clock.h"
 #include "flow/facades/ActionEventLogger.h"
@@ -354,17 +356,18 @@ TEST_F(GameLoggersTest, TheSwitchGatesTheForwardersButNotTheFirstStage) {
 // --- ad-event counters ---
 
 TEST_F(GameLoggersTest, TheCountersGetOneEachAndAnUnknownKeyIsAnError) {
-    Analytics::ActionEventManager::SetActionEvent("AEO_LEVEL");
+    using Analytics::ActionEventManager;
+    ActionEventManager::SetActionEvent(std::make_shared<Analytics::ClearLevelEvent>());
     Flow::ActionEventLogger::SendCompleteLevelLog();
     Flow::ActionEventLogger::SendCompleteLevelLog();
     Flow::ActionEventLogger::SendContinueCount();  // not registered
-    EXPECT_EQ(Analytics::ActionEventManager::GetValue("AEO_LEVEL"), 2);
-    EXPECT_EQ(Analytics::ActionEventManager::AddedValues(),
-              (std::vector<Analytics::ActionEventManager::Added>{{"AEO_LEVEL", 1}, {"AEO_LEVEL", 1}}));
-    EXPECT_TRUE(ForwardedContains("ActionEventManager.AddValue unknown action event key : AEO_CONT"));
-    Analytics::ActionEventManager::SetActionEvent("AEO_CONT");
+    EXPECT_EQ(ActionEventManager::GetActionEvent("AEO_LEVEL")->Value(), 2);
+    EXPECT_EQ(analytics_->calls, (Strings{"LogEvent(AEO_LEVEL, 1)", "LogEvent(AEO_LEVEL, 2)"}))
+        << "the change event of each game";
+    EXPECT_TRUE(console_.Contains(engine::LogType::Error, "not contains ActionEvent Key : AEO_CONT"));
+    ActionEventManager::SetActionEvent(std::make_shared<Analytics::ContinueEvent>());
     Flow::ActionEventLogger::SendAEOEventLog("AEO_CONT");
-    EXPECT_EQ(Analytics::ActionEventManager::GetValue("AEO_CONT"), 1);
+    EXPECT_EQ(ActionEventManager::GetActionEvent("AEO_CONT")->Value(), 1);
 }
 
 }  // namespace

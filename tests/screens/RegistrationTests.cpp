@@ -105,10 +105,11 @@ TEST_F(RegistrationTest, AfterAssembliesLoadTheCountersConfigReaderConsentResolv
     EXPECT_NE(std::dynamic_pointer_cast<Analytics::VideoEvent>(events[22]), nullptr);
     // The game's loggers now find their counters.
     Analytics::ActionEventManager::AddValue("AEO_LEVEL", 1);
-    EXPECT_EQ(Analytics::ActionEventManager::GetValue("AEO_LEVEL"), 1);
+    EXPECT_EQ(Analytics::ActionEventManager::GetActionEvent("AEO_LEVEL")->Value(), 1);
 
-    auto helper = Analytics::ActionEventManager::ActionEventConfigHelper();
-    ASSERT_NE(std::dynamic_pointer_cast<Analytics::FirebaseActionEventConfigHelper>(helper), nullptr);
+    auto helper = std::dynamic_pointer_cast<Analytics::FirebaseActionEventConfigHelper>(
+        Analytics::ActionEventManager::ConfigHelper());
+    ASSERT_NE(helper, nullptr);
     EXPECT_EQ(helper->ConfigKey(), "ActionEventConfigDataSet");
     EXPECT_NE(std::dynamic_pointer_cast<Consent::AdMobUmpConsent>(Consent::UmpHelper::UmpConsent()), nullptr);
     auto resolvers = Backend::VarnokHelper::ReceivedResolvers();

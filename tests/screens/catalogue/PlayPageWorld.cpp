@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ads/AdManager.h"
+#include "analytics/hub/AnalyticsStandardEvents.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -52,6 +53,8 @@ void PreparePlayPageWorld(std::int64_t coins, std::uint32_t seed) {
     if (engine::FindObjectsOfType<TivraModule::PoolManager>(true).empty())
         engine::GameObject::Create("PoolManager")->AddComponent<TivraModule::PoolManager>();
     Flow::MessageManager::ResetForTests();
+    // A row's game is never ended: the next row opens its stage afresh.
+    Analytics::AnalyticsStandardEvents::ResetForTests();
     Puzzle::View::Zentra::ClearEvents();
     TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
     auto root = std::make_shared<Data::Root>();
