@@ -1,5 +1,7 @@
 #include "server/AccountServices.h"
 
+#include <httplib.h>
+
 #include <atomic>
 #include <ctime>
 

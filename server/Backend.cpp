@@ -1,5 +1,6 @@
 #include "server/Backend.h"
 
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -11,6 +12,8 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+
+#include "server/Connections.h"
 
 namespace TivraBackend {
 namespace {
@@ -174,7 +177,9 @@ std::string Answer::MakeBody() const {
 }
 
 Backend::Backend(BackendOptions options)
-    : options_(std::move(options)), server_(options_.limits, [this](const std::string& line) { Log(line); }) {
+    : options_(std::move(options)),
+      server_(
+          std::make_unique<BackendServer>(options_.limits, [this](const std::string& line) { Log(line); })) {
     Store::AddSchema("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
 }
 
@@ -240,45 +245,45 @@ bool Backend::Start() {
         return false;
     }
 
-    server_.set_payload_max_length(MaxBodyBytes);
+    server_->set_payload_max_length(MaxBodyBytes);
     // The library's default adds SO_REUSEPORT, which lets a second back-end bind a port
     // that is taken: a taken port must fail, so only SO_REUSEADDR.
-    server_.set_socket_options([](socket_t sock) {
+    server_->set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     // An idle kept-alive connection waits this long for its next request (a stop ends the
     // wait at once).
-    server_.set_keep_alive_timeout(5);
+    server_->set_keep_alive_timeout(5);
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     };
-    server_.Get(".*", dispatch);
-    server_.Post(".*", dispatch);
+    server_->Get(".*", dispatch);
+    server_->Post(".*", dispatch);
     // POST bodies are read by us: the library would refuse form bodies past 8 KiB and
     // inflate gzip bodies without a limit.
-    server_.Post(
+    server_->Post(
         ".*", [this](const httplib::Request& request, httplib::Response& response,
                      const httplib::ContentReader& reader) { DispatchReading(request, response, reader); });
-    server_.Put(".*", dispatch);
-    server_.Patch(".*", dispatch);
-    server_.Delete(".*", dispatch);
-    server_.Options(".*", dispatch);
+    server_->Put(".*", dispatch);
+    server_->Patch(".*", dispatch);
+    server_->Delete(".*", dispatch);
+    server_->Options(".*", dispatch);
 
     if (options_.port == 0) {
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        port_ = server_->bind_to_any_port("127.0.0.1");
     } else {
-        port_ = server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+        port_ = server_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
     }
     if (port_ <= 0) {
         Log("cannot bind 127.0.0.1:" + std::to_string(options_.port));
         store_.Close();
         return false;
     }
-    server_.WidenBacklog();
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    server_->WidenBacklog();
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
     // A stop before the loop runs would not reach it.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     started_ = true;
     return true;
 }
@@ -288,7 +293,7 @@ void Backend::Stop() {
     { std::lock_guard lock(mutex_); }
     wake_.notify_all();
     if (started_) {
-        server_.stop();
+        server_->stop();
         if (thread_.joinable()) thread_.join();
         started_ = false;
     }
@@ -310,6 +315,10 @@ void Backend::ReleaseStalled() {
 std::size_t Backend::StalledCount() const {
     std::lock_guard lock(mutex_);
     return stalled_;
+}
+
+std::size_t Backend::OpenConnections() const {
+    return server_->OpenConnections();
 }
 
 std::vector<RecordedRequest> Backend::Requests() const {

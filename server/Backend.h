@@ -4,8 +4,6 @@
 // Services register their routes; every route takes the scriptable faults. With the control
 // routes on ("/_control/..."), which serve the same test API, every request is also
 // recorded before anything is decoded, the oldest dropped past the record's bounds.
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,12 +21,20 @@
 #include <utility>
 #include <vector>
 
-#include "server/Connections.h"
+#include "server/ConnectionLimits.h"
 #include "server/Faults.h"
 #include "server/Store.h"
 #include "server/Wire.h"
 
+namespace httplib {
+struct Request;
+struct Response;
+class ContentReader;
+}  // namespace httplib
+
 namespace TivraBackend {
+
+class BackendServer;
 
 struct BackendSettings {
     std::string requestKey;  // 16 bytes: the request cipher's key and IV
@@ -158,7 +164,7 @@ class Backend {
     void AddFault(Fault fault) { faults_.Add(std::move(fault)); }
     void ClearFaults() { faults_.Clear(); }
     std::size_t FaultsFired() const { return faults_.Fired(); }
-    std::size_t OpenConnections() const { return server_.OpenConnections(); }
+    std::size_t OpenConnections() const;
     // Stalled requests go on to their normal answer.
     void ReleaseStalled();
     std::size_t StalledCount() const;
@@ -214,7 +220,7 @@ class Backend {
     void Reset(const httplib::Request& request);
 
     BackendOptions options_;
-    BackendServer server_;
+    std::unique_ptr<BackendServer> server_;
     std::thread thread_;
     int port_ = -1;
     bool started_ = false;

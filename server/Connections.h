@@ -18,17 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace TivraBackend {
+#include "server/ConnectionLimits.h"
 
-struct ConnectionLimits {
-    // A request's head and body, from its first byte.
-    std::chrono::milliseconds requestDeadline{10000};
-    std::size_t maxHeaderBytes = 64 * 1024;
-    std::size_t maxPerAddress = 256;
-    std::size_t maxConnections = 1024;
-    // Requests served on one kept-alive connection.
-    std::size_t keepAliveRequests = 100000;
-};
+namespace TivraBackend {
 
 // Why the connection's current request was refused before it was whole.
 enum class RequestRefusal { None, Late, HeadTooLarge };

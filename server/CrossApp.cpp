@@ -2,6 +2,8 @@
 // every account linked to the social id, through this service's own links or the
 // account service's social links, when the request proves the social id; unproven, the
 // caller alone, as for an id nobody linked.
+#include <httplib.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>

@@ -1,5 +1,7 @@
 #include "server/Faults.h"
 
+#include <httplib.h>
+
 #include <cctype>
 #include <stdexcept>
 

@@ -2,8 +2,6 @@
 // Scriptable faults of the back-end. A fault matches a method and a path (exact or
 // prefix), optionally a predicate on the request, and fires once, n times or always;
 // the first matching fault that is not spent wins.
-#include <httplib.h>
-
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -12,6 +10,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace httplib {
+struct Request;
+}  // namespace httplib
 
 namespace TivraBackend {
 

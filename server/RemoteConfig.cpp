@@ -1,5 +1,7 @@
 // Remote configuration values per platform, each name falling back to "default". The
 // caller shows the API key in the "apikey" header; no session is needed.
+#include <httplib.h>
+
 #include <map>
 
 #include "server/AccountCommon.h"
