@@ -127,15 +127,40 @@ void Console::LogException(std::string_view message) {
     Write(LogType::Exception, message);
 }
 
+namespace {
+
+void Emit(LogType type, std::string_view message, bool withTrace);
+
+}  // namespace
+
 __attribute__((noipa)) void Console::Write(LogType type, std::string_view message) {
+    Emit(type, message, true);
+    asm volatile("" ::: "memory");  // not a tail call: the trace skips this frame
+}
+
+void Console::LogDataFailure(std::string_view message) {
+    auto& s = State();
+    if (s.enabled.load()) {
+        Emit(LogType::Error, message, false);
+        return;
+    }
+    if (s.echo.load())
+        std::fprintf(stderr, "%s: %.*s\n", LogTypeName(LogType::Error), static_cast<int>(message.size()),
+                     message.data());
+}
+
+namespace {
+
+// Kept out of line so the frames a trace skips (this one and Write) are the same in every build type.
+__attribute__((noipa)) void Emit(LogType type, std::string_view message, bool withTrace) {
     auto& s = State();
     if (!s.enabled.load()) return;
     StackTraceMode mode;
-    StackTraceProvider provider;
-    std::vector<std::pair<EventToken, Listener>> listeners;
+    Console::StackTraceProvider provider;
+    std::vector<std::pair<EventToken, Console::Listener>> listeners;
     {
         std::lock_guard lock(s.mutex);
-        mode = s.modes[static_cast<int>(type)];
+        mode = withTrace ? s.modes[static_cast<int>(type)] : StackTraceMode::None;
         provider = s.provider;
         listeners = s.listeners;
     }
@@ -143,7 +168,7 @@ __attribute__((noipa)) void Console::Write(LogType type, std::string_view messag
     if (mode != StackTraceMode::None) {
         bool scriptOnly = mode == StackTraceMode::ScriptOnly;
         try {
-            trace = provider ? provider(scriptOnly, 1) : DefaultStackTrace(scriptOnly, 1);
+            trace = provider ? provider(scriptOnly, 2) : DefaultStackTrace(scriptOnly, 2);
         } catch (...) {
             trace.clear();
         }
@@ -163,6 +188,8 @@ __attribute__((noipa)) void Console::Write(LogType type, std::string_view messag
         }
     }
 }
+
+}  // namespace
 
 void Console::SetStackTraceMode(LogType type, StackTraceMode mode) {
     std::lock_guard lock(State().mutex);
@@ -208,7 +235,8 @@ __attribute__((noipa)) std::string Console::StackTrace(bool scriptOnly, int skip
         std::lock_guard lock(State().mutex);
         provider = State().provider;
     }
-    std::string trace = provider ? provider(scriptOnly, skipFrames + 1) : DefaultStackTrace(scriptOnly, skipFrames + 1);
+    std::string trace =
+        provider ? provider(scriptOnly, skipFrames + 1) : DefaultStackTrace(scriptOnly, skipFrames + 1);
     asm volatile("" ::: "memory");  // not a tail call: this frame is one of those skipped
     return trace;
 }
