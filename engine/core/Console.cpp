@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/TypeName.h"
@@ -25,6 +26,7 @@ struct ConsoleState {
     Console::StackTraceProvider provider;
     std::atomic<bool> enabled{true};
     std::atomic<bool> echo{true};
+    std::unordered_set<std::string> dataFailures;  // lines already written
 };
 
 ConsoleState& State() {
@@ -140,6 +142,14 @@ __attribute__((noipa)) void Console::Write(LogType type, std::string_view messag
 
 void Console::LogDataFailure(std::string_view message) {
     auto& s = State();
+    {
+        // A damaged file read again says nothing new; the bound keeps a flood of distinct lines cheap.
+        constexpr std::size_t kRemembered = 4096;
+        std::lock_guard lock(s.mutex);
+        if (s.dataFailures.count(std::string(message)) != 0) return;
+        if (s.dataFailures.size() >= kRemembered) s.dataFailures.clear();
+        s.dataFailures.emplace(message);
+    }
     if (s.enabled.load()) {
         Emit(LogType::Error, message, false);
         return;
@@ -190,6 +200,11 @@ __attribute__((noipa)) void Emit(LogType type, std::string_view message, bool wi
 }
 
 }  // namespace
+
+void Console::ForgetDataFailures() {
+    std::lock_guard lock(State().mutex);
+    State().dataFailures.clear();
+}
 
 void Console::SetStackTraceMode(LogType type, StackTraceMode mode) {
     std::lock_guard lock(State().mutex);
@@ -252,6 +267,7 @@ void Console::Reset() {
     s.modes.fill(StackTraceMode::ScriptOnly);
     s.provider = nullptr;
     s.enabled = true;
+    s.dataFailures.clear();
 }
 
 }  // namespace engine

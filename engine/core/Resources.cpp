@@ -35,9 +35,7 @@ std::shared_ptr<Object> LoadText(const fs::path& file, const std::string& name) 
     std::ostringstream data;
     data << in.rdbuf();
     if (in.bad()) throw std::runtime_error(errno != 0 ? std::strerror(errno) : "reading it broke off");
-    auto asset = std::make_shared<TextAsset>(name, data.str());
-    asset->SetFile(file);
-    return asset;
+    return std::make_shared<TextAsset>(name, data.str());
 }
 
 struct ResourceState {
@@ -115,6 +113,9 @@ std::shared_ptr<Object> LoadFile(const LoaderEntry& entry, const fs::path& file,
             fmt::format("Resources: '{}' could not be read as {}", file.string(), entry.typeName));
         return nullptr;
     }
+    // Whichever loader made it, a text knows its file, so failures reading it can name the file.
+    if (auto* text = dynamic_cast<TextAsset*>(asset.get()); text != nullptr && text->file().empty())
+        text->SetFile(file);
     cache[key] = asset;
     return asset;
 }

@@ -54,6 +54,7 @@ TEST_F(ConsoleTest, DataFailuresReachStderrEvenWithTheConsoleOff) {
     for (bool on : {false, true}) {
         SCOPED_TRACE(on ? "console on" : "console off");
         capture.Clear();
+        Console::ForgetDataFailures();
         Console::SetEnabled(on);
         ::testing::internal::CaptureStderr();
         Console::LogError("an ordinary error");
@@ -70,6 +71,10 @@ TEST_F(ConsoleTest, DataFailuresReachStderrEvenWithTheConsoleOff) {
             EXPECT_EQ(lines[1].stackTrace, "");
         }
     }
+    // The same damage read again is not written again.
+    ::testing::internal::CaptureStderr();
+    Console::LogDataFailure("Template 'Block': not valid JSON in 'Templates/Block.json'");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     Console::SetEchoToStderr(getenv("TIVRA_TEST_ECHO") != nullptr);
 }
 
