@@ -78,8 +78,8 @@ void StandInAdManager::ApplyPackagedSetting() {
     if (!asset) return;  // not packaged: the defaults
     nlohmann::json root = nlohmann::json::parse(asset->text(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        TivraModule::TivraLogger::LogError(
-            fmt::format("AdManager: \"{}\" is not a JSON object; videos stay off", SettingAsset));
+        TivraModule::TivraLogger::LogDataFailure(
+            fmt::format("AdManager: '{}' is not a JSON object; videos stay off", asset->file().string()));
         return;
     }
     const auto it = root.find("videosPossible");

@@ -78,10 +78,15 @@ bool CofferoScriptable::HasLoader() {
     return static_cast<bool>(Current());
 }
 
-std::shared_ptr<const CofferoScriptable> CofferoScriptable::FromJson(const std::string& text) {
+std::shared_ptr<const CofferoScriptable> CofferoScriptable::FromJson(const std::string& text,
+                                                                     const std::string& file) {
     nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        TivraModule::TivraLogger::LogError("CofferoScriptable: the catalogue is not a JSON object");
+        if (file.empty())
+            TivraModule::TivraLogger::LogError("CofferoScriptable: the catalogue is not a JSON object");
+        else
+            TivraModule::TivraLogger::LogDataFailure("CofferoScriptable: the catalogue '" + file +
+                                                     "' is not a JSON object");
         return nullptr;
     }
     auto catalogue = std::make_shared<CofferoScriptable>();
@@ -118,10 +123,12 @@ CofferoScriptable::Loader CofferoScriptable::PackagedLoader() {
         auto it = cache->find(name);
         if (it != cache->end()) return it->second;
         std::shared_ptr<const CofferoScriptable> catalogue;
-        if (auto asset = engine::Resources::Load<engine::TextAsset>(name))
-            catalogue = FromJson(asset->text());
-        else
-            TivraModule::TivraLogger::LogError("CofferoScriptable: no packaged catalogue \"" + name + "\"");
+        if (auto asset = engine::Resources::Load<engine::TextAsset>(name)) {
+            catalogue = FromJson(asset->text(), asset->file().empty() ? name : asset->file().string());
+        } else {
+            TivraModule::TivraLogger::LogDataFailure("CofferoScriptable: no packaged catalogue \"" + name +
+                                                     "\"");
+        }
         (*cache)[name] = catalogue;
         return catalogue;
     };

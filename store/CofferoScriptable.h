@@ -52,7 +52,10 @@ struct CofferoScriptable {
     // The catalogue in its JSON form: {"shopItems": [{"id", "productId", "price",
     // "rewards": [{"itemId", "count"}]}], "inventoryItems": [{"id", "unitPrice"}]}. Entries
     // that do not fit are logged and left out; text that is not such an object gives null.
-    static std::shared_ptr<const CofferoScriptable> FromJson(const std::string& text);
+    // A text read from a packaged file names it in the failure line (which then reaches stderr
+    // at any log level).
+    static std::shared_ptr<const CofferoScriptable> FromJson(const std::string& text,
+                                                             const std::string& file = {});
     // Reads the packaged asset of the asked name once and keeps it (null when missing).
     static Loader PackagedLoader();
 };

@@ -69,6 +69,17 @@ bool MemoryWallet::Use(const std::string& id, std::int64_t count, const std::str
     return Gain(id, -count, where);
 }
 
+bool MemoryWallet::Save(bool ignorePrefsSave) {
+    (void)ignorePrefsSave;
+    std::string counts;
+    for (const auto& [id, count] : counts_)
+        counts += fmt::format("{}{} {}", counts.empty() ? "" : ", ", id, count);
+    TivraModule::Debugger::Warning(
+        fmt::format("Wallet.Save : the in-memory wallet keeps nothing between runs; not saved: {}",
+                    counts.empty() ? "no items" : counts));
+    return false;
+}
+
 std::int64_t Wallet::GetItemCount(const std::string& id) {
     std::shared_ptr<IWalletPort> port = Current().port;
     return port->GetItemCount(id);

@@ -1,7 +1,7 @@
 #pragma once
 // The player's inventory as the puzzle reaches it ("coin", "coin2x"), over a replaceable
-// port. The default is an in-memory wallet starting empty; the store subsystem installs
-// the real one. Counts never go below 0 and saturate instead of overflowing.
+// port. The default is an in-memory wallet starting empty, which keeps nothing between runs;
+// the store subsystem installs the real one. Counts never go below 0 and saturate instead of overflowing.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,20 +20,22 @@ class IWalletPort {
     virtual bool Gain(const std::string& id, std::int64_t count, const std::string& where) = 0;
     // Takes count away when the balance covers it; false otherwise.
     virtual bool Use(const std::string& id, std::int64_t count, const std::string& where) = 0;
-    // Writes the counts; with false the preference store is flushed too. The in-memory
-    // wallet keeps nothing, so it only answers true.
+    // Writes the counts; with false the preference store is flushed too; true only when they
+    // were written. A port that keeps nothing answers false.
     virtual bool Save(bool ignorePrefsSave) {
         (void)ignorePrefsSave;
-        return true;
+        return false;
     }
 };
 
-// Refusals are logged as warnings and change nothing.
+// Refusals are logged as warnings and change nothing. It keeps nothing between runs: Save
+// answers false with a warning naming the counts that were not saved.
 class MemoryWallet : public IWalletPort {
   public:
     std::int64_t GetItemCount(const std::string& id) override;
     bool Gain(const std::string& id, std::int64_t count, const std::string& where) override;
     bool Use(const std::string& id, std::int64_t count, const std::string& where) override;
+    bool Save(bool ignorePrefsSave) override;
 
   private:
     std::map<std::string, std::int64_t, std::less<>> counts_;

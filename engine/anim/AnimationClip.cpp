@@ -168,7 +168,8 @@ float AnimationCurve::Evaluate(float frame) const {
     return prev->value + (next->value - prev->value) * ((frame - prev->frame) / span);
 }
 
-std::shared_ptr<AnimationClip> AnimationClip::FromJson(std::string name, const Json& json) {
+std::shared_ptr<AnimationClip> AnimationClip::FromJson(std::string name, const Json& json,
+                                                       std::string* failure) {
     try {
         if (!json.is_object()) throw std::invalid_argument("not a JSON object");
         auto clip = std::make_shared<AnimationClip>();
@@ -203,18 +204,27 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(std::string name, const J
         if (clip->frames_ < 0) throw std::invalid_argument("length is negative");
         return clip;
     } catch (const std::exception& e) {
-        Console::LogError(fmt::format("AnimationClip '{}': {}", name, e.what()));
+        std::string line = fmt::format("AnimationClip '{}': {}", name, e.what());
+        if (failure != nullptr)
+            *failure = std::move(line);
+        else
+            Console::LogError(line);
         return nullptr;
     }
 }
 
-std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string name, std::string_view text) {
+std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string name, std::string_view text,
+                                                    std::string* failure) {
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded()) {
-        Console::LogError(fmt::format("AnimationClip '{}': not valid JSON", name));
+        std::string line = fmt::format("AnimationClip '{}': not valid JSON", name);
+        if (failure != nullptr)
+            *failure = std::move(line);
+        else
+            Console::LogError(line);
         return nullptr;
     }
-    return FromJson(std::move(name), json);
+    return FromJson(std::move(name), json, failure);
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Load(std::string_view path) {

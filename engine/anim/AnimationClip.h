@@ -43,8 +43,11 @@ struct AnimationEvent {
 class AnimationClip : public Object {
   public:
     // nullptr (and an error naming the clip) when the JSON is not a valid clip.
-    static std::shared_ptr<AnimationClip> FromJson(std::string name, const nlohmann::ordered_json& json);
-    static std::shared_ptr<AnimationClip> Parse(std::string name, std::string_view text);
+    // With `failure` given, the reason goes there instead of to the console.
+    static std::shared_ptr<AnimationClip> FromJson(std::string name, const nlohmann::ordered_json& json,
+                                                   std::string* failure = nullptr);
+    static std::shared_ptr<AnimationClip> Parse(std::string name, std::string_view text,
+                                                std::string* failure = nullptr);
     // Resources::Load<AnimationClip> with the loader installed.
     static std::shared_ptr<AnimationClip> Load(std::string_view path);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
@@ -34,13 +35,20 @@ void Animator::Install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    Resources::RegisterLoader<AnimationClip>({".json"},
-                                             [](const std::filesystem::path& file, const std::string& name) {
-                                                 return AnimationClip::Parse(name, ReadFile(file));
-                                             });
+    Resources::RegisterLoader<AnimationClip>(
+        {".json"}, [](const std::filesystem::path& file, const std::string& name) {
+            std::string failure;
+            auto clip = AnimationClip::Parse(name, ReadFile(file), &failure);
+            // Resources names the file beside the reason.
+            if (!clip) throw std::runtime_error(failure);
+            return clip;
+        });
     Resources::RegisterLoader<AnimatorController>(
         {".json"}, [](const std::filesystem::path& file, const std::string& name) {
-            return AnimatorController::Parse(name, ReadFile(file));
+            std::string failure;
+            auto controller = AnimatorController::Parse(name, ReadFile(file), &failure);
+            if (!controller) throw std::runtime_error(failure);
+            return controller;
         });
     TemplateRegistry::RegisterComponent<Animator>("Animator");
 }

@@ -83,7 +83,8 @@ const AnimatorState* AnimatorLayer::FindState(std::string_view stateName) const 
     return nullptr;
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string name, const Json& json) {
+std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string name, const Json& json,
+                                                                 std::string* failure) {
     try {
         if (!json.is_object() || !json.contains("layers") || !json.at("layers").is_array()) {
             throw std::invalid_argument("needs an array of layers");
@@ -120,18 +121,27 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
         }
         return controller;
     } catch (const std::exception& e) {
-        Console::LogError(fmt::format("AnimatorController '{}': {}", name, e.what()));
+        std::string line = fmt::format("AnimatorController '{}': {}", name, e.what());
+        if (failure != nullptr)
+            *failure = std::move(line);
+        else
+            Console::LogError(line);
         return nullptr;
     }
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string name, std::string_view text) {
+std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string name, std::string_view text,
+                                                              std::string* failure) {
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded()) {
-        Console::LogError(fmt::format("AnimatorController '{}': not valid JSON", name));
+        std::string line = fmt::format("AnimatorController '{}': not valid JSON", name);
+        if (failure != nullptr)
+            *failure = std::move(line);
+        else
+            Console::LogError(line);
         return nullptr;
     }
-    return FromJson(std::move(name), json);
+    return FromJson(std::move(name), json, failure);
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(std::string_view path) {

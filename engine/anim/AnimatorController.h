@@ -45,8 +45,11 @@ struct AnimatorLayer {
 class AnimatorController : public Object {
   public:
     // nullptr (and an error naming the controller) when the JSON is not a valid one.
-    static std::shared_ptr<AnimatorController> FromJson(std::string name, const nlohmann::ordered_json& json);
-    static std::shared_ptr<AnimatorController> Parse(std::string name, std::string_view text);
+    // With `failure` given, the reason goes there instead of to the console.
+    static std::shared_ptr<AnimatorController> FromJson(std::string name, const nlohmann::ordered_json& json,
+                                                        std::string* failure = nullptr);
+    static std::shared_ptr<AnimatorController> Parse(std::string name, std::string_view text,
+                                                     std::string* failure = nullptr);
     // Resources::Load<AnimatorController> with the loader installed.
     static std::shared_ptr<AnimatorController> Load(std::string_view path);
 

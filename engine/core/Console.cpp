@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/TypeName.h"
@@ -25,6 +26,7 @@ struct ConsoleState {
     Console::StackTraceProvider provider;
     std::atomic<bool> enabled{true};
     std::atomic<bool> echo{true};
+    std::unordered_set<std::string> dataFailures;  // lines already written
 };
 
 ConsoleState& State() {
@@ -127,15 +129,48 @@ void Console::LogException(std::string_view message) {
     Write(LogType::Exception, message);
 }
 
+namespace {
+
+void Emit(LogType type, std::string_view message, bool withTrace);
+
+}  // namespace
+
 __attribute__((noipa)) void Console::Write(LogType type, std::string_view message) {
+    Emit(type, message, true);
+    asm volatile("" ::: "memory");  // not a tail call: the trace skips this frame
+}
+
+void Console::LogDataFailure(std::string_view message) {
+    auto& s = State();
+    {
+        // A damaged file read again says nothing new; the bound keeps a flood of distinct lines cheap.
+        constexpr std::size_t kRemembered = 4096;
+        std::lock_guard lock(s.mutex);
+        if (s.dataFailures.count(std::string(message)) != 0) return;
+        if (s.dataFailures.size() >= kRemembered) s.dataFailures.clear();
+        s.dataFailures.emplace(message);
+    }
+    if (s.enabled.load()) {
+        Emit(LogType::Error, message, false);
+        return;
+    }
+    if (s.echo.load())
+        std::fprintf(stderr, "%s: %.*s\n", LogTypeName(LogType::Error), static_cast<int>(message.size()),
+                     message.data());
+}
+
+namespace {
+
+// Kept out of line so the frames a trace skips (this one and Write) are the same in every build type.
+__attribute__((noipa)) void Emit(LogType type, std::string_view message, bool withTrace) {
     auto& s = State();
     if (!s.enabled.load()) return;
     StackTraceMode mode;
-    StackTraceProvider provider;
-    std::vector<std::pair<EventToken, Listener>> listeners;
+    Console::StackTraceProvider provider;
+    std::vector<std::pair<EventToken, Console::Listener>> listeners;
     {
         std::lock_guard lock(s.mutex);
-        mode = s.modes[static_cast<int>(type)];
+        mode = withTrace ? s.modes[static_cast<int>(type)] : StackTraceMode::None;
         provider = s.provider;
         listeners = s.listeners;
     }
@@ -143,7 +178,7 @@ __attribute__((noipa)) void Console::Write(LogType type, std::string_view messag
     if (mode != StackTraceMode::None) {
         bool scriptOnly = mode == StackTraceMode::ScriptOnly;
         try {
-            trace = provider ? provider(scriptOnly, 1) : DefaultStackTrace(scriptOnly, 1);
+            trace = provider ? provider(scriptOnly, 2) : DefaultStackTrace(scriptOnly, 2);
         } catch (...) {
             trace.clear();
         }
@@ -162,6 +197,13 @@ __attribute__((noipa)) void Console::Write(LogType type, std::string_view messag
         } catch (...) {
         }
     }
+}
+
+}  // namespace
+
+void Console::ForgetDataFailures() {
+    std::lock_guard lock(State().mutex);
+    State().dataFailures.clear();
 }
 
 void Console::SetStackTraceMode(LogType type, StackTraceMode mode) {
@@ -208,7 +250,8 @@ __attribute__((noipa)) std::string Console::StackTrace(bool scriptOnly, int skip
         std::lock_guard lock(State().mutex);
         provider = State().provider;
     }
-    std::string trace = provider ? provider(scriptOnly, skipFrames + 1) : DefaultStackTrace(scriptOnly, skipFrames + 1);
+    std::string trace =
+        provider ? provider(scriptOnly, skipFrames + 1) : DefaultStackTrace(scriptOnly, skipFrames + 1);
     asm volatile("" ::: "memory");  // not a tail call: this frame is one of those skipped
     return trace;
 }
@@ -224,6 +267,7 @@ void Console::Reset() {
     s.modes.fill(StackTraceMode::ScriptOnly);
     s.provider = nullptr;
     s.enabled = true;
+    s.dataFailures.clear();
 }
 
 }  // namespace engine

@@ -26,6 +26,12 @@ class Console {
     static void LogAssertion(std::string_view message);
     static void LogException(std::string_view message);
     static void Write(LogType type, std::string_view message);
+    // A failure to read the game's own packaged files or its saved data: an error line with no
+    // stack trace that reaches stderr even while the console is switched off (the log level turns
+    // it off), so damaged data never fails silently. Listeners get it only while the console is on.
+    // A line already written is not written again (until ForgetDataFailures or Reset).
+    static void LogDataFailure(std::string_view message);
+    static void ForgetDataFailures();
 
     // Per kind: whether a stack trace is attached to the line and its listeners.
     static void SetStackTraceMode(LogType type, StackTraceMode mode);

@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/core/Console.h"
@@ -61,28 +62,33 @@ void ListAsset::EnsureRegistered() {
             if (!in) return nullptr;
             std::ostringstream data;
             data << in.rdbuf();
-            return FromJson(name, data.str());
+            std::string failure;
+            auto list = FromJson(name, data.str(), &failure);
+            // Resources names the file beside the reason.
+            if (!list) throw std::runtime_error(failure);
+            return list;
         });
 }
 
-std::shared_ptr<ListAsset> ListAsset::FromJson(std::string name, std::string_view jsonText) {
+std::shared_ptr<ListAsset> ListAsset::FromJson(std::string name, std::string_view jsonText,
+                                               std::string* failure) {
+    auto fail = [&](std::string line) -> std::shared_ptr<ListAsset> {
+        if (failure != nullptr)
+            *failure = std::move(line);
+        else
+            Console::LogError(line);
+        return nullptr;
+    };
     auto json = nlohmann::json::parse(jsonText, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
-        Console::LogError(fmt::format("ListAsset '{}': not a JSON object", name));
-        return nullptr;
-    }
+    if (json.is_discarded() || !json.is_object())
+        return fail(fmt::format("ListAsset '{}': not a JSON object", name));
     auto typeIt = json.find("type");
-    if (typeIt == json.end() || !typeIt->is_string()) {
-        Console::LogError(fmt::format("ListAsset '{}': no \"type\"", name));
-        return nullptr;
-    }
+    if (typeIt == json.end() || !typeIt->is_string())
+        return fail(fmt::format("ListAsset '{}': no \"type\"", name));
     std::string type = typeIt->get<std::string>();
     auto& types = Registry().types;
     auto schema = types.find(type);
-    if (schema == types.end()) {
-        Console::LogError(fmt::format("ListAsset '{}': unknown list type '{}'", name, type));
-        return nullptr;
-    }
+    if (schema == types.end()) return fail(fmt::format("ListAsset '{}': unknown list type '{}'", name, type));
     auto list = std::make_shared<ListAsset>();
     list->SetName(std::move(name));
     list->type_ = type;

@@ -33,7 +33,9 @@ class ListAsset : public Object {
     static void EnsureRegistered();
 
     // nullptr with an error when the text is not a list of a registered type.
-    static std::shared_ptr<ListAsset> FromJson(std::string name, std::string_view jsonText);
+    // With `failure` given, a reason the text is no list goes there instead of to the console.
+    static std::shared_ptr<ListAsset> FromJson(std::string name, std::string_view jsonText,
+                                               std::string* failure = nullptr);
 
     const std::string& type() const { return type_; }
     // The field's entries in order (empty entries included); empty for an unknown field.

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/core/Console.h"
@@ -26,11 +29,12 @@ struct LoaderEntry {
 };
 
 std::shared_ptr<Object> LoadText(const fs::path& file, const std::string& name) {
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
+    if (!in) throw std::runtime_error(errno != 0 ? std::strerror(errno) : "it cannot be opened");
     std::ostringstream data;
     data << in.rdbuf();
-    if (in.bad()) return nullptr;
+    if (in.bad()) throw std::runtime_error(errno != 0 ? std::strerror(errno) : "reading it broke off");
     return std::make_shared<TextAsset>(name, data.str());
 }
 
@@ -100,14 +104,18 @@ std::shared_ptr<Object> LoadFile(const LoaderEntry& entry, const fs::path& file,
     try {
         asset = entry.loader(file, file.stem().string());
     } catch (const std::exception& e) {
-        Console::LogError(fmt::format("Resources: reading '{}' failed: {}", file.string(), e.what()));
+        Console::LogDataFailure(fmt::format("Resources: reading '{}' failed: {}", file.string(), e.what()));
         return nullptr;
     }
     if (!asset) {
-        Console::LogWarning(
+        // The loader's own line says why.
+        Console::LogDataFailure(
             fmt::format("Resources: '{}' could not be read as {}", file.string(), entry.typeName));
         return nullptr;
     }
+    // Whichever loader made it, a text knows its file, so failures reading it can name the file.
+    if (auto* text = dynamic_cast<TextAsset*>(asset.get()); text != nullptr && text->file().empty())
+        text->SetFile(file);
     cache[key] = asset;
     return asset;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Console.h"
+#include "engine/core/DataFailure.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/LayerMask.h"
 #include "engine/core/ObjectSystem.h"
@@ -426,16 +427,24 @@ GameObject* TemplateBuilder::CloneNode(const GameObject* source, Transform* pare
     return go;
 }
 
-std::shared_ptr<const Template> Template::Parse(std::string name, std::string_view jsonText) {
-    TemplateJson root = TemplateJson::parse(jsonText.begin(), jsonText.end(), nullptr, false);
-    if (root.is_discarded()) {
-        Console::LogError(fmt::format("Template '{}': not valid JSON", name));
+std::shared_ptr<const Template> Template::Parse(std::string name, std::string_view jsonText,
+                                                const std::filesystem::path& file) {
+    auto fail = [&](std::string_view problem, const std::string& reason) {
+        if (file.empty()) {
+            Console::LogError(fmt::format("Template '{}': {}", name, problem));
+        } else {
+            Console::LogDataFailure(fmt::format("Template '{}': {} in '{}'{}", name, problem, file.string(),
+                                                reason.empty() ? "" : " (" + reason + ")"));
+        }
         return nullptr;
+    };
+    TemplateJson root;
+    try {
+        root = TemplateJson::parse(jsonText.begin(), jsonText.end());
+    } catch (const TemplateJson::exception& e) {
+        return fail("not valid JSON", ParseFailureReason(e));
     }
-    if (!root.is_object()) {
-        Console::LogError(fmt::format("Template '{}': the root must be a JSON object", name));
-        return nullptr;
-    }
+    if (!root.is_object()) return fail("the root must be a JSON object", {});
     return std::make_shared<const Template>(std::move(name), std::move(root));
 }
 
@@ -524,7 +533,8 @@ std::shared_ptr<const Template> TemplateRegistry::Get(std::string_view name) {
     std::string path = t.folder.empty() ? std::string(name) : t.folder + "/" + std::string(name);
     auto text = Resources::Load<TextAsset>(path);
     if (!text) return nullptr;
-    auto parsed = Template::Parse(std::string(name), text->text());
+    auto parsed = Template::Parse(std::string(name), text->text(),
+                                  text->file().empty() ? std::filesystem::path(path) : text->file());
     if (parsed) t.loaded[std::string(name)] = parsed;
     return parsed;
 }

@@ -7,6 +7,7 @@
 // "transform" may name a registered transform type ({"type": "RectTransform", ...}).
 // Components come from factories registered by type name; the registry stays open to
 // other modules. Properties are read after the whole tree exists and before Awake.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,8 +23,10 @@ namespace engine {
 class Template {
   public:
     Template(std::string name, TemplateJson root) : name_(std::move(name)), root_(std::move(root)) {}
-    // nullptr, with an error naming it, unless the text is a JSON object.
-    static std::shared_ptr<const Template> Parse(std::string name, std::string_view jsonText);
+    // nullptr, with an error naming it, unless the text is a JSON object. A text read from a
+    // packaged file names the file and reports through the console's data-failure line.
+    static std::shared_ptr<const Template> Parse(std::string name, std::string_view jsonText,
+                                                 const std::filesystem::path& file = {});
 
     const std::string& name() const { return name_; }
     const TemplateJson& root() const { return root_; }

@@ -11,6 +11,7 @@ namespace engine {
 class MemoryPrefsStore final : public IPrefsStore {
   public:
     bool HasKey(const std::string& key) override;
+    PrefsKind KindOf(const std::string& key) override { return overlay_.KindOf(key); }
     int GetInt(const std::string& key, int def = 0) override;
     void SetInt(const std::string& key, int value) override;
     float GetFloat(const std::string& key, float def = 0) override;

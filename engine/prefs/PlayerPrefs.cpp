@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <optional>
 #include <utility>
 
 #include "engine/core/Console.h"
@@ -26,6 +27,64 @@ IPrefsStore& Current() {
     auto& store = Slot();
     if (!store) store = std::make_unique<MemoryPrefsStore>();
     return *store;
+}
+
+const char* KindName(PrefsKind kind) {
+    switch (kind) {
+        case PrefsKind::Int:
+            return "an integer";
+        case PrefsKind::Float:
+            return "a number";
+        case PrefsKind::String:
+            return "a text";
+        case PrefsKind::Unreadable:
+            return "an unreadable row";
+        case PrefsKind::Absent:
+            break;
+    }
+    return "nothing";
+}
+
+// True when the key holds what is expected or nothing; otherwise the damaged value is kept
+// aside under its own type (an unreadable row as its text), the key dropped and the store
+// saved, so the copy outlives the fresh value the caller writes next.
+bool Intact(IPrefsStore& store, const std::string& key, PrefsKind expected) {
+    const PrefsKind found = store.KindOf(key);
+    if (found == expected || found == PrefsKind::Absent) return true;
+    const std::string aside = key + PlayerPrefs::CorruptSuffix;
+    std::string held;
+    switch (found) {
+        case PrefsKind::Int: {
+            const int value = store.GetInt(key, 0);
+            store.SetInt(aside, value);
+            held = fmt::format("the integer {}", value);
+            break;
+        }
+        case PrefsKind::Float: {
+            const float value = store.GetFloat(key, 0.0f);
+            store.SetFloat(aside, value);
+            held = fmt::format("the number {}", value);
+            break;
+        }
+        case PrefsKind::String: {
+            std::string value = store.GetString(key, "");
+            held = fmt::format("a text of {} bytes", value.size());
+            store.SetString(aside, std::move(value));
+            break;
+        }
+        default: {
+            std::optional<UnreadableEntry> row = store.FindUnreadable(key);
+            held = row ? row->reason : KindName(found);
+            store.SetString(aside, row ? row->text : std::string());
+            break;
+        }
+    }
+    store.DeleteKey(key);
+    const bool saved = store.Save();
+    Console::LogDataFailure(fmt::format(
+        "Prefs: the saved value '{}' is {} where {} belongs; kept it as '{}'{} and started from the default",
+        key, held, KindName(expected), aside, saved ? "" : " (not saved yet)"));
+    return false;
 }
 
 }  // namespace
@@ -90,6 +149,18 @@ void PlayerPrefs::DeleteAll() {
 
 bool PlayerPrefs::Save() {
     return OnMainThread("Save") && Current().Save();
+}
+
+int PlayerPrefs::GetIntChecked(const std::string& key, int def) {
+    if (!OnMainThread("GetIntChecked")) return def;
+    IPrefsStore& store = Current();
+    return Intact(store, key, PrefsKind::Int) ? store.GetInt(key, def) : def;
+}
+
+std::string PlayerPrefs::GetStringChecked(const std::string& key, const std::string& def) {
+    if (!OnMainThread("GetStringChecked")) return def;
+    IPrefsStore& store = Current();
+    return Intact(store, key, PrefsKind::String) ? store.GetString(key, def) : def;
 }
 
 }  // namespace engine

@@ -29,6 +29,14 @@ class PlayerPrefs {
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
     static bool Save();
+
+    // Reads of saved values whose type is part of their meaning. A key holding another type,
+    // or a row the store could not read, is damaged: one data-failure line names the key and
+    // what it held, the value is kept under the key + CorruptSuffix (as it was, or as text for
+    // an unreadable row), the key is removed, the store saved, and the default answered.
+    static constexpr const char* CorruptSuffix = ".corrupt";
+    static int GetIntChecked(const std::string& key, int def = 0);
+    static std::string GetStringChecked(const std::string& key, const std::string& def = "");
 };
 
 }  // namespace engine

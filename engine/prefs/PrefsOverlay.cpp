@@ -12,6 +12,14 @@ const PrefsValue* PrefsOverlay::Find(const std::string& key) const {
     return it != committed_.end() ? &it->second : nullptr;
 }
 
+PrefsKind PrefsOverlay::KindOf(const std::string& key) const {
+    const PrefsValue* value = Find(key);
+    if (value == nullptr) return PrefsKind::Absent;
+    if (std::holds_alternative<int>(*value)) return PrefsKind::Int;
+    if (std::holds_alternative<float>(*value)) return PrefsKind::Float;
+    return PrefsKind::String;
+}
+
 int PrefsOverlay::GetInt(const std::string& key, int def) const {
     const PrefsValue* value = Find(key);
     const int* v = value != nullptr ? std::get_if<int>(value) : nullptr;

@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "engine/prefs/IPrefsStore.h"
+
 namespace engine {
 
 using PrefsValue = std::variant<int, float, std::string>;
@@ -17,6 +19,7 @@ class PrefsOverlay {
 
     // The value a read sees, or null when the key is absent (or deleted but not yet saved).
     const PrefsValue* Find(const std::string& key) const;
+    PrefsKind KindOf(const std::string& key) const;
     int GetInt(const std::string& key, int def) const;
     float GetFloat(const std::string& key, float def) const;
     std::string GetString(const std::string& key, const std::string& def) const;

@@ -111,6 +111,43 @@ bool ReadValue(sqlite3_stmt* stmt, PrefsValue& out) {
     }
 }
 
+const char* ColumnKind(int column) {
+    switch (column) {
+        case SQLITE_INTEGER:
+            return "an integer";
+        case SQLITE_FLOAT:
+            return "a number";
+        case SQLITE_TEXT:
+            return "text";
+        case SQLITE_BLOB:
+            return "bytes";
+        default:
+            return "NULL";
+    }
+}
+
+// What a row ReadValue refused holds, for the line that names it and the copy kept aside.
+UnreadableEntry DescribeUnreadable(sqlite3_stmt* stmt) {
+    const int column = sqlite3_column_type(stmt, 2);
+    std::string row;
+    switch (sqlite3_column_int(stmt, 1)) {
+        case static_cast<int>(ValueType::Int):
+            row = "an integer row";
+            break;
+        case static_cast<int>(ValueType::Float):
+            row = "a number row";
+            break;
+        case static_cast<int>(ValueType::String):
+            row = "a text row";
+            break;
+        default:
+            row = fmt::format("a row of unknown type {}", ColumnText(stmt, 1));
+    }
+    std::string held = ColumnKind(column);
+    if (column == SQLITE_INTEGER) held += " out of range (" + ColumnText(stmt, 2) + ")";
+    return {row + " holding " + held, column == SQLITE_NULL ? std::string() : ColumnText(stmt, 2)};
+}
+
 int BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
     if (text.size() > static_cast<std::size_t>(INT_MAX)) return SQLITE_TOOBIG;
     return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
@@ -139,7 +176,9 @@ struct OpenAttempt {
     OpenStatus status = OpenStatus::Failed;
     sqlite3* db = nullptr;
     PrefsOverlay values;
+    std::map<std::string, UnreadableEntry, std::less<>> unreadable;
     std::string reason;
+    bool tableMissing = false;
 };
 
 // A statement failing this way means the file itself is bad, not that it is busy or unreachable.
@@ -216,6 +255,10 @@ OpenAttempt OpenDatabase(const std::filesystem::path& file, const SqlitePrefsOpt
         }
     }
     {
+        Statement table(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'");
+        attempt.tableMissing = table.Step() == SQLITE_ROW && sqlite3_column_int(table.Get(), 0) == 0;
+    }
+    {
         Statement create(
             db,
             "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)");
@@ -227,13 +270,23 @@ OpenAttempt OpenDatabase(const std::filesystem::path& file, const SqlitePrefsOpt
     {
         Statement load(db, "SELECT key, type, value FROM prefs");
         int skipped = 0;
+        std::string named;
         while (load.Step() == SQLITE_ROW) {
             PrefsValue value;
-            if (sqlite3_column_type(load.Get(), 0) == SQLITE_NULL || !ReadValue(load.Get(), value)) {
+            if (sqlite3_column_type(load.Get(), 0) == SQLITE_NULL) {
                 ++skipped;
                 continue;
             }
-            attempt.values.SetCommitted(ColumnText(load.Get(), 0), std::move(value));
+            std::string key = ColumnText(load.Get(), 0);
+            if (!ReadValue(load.Get(), value)) {
+                UnreadableEntry entry = DescribeUnreadable(load.Get());
+                // A few are named; the count says how many there were.
+                if (++skipped <= 5)
+                    named += fmt::format("{}'{}' ({})", named.empty() ? "" : ", ", key, entry.reason);
+                attempt.unreadable.insert_or_assign(std::move(key), std::move(entry));
+                continue;
+            }
+            attempt.values.SetCommitted(std::move(key), std::move(value));
         }
         // A prefs table of another shape is not ours either: set it aside rather than guess.
         int primary = load.Code() & 0xff;
@@ -244,8 +297,9 @@ OpenAttempt OpenDatabase(const std::filesystem::path& file, const SqlitePrefsOpt
                 load.Error());
         }
         if (skipped > 0) {
-            Console::LogWarning(
-                fmt::format("Prefs: skipped {} unreadable entries in {}", skipped, file.string()));
+            Console::LogDataFailure(
+                fmt::format("Prefs: skipped {} unreadable entries in {}{}{}; they read as absent", skipped,
+                            file.string(), named.empty() ? "" : ": ", named));
         }
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -283,8 +337,8 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
     std::error_code ec;
     std::filesystem::rename(file, aside, ec);
     if (ec) {
-        Console::LogError(fmt::format("Prefs: could not move the damaged preference file {} aside: {}",
-                                      file.string(), ec.message()));
+        Console::LogDataFailure(fmt::format("Prefs: could not move the damaged preference file {} aside: {}",
+                                            file.string(), ec.message()));
         return std::nullopt;
     }
     for (const char* companion : {"-wal", "-shm"}) {
@@ -292,7 +346,8 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
         if (!Exists(from)) continue;
         std::filesystem::rename(from, WithSuffix(aside, companion), ec);
         if (ec) {
-            Console::LogError(fmt::format("Prefs: could not move {} aside: {}", from.string(), ec.message()));
+            Console::LogDataFailure(
+                fmt::format("Prefs: could not move {} aside: {}", from.string(), ec.message()));
             return std::nullopt;
         }
     }
@@ -366,7 +421,7 @@ std::optional<std::filesystem::path> CopyAside(const std::filesystem::path& file
     std::filesystem::copy_file(file, *aside, ec);
     if (!ec) std::filesystem::copy_file(WithSuffix(file, "-wal"), WithSuffix(*aside, "-wal"), ec);
     if (ec) {
-        Console::LogError(
+        Console::LogDataFailure(
             fmt::format("Prefs: could not keep a copy of {} aside: {}", file.string(), ec.message()));
         return std::nullopt;
     }
@@ -490,15 +545,22 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
         }
         // Looked at before SQLite opens it: SQLite replays a log only up to its first bad frame.
         std::optional<std::string> walDamage = WalDamage(file);
+        // A file that was there and holds nothing (no page, no log) is a store that lost everything.
+        const bool existed = Exists(file);
+        std::error_code sizeError;
+        const bool emptyFile = existed && std::filesystem::file_size(file, sizeError) == 0 && !sizeError &&
+                               (!Exists(WithSuffix(file, "-wal")) ||
+                                std::filesystem::file_size(WithSuffix(file, "-wal"), sizeError) == 0);
         OpenAttempt attempt = OpenDatabase(file, options);
-        if (attempt.status == OpenStatus::Damaged) {
+        const bool damaged = attempt.status == OpenStatus::Damaged;
+        if (damaged) {
             const std::string reason = attempt.reason;
             Salvage salvage = SalvageRows(file);
             std::optional<std::filesystem::path> aside = MoveAside(file);
             if (!aside) return nullptr;
             attempt = OpenDatabase(file, options);
             int kept = attempt.status == OpenStatus::Ok ? Restore(attempt, salvage) : 0;
-            Console::LogError(
+            Console::LogDataFailure(
                 fmt::format("Prefs: the preference file {} is damaged ({}); moved it aside to {} and started "
                             "a fresh store with the {} entries that still read ({} could not be read)",
                             file.string(), reason, aside->string(), kept,
@@ -506,7 +568,7 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
         } else if (attempt.status == OpenStatus::Ok && walDamage) {
             std::optional<std::filesystem::path> aside = CopyAside(file);
             if (aside) {
-                Console::LogError(
+                Console::LogDataFailure(
                     fmt::format("Prefs: the write-ahead log of {} is damaged ({}); the saves it held from "
                                 "there on are lost; "
                                 "kept a copy of the store and its log aside at {}",
@@ -514,20 +576,31 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const std::filesystem::
             }
         }
         if (attempt.status != OpenStatus::Ok) {
-            Console::LogError(fmt::format("Prefs: could not open the preference file {}: {}", file.string(),
-                                          attempt.reason));
+            Console::LogDataFailure(fmt::format("Prefs: could not open the preference file {}: {}",
+                                                file.string(), attempt.reason));
             return nullptr;
         }
+        if (damaged) {
+            // Said above; the fresh file has no table yet, as it should.
+        } else if (emptyFile) {
+            Console::LogDataFailure(
+                fmt::format("Prefs: the preference file {} is empty; started a fresh store", file.string()));
+        } else if (existed && attempt.tableMissing) {
+            Console::LogDataFailure(
+                fmt::format("Prefs: the preference file {} has no prefs table; started a fresh store in it",
+                            file.string()));
+        }
         return std::unique_ptr<SqlitePrefsStore>(
-            new SqlitePrefsStore(file, attempt.db, std::move(attempt.values)));
+            new SqlitePrefsStore(file, attempt.db, std::move(attempt.values), std::move(attempt.unreadable)));
     } catch (const std::exception& e) {
-        Console::LogError(fmt::format("Prefs: opening {} failed: {}", file.string(), e.what()));
+        Console::LogDataFailure(fmt::format("Prefs: opening {} failed: {}", file.string(), e.what()));
         return nullptr;
     }
 }
 
-SqlitePrefsStore::SqlitePrefsStore(std::filesystem::path file, sqlite3* db, PrefsOverlay overlay)
-    : file_(std::move(file)), db_(db), overlay_(std::move(overlay)) {}
+SqlitePrefsStore::SqlitePrefsStore(std::filesystem::path file, sqlite3* db, PrefsOverlay overlay,
+                                   std::map<std::string, UnreadableEntry, std::less<>> unreadable)
+    : file_(std::move(file)), db_(db), overlay_(std::move(overlay)), unreadable_(std::move(unreadable)) {}
 
 SqlitePrefsStore::~SqlitePrefsStore() {
     try {
@@ -542,11 +615,23 @@ bool SqlitePrefsStore::HasKey(const std::string& key) {
     return overlay_.Find(key) != nullptr;
 }
 
+PrefsKind SqlitePrefsStore::KindOf(const std::string& key) {
+    if (unreadable_.count(key) != 0) return PrefsKind::Unreadable;
+    return overlay_.KindOf(key);
+}
+
+std::optional<UnreadableEntry> SqlitePrefsStore::FindUnreadable(const std::string& key) {
+    auto it = unreadable_.find(key);
+    if (it == unreadable_.end()) return std::nullopt;
+    return it->second;
+}
+
 int SqlitePrefsStore::GetInt(const std::string& key, int def) {
     return overlay_.GetInt(key, def);
 }
 
 void SqlitePrefsStore::SetInt(const std::string& key, int value) {
+    unreadable_.erase(key);  // the write replaces the row
     overlay_.Set(key, value);
 }
 
@@ -555,6 +640,7 @@ float SqlitePrefsStore::GetFloat(const std::string& key, float def) {
 }
 
 void SqlitePrefsStore::SetFloat(const std::string& key, float value) {
+    unreadable_.erase(key);  // the write replaces the row
     overlay_.Set(key, value);
 }
 
@@ -563,14 +649,17 @@ std::string SqlitePrefsStore::GetString(const std::string& key, const std::strin
 }
 
 void SqlitePrefsStore::SetString(const std::string& key, std::string value) {
+    unreadable_.erase(key);  // the write replaces the row
     overlay_.Set(key, std::move(value));
 }
 
 void SqlitePrefsStore::DeleteKey(const std::string& key) {
+    unreadable_.erase(key);  // the write replaces the row
     overlay_.Delete(key);
 }
 
 void SqlitePrefsStore::DeleteAll() {
+    unreadable_.clear();
     overlay_.DeleteAll();
 }
 

@@ -3,7 +3,9 @@
 // committed in one transaction per Save, so the file never holds half a save.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/prefs/IPrefsStore.h"
@@ -34,6 +36,10 @@ class SqlitePrefsStore final : public IPrefsStore {
     SqlitePrefsStore& operator=(const SqlitePrefsStore&) = delete;
 
     bool HasKey(const std::string& key) override;
+    PrefsKind KindOf(const std::string& key) override;
+    // Rows found at opening that read as no value; they stay in the file until the key is
+    // written or deleted.
+    std::optional<UnreadableEntry> FindUnreadable(const std::string& key) override;
     int GetInt(const std::string& key, int def = 0) override;
     void SetInt(const std::string& key, int value) override;
     float GetFloat(const std::string& key, float def = 0) override;
@@ -51,12 +57,14 @@ class SqlitePrefsStore final : public IPrefsStore {
     const std::filesystem::path& File() const { return file_; }
 
   private:
-    SqlitePrefsStore(std::filesystem::path file, sqlite3* db, PrefsOverlay overlay);
+    SqlitePrefsStore(std::filesystem::path file, sqlite3* db, PrefsOverlay overlay,
+                     std::map<std::string, UnreadableEntry, std::less<>> unreadable);
     bool WritePending(std::string& error);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     PrefsOverlay overlay_;
+    std::map<std::string, UnreadableEntry, std::less<>> unreadable_;
 };
 
 }  // namespace engine

@@ -289,7 +289,7 @@ std::int32_t Director::AfterStart() {
     ok &= AfterStartStep("Director.AfterStart.InterstitialTrigger",
                          [] { engine::Forget(InterstitialTriggerHelper::Run()); });
     ok &= AfterStartStep("Director.AfterStart.FirstPage", [] {
-        const bool returning = engine::PlayerPrefs::GetInt(IsFirstTutorialKey, 0) != 0;
+        const bool returning = engine::PlayerPrefs::GetIntChecked(IsFirstTutorialKey, 0) != 0;
         // So a run's log shows where start-up ended.
         TivraLogger::Log(
             fmt::format("Director.AfterStart: first page {}", returning ? "MainScene" : "PlayScene"));

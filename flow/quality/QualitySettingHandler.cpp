@@ -72,9 +72,10 @@ const DeviceLists& Lists() {
                                 : nlohmann::json(nlohmann::json::value_t::discarded);
     if (root.is_discarded() || !root.is_object()) {
         // No lists: no model is singled out, which is what a device without the data gets.
-        TivraModule::TivraLogger::LogError(
+        TivraModule::TivraLogger::LogDataFailure(
             fmt::format("QualitySettingHandler: \"{}\" is missing or not a JSON object; no device lists",
-                        QualitySettingHandler::AssetName));
+                        asset && !asset->file().empty() ? asset->file().string()
+                                                        : std::string(QualitySettingHandler::AssetName)));
     } else {
         lists.checkDeviceModels = ReadList(root, "checkDeviceModels");
         lists.checkLimitInterstitialModels = ReadList(root, "checkLimitInterstitialModels");

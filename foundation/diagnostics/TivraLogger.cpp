@@ -1,5 +1,6 @@
 #include "foundation/diagnostics/TivraLogger.h"
 
+#include "engine/core/Console.h"
 #include "engine/core/Startup.h"
 #include "foundation/diagnostics/AnalyticsPorts.h"
 #include "foundation/diagnostics/LoggerCore.h"
@@ -53,6 +54,13 @@ std::int32_t TivraLogger::LogWarning(std::string_view text) {
 std::int32_t TivraLogger::LogError(std::string_view text) {
     std::string line = S().core.Prefix() + ErrorPrefix + std::string(text) + "\n" + BuildStackTrace(2);
     S().core.Write(LogLevel::Error, line);
+    InvokeSendAllowedLog(LogLevel::Error, line);
+    return TivraConstants::Success;
+}
+
+std::int32_t TivraLogger::LogDataFailure(std::string_view text) {
+    std::string line = S().core.Prefix() + ErrorPrefix + std::string(text);
+    engine::Console::LogDataFailure(line);
     InvokeSendAllowedLog(LogLevel::Error, line);
     return TivraConstants::Success;
 }

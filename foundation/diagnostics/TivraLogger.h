@@ -36,6 +36,10 @@ class TivraLogger {
     static std::int32_t LogWarning(std::string_view text);
     // prefix + "[ERROR]_" + text + "\n" + the stack trace (2 lines cut) at Error, forwarded.
     static std::int32_t LogError(std::string_view text);
+    // A failure to read the game's own packaged files or saved data: prefix + "[ERROR]_" + text
+    // through the console's data-failure line, which reaches stderr whatever the level, and
+    // forwarded like an error.
+    static std::int32_t LogDataFailure(std::string_view text);
     // prefix + the failure's full text at Error; forwarded with the failure object (the line
     // is the bare prefix when the level does not admit Error). Fail if anything escapes.
     static std::int32_t LogError(const std::exception& failure);

@@ -49,7 +49,10 @@ std::shared_ptr<const ConfigurationTable> ConfigurationTableStore::Get() {
         }
         return S().table;
     } catch (const std::exception& failure) {
-        engine::Console::Log(std::string("PlatformContext.ConfigurationTable::exception: ") + failure.what());
+        auto file = engine::Resources::FindFile(typeid(engine::TextAsset), AssetName);
+        engine::Console::LogDataFailure(std::string("PlatformContext.ConfigurationTable::exception: ") +
+                                        failure.what() + " (" +
+                                        (file ? file->string() : std::string(AssetName)) + ")");
         S().table = std::make_shared<ConfigurationTable>();
         return S().table;
     }

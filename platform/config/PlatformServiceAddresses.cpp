@@ -34,7 +34,11 @@ void Load() {
         }
     } catch (const std::exception& failure) {
         held->clear();
-        engine::Console::Log(std::string("PlatformServiceAddresses::exception: ") + failure.what());
+        auto file =
+            engine::Resources::FindFile(typeid(engine::TextAsset), PlatformServiceAddresses::AssetName);
+        engine::Console::LogDataFailure(
+            std::string("PlatformServiceAddresses::exception: ") + failure.what() + " (" +
+            (file ? file->string() : std::string(PlatformServiceAddresses::AssetName)) + ")");
     }
 }
 

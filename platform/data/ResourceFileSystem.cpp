@@ -59,7 +59,7 @@ void ResourceFileSystem::Write(const std::string& path, const std::string&) {
 
 std::string ResourceFileSystem::LoadContext(const std::string& key) {
     return GuardRun(GuardStyle::WarningOnlyPlatform, "LoadContext",
-                    [&] { return engine::PlayerPrefs::GetString(key, ""); });
+                    [&] { return engine::PlayerPrefs::GetStringChecked(key, ""); });
 }
 
 void ResourceFileSystem::SaveContext(const std::string& key, const std::string& content) {

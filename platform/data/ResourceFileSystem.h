@@ -15,6 +15,7 @@ class ResourceFileSystem : public IJsonFileSystem {
     std::optional<std::string> Read(const std::string& path) override;
     // Writes nothing: an engine error line.
     void Write(const std::string& path, const std::string& content) override;
+    // A record stored as anything but text is kept aside under key + ".corrupt" and read as none.
     std::string LoadContext(const std::string& key) override;
     void SaveContext(const std::string& key, const std::string& content) override;
 

@@ -226,8 +226,12 @@ std::int32_t LoadAllLocalizationManager::LoadResources() {
         RegisterLocalizationCacheInfos();
         // Text assets and lists are separate asset types, so the two passes load them apart;
         // each keeps the folder's order.
-        for (const auto& text : engine::Resources::LoadAll<engine::TextAsset>(ResourceFolder))
-            localizationString.LoadStringInfosFromJson(text->text());
+        for (const auto& text : engine::Resources::LoadAll<engine::TextAsset>(ResourceFolder)) {
+            const std::string file = text->file().empty()
+                                         ? std::string(ResourceFolder) + "/" + text->GetName()
+                                         : text->file().string();
+            localizationString.LoadStringTableFile(text->text(), file);
+        }
         for (const auto& list : engine::Resources::LoadAll<engine::ListAsset>(ResourceFolder)) {
             const std::string& type = list->type();
             if (type == kFontCacheInfo) {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Console.h"
+#include "engine/core/DataFailure.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -68,34 +70,62 @@ std::int32_t LocalizationString::LoadStringInfosFromJson(std::string_view jsonTe
     };
 }
 
-std::int32_t LocalizationString::LoadStringInfos(const std::vector<LocalizationStringInfo>& stringInfos) {
+std::int32_t LocalizationString::LoadStringInfos(const std::vector<LocalizationStringInfo>& stringInfos,
+                                                 std::string_view file) {
     return TIVRA_GUARD(Utility, TivraConstants::Fail) {
-        std::vector<DeviceLanguage> columns;
-        for (const auto& row : stringInfos) {
-            if (row.key && *row.key == LanguageKey) {
-                for (const auto& value : row.values)
-                    columns.push_back(value ? ParseDeviceLanguage(*value) : DeviceLanguage::Unknown);
-                continue;
-            }
-            for (std::size_t i = 0; i < row.values.size(); ++i) {
-                if (i >= columns.size())
-                    throw TivraException(
-                        fmt::format("Index was out of range: row '{}' has a text in column {} of a header "
-                                    "with {} columns",
-                                    row.key.value_or(""), i, columns.size()));
-                LocalizationStringKey key(columns[i], row.key);
-                if (strings.count(key) != 0) {
-                    TivraException duplicate("An item with the same key has already been added. Key: " +
-                                             key.ToString());
-                    Debugger::Error(fmt::format("exception: stringKey: '{}', {}, ", key.ToString(),
-                                                duplicate.FullText()));
-                    continue;
-                }
-                strings.emplace(std::move(key), row.values[i]);
-            }
+        try {
+            StoreRows(stringInfos);
+        } catch (const std::exception& e) {
+            if (!file.empty())
+                engine::Console::LogDataFailure(fmt::format(
+                    "Localization: the string table '{}' stopped loading part-way: {}", file, e.what()));
+            throw;  // the guard's warning and Fail, as for any rows
         }
         return TivraConstants::Success;
     };
+}
+
+std::int32_t LocalizationString::LoadStringTableFile(std::string_view jsonText, const std::string& file) {
+    return TIVRA_GUARD(Utility, TivraConstants::Fail) {
+        std::vector<LocalizationStringInfo> rows;
+        try {
+            rows = ParseStringInfos(jsonText);
+        } catch (const std::exception& e) {
+            engine::Console::LogDataFailure(
+                fmt::format("Localization: the string table '{}' could not be read: {}", file,
+                            engine::ParseFailureReason(e)));
+            throw;  // the guard's warning and Fail, as for any string-table text
+        }
+        LoadStringInfos(rows, file);
+        return TivraConstants::Success;
+    };
+}
+
+void LocalizationString::StoreRows(const std::vector<LocalizationStringInfo>& stringInfos) {
+    std::vector<DeviceLanguage> columns;
+    for (const auto& row : stringInfos) {
+        if (row.key && *row.key == LanguageKey) {
+            for (const auto& value : row.values)
+                columns.push_back(value ? ParseDeviceLanguage(*value) : DeviceLanguage::Unknown);
+            continue;
+        }
+        for (std::size_t i = 0; i < row.values.size(); ++i) {
+            if (i >= columns.size())
+                throw TivraException(
+                    fmt::format("Index was out of range: row '{}' has a text in column {} of a header "
+                                "with {} columns",
+                                row.key.value_or(""), i, columns.size()));
+            LocalizationStringKey key(columns[i], row.key);
+            if (strings.count(key) != 0) {
+                TivraException duplicate("An item with the same key has already been added. Key: " +
+                                         key.ToString());
+                Debugger::Error(
+                    fmt::format("exception: stringKey: '{}', {}, ", key.ToString(), duplicate.FullText()));
+                continue;
+            }
+            strings.emplace(std::move(key), row.values[i]);
+        }
+    }
 }
 
 std::int32_t LocalizationString::ClearStringInfos() {

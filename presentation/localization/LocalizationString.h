@@ -33,12 +33,21 @@ class LocalizationString {
     std::int32_t LoadStringInfosFromJson(std::string_view jsonText);
     // A text row before the header, or with more values than columns, ends the load (Fail);
     // what was stored before it stays. A duplicate key keeps the first text.
-    std::int32_t LoadStringInfos(const std::vector<LocalizationStringInfo>& stringInfos);
+    // With a file named, a fault is also a data-failure line naming the file and why.
+    std::int32_t LoadStringInfos(const std::vector<LocalizationStringInfo>& stringInfos,
+                                 std::string_view file = {});
+    // One packaged string-table file, as LoadStringInfosFromJson (the same guard warnings and
+    // answers), and a file that does not parse or stops loading early is also a data-failure
+    // line naming the file and why.
+    std::int32_t LoadStringTableFile(std::string_view jsonText, const std::string& file);
     std::int32_t ClearStringInfos();
 
     std::size_t Count() const { return strings.size(); }
 
   private:
+    // Throws where a row cannot be stored; the rows before it stay.
+    void StoreRows(const std::vector<LocalizationStringInfo>& stringInfos);
+
     std::unordered_map<LocalizationStringKey, std::optional<std::string>, LocalizationStringKeyHash> strings;
 };
 

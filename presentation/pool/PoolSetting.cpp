@@ -1,5 +1,9 @@
 #include "presentation/pool/PoolSetting.h"
 
+#include <fmt/format.h>
+
+#include "engine/core/Console.h"
+#include "engine/core/DataFailure.h"
 #include "engine/core/Resources.h"
 #include "engine/core/TextAsset.h"
 
@@ -16,9 +20,18 @@ void from_json(const nlohmann::ordered_json& json, PoolSetting::WarmUpInfo& info
     info.count = (count < 0 || count > INT32_MAX) ? 0 : static_cast<std::int32_t>(count);
 }
 
-std::shared_ptr<PoolSetting> PoolSetting::FromJson(const std::string& text) {
-    auto json = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return nullptr;
+std::shared_ptr<PoolSetting> PoolSetting::FromJson(const std::string& text, std::string* reason) {
+    auto fail = [&](std::string why) -> std::shared_ptr<PoolSetting> {
+        if (reason != nullptr) *reason = std::move(why);
+        return nullptr;
+    };
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::ordered_json::exception& e) {
+        return fail("not valid JSON (" + engine::ParseFailureReason(e) + ")");
+    }
+    if (!json.is_object()) return fail("not a JSON object");
     auto setting = std::make_shared<PoolSetting>();
     if (auto it = json.find("templates"); it != json.end() && it->is_array()) {
         for (const auto& entry : *it)
@@ -29,16 +42,32 @@ std::shared_ptr<PoolSetting> PoolSetting::FromJson(const std::string& text) {
     }
     if (auto it = json.find("warmUpInfos"); it != json.end() && it->is_array()) {
         for (const auto& entry : *it) {
-            if (entry.is_object()) setting->warmUpInfos.push_back(entry.get<WarmUpInfo>());
+            if (!entry.is_object()) continue;
+            try {
+                setting->warmUpInfos.push_back(entry.get<WarmUpInfo>());
+            } catch (const nlohmann::ordered_json::exception& e) {
+                return fail("a warm-up entry " + entry.dump() + " is not {itemName, count} (" +
+                            engine::ParseFailureReason(e) + ")");
+            }
         }
     }
     return setting;
 }
 
 std::shared_ptr<PoolSetting> PoolSetting::Load() {
-    if (!engine::Resources::FindFile(typeid(engine::TextAsset), AssetName)) return nullptr;
+    auto file = engine::Resources::FindFile(typeid(engine::TextAsset), AssetName);
+    if (!file) {
+        engine::Console::LogDataFailure(fmt::format("PoolSetting: no packaged settings file '{}' under '{}'",
+                                                    AssetName, engine::Resources::root().string()));
+        return nullptr;
+    }
     auto asset = engine::Resources::Load<engine::TextAsset>(AssetName);
-    return asset ? FromJson(asset->text()) : nullptr;
+    if (!asset) return nullptr;  // Resources named the file and why
+    std::string reason;
+    auto setting = FromJson(asset->text(), &reason);
+    if (!setting)
+        engine::Console::LogDataFailure(fmt::format("PoolSetting: '{}' is {}", file->string(), reason));
+    return setting;
 }
 
 }  // namespace TivraModule

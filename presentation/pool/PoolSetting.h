@@ -24,9 +24,11 @@ class PoolSetting {
     std::string templatePath;
     std::vector<WarmUpInfo> warmUpInfos;
 
-    // Null when the asset is missing or is not a settings object.
+    // Null when the asset is missing or is not a settings object; either is a data-failure
+    // line naming the file and why.
     static std::shared_ptr<PoolSetting> Load();
-    static std::shared_ptr<PoolSetting> FromJson(const std::string& text);
+    // Null when the text is not a settings object; `reason` (when given) then says why.
+    static std::shared_ptr<PoolSetting> FromJson(const std::string& text, std::string* reason = nullptr);
 };
 
 void to_json(nlohmann::ordered_json& json, const PoolSetting::WarmUpInfo& info);

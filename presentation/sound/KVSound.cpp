@@ -1,5 +1,7 @@
 #include "presentation/sound/KVSound.h"
 
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSystem.h"
@@ -150,6 +152,10 @@ KVSound& KVSound::Instance() {
             if (asset && ReadSettings(*stored, asset->text())) {
                 stored->loaded_ = true;
                 stored->hasClipArray_ = true;
+            } else if (asset) {
+                engine::Console::LogDataFailure(fmt::format(
+                    "KVSound: '{}' is not a JSON object of sound settings; no clips are registered",
+                    asset->file().empty() ? std::string(themeSettingsAssetName) : asset->file().string()));
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/core/Console.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "platform/data/DataRootWire.h"
 #include "platform/data/JsonFileSystem.h"
@@ -21,8 +22,8 @@ bool GameData::LoadContext() {
         return ContextHolder::LoadContext();
     } catch (const std::exception& failure) {
         std::string name = GetKey();
-        TivraModule::TivraLogger::LogError("SaveData under " + name + " is unreadable, kept as " +
-                                           Puzzle::CorruptKey(name) + " : " + failure.what());
+        engine::Console::LogDataFailure("SaveData under " + name + " is unreadable, kept as " +
+                                        Puzzle::CorruptKey(name) + " : " + failure.what());
         TivraPlatform::JsonFileSystem::SaveContext(Puzzle::CorruptKey(name),
                                                    TivraPlatform::JsonFileSystem::LoadContext(name));
         SetRecord(std::make_shared<Puzzle::SaveData>());

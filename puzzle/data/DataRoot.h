@@ -13,7 +13,8 @@
 namespace Data {
 
 // The saved record's holder. An unreadable stored text is logged, kept under key + ".corrupt"
-// and replaced by a fresh record, so start-up never fails and the next save keeps the old text.
+// and replaced by a fresh record, so start-up never fails and the next save keeps the old text
+// (a record stored as another type than text is kept aside the same way by the store's read).
 class GameData : public TivraPlatform::ContextHolder<Puzzle::SaveData> {
   public:
     bool LoadContext() override;

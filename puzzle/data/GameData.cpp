@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "foundation/diagnostics/TivraLogger.h"
+#include "engine/core/Console.h"
 #include "platform/data/JsonFileSystem.h"
 #include "puzzle/data/DataRoot.h"
 
@@ -61,8 +61,8 @@ void LoadMode(GAME_MODE mode, GameData::BlockPtr& slot) {
         std::string key = Holder()->GetKey();
         std::string kept =
             CorruptKey(key.empty() ? std::string(FieldName(mode)) : key + "." + FieldName(mode));
-        TivraModule::TivraLogger::LogError(std::string(FieldName(mode)) + " is unreadable, kept as " + kept +
-                                           " : " + failure.what());
+        engine::Console::LogDataFailure(std::string(FieldName(mode)) + " is unreadable, kept as " + kept +
+                                        " : " + failure.what());
         if (!key.empty()) TivraPlatform::JsonFileSystem::SaveContext(kept, *text);
         slot = std::make_shared<GameData::BlockData>();
     }

@@ -238,13 +238,13 @@ void PlaySceneHandler::OnWillEnter(const std::any& param) {
             TivraModule::KVSoundHelper::PlayBGM("bgm", 0, true, true);
 
         // 5.
-        if (engine::PlayerPrefs::GetInt(IsFirstTutorialKey, 0) == 0) {
+        if (engine::PlayerPrefs::GetIntChecked(IsFirstTutorialKey, 0) == 0) {
             engine::PlayerPrefs::SetInt(IsFirstTutorialKey, 1);
             engine::PlayerPrefs::Save();
             Navlor::PopupManager::Queue("TutorialPopup");
         }
         // 6.
-        if (mode == GAME_MODE::BOMB && engine::PlayerPrefs::GetInt(FIRST_BOMBROTATION, 0) == 0) {
+        if (mode == GAME_MODE::BOMB && engine::PlayerPrefs::GetIntChecked(FIRST_BOMBROTATION, 0) == 0) {
             Navlor::PopupManager::Queue("BombTutorialPopup", {}, [](const std::any&) {
                 engine::PlayerPrefs::SetInt(FIRST_BOMBROTATION, 1);
                 engine::PlayerPrefs::Save();

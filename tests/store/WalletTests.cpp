@@ -140,4 +140,22 @@ TEST_F(WalletTest, TheStoreCountsAsInitialisedUntilScripted) {
     EXPECT_TRUE(Store::Coffero::IsInitialized());
 }
 
+// The in-memory wallet keeps nothing between runs: a save never reports success, and says
+// what it did not keep.
+TEST_F(WalletTest, TheInMemoryWalletsSaveAnswersFalseAndNamesWhatWasNotSaved) {
+    EXPECT_FALSE(Wallet::Save());
+    EXPECT_TRUE(console.Contains(engine::LogType::Warning, "not saved: no items"));
+    ASSERT_TRUE(Wallet::Gain("coin", 340, "clear"));
+    ASSERT_TRUE(Wallet::Gain("coin2x", 1, "store"));
+    console.Clear();
+    EXPECT_FALSE(Wallet::Save(false));
+    EXPECT_EQ(Wallet::SaveCalls(), (std::vector<bool>{false, false}));
+    auto warnings = console.Messages(engine::LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("keeps nothing between runs; not saved: coin 340, coin2x 1"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(Wallet::GetItemCount("coin"), 340) << "the counts stay for this run";
+}
+
 }  // namespace

@@ -35,10 +35,16 @@ class TempHomeEnvironment : public ::testing::Environment {
     std::string root_;
 };
 
+// Each case sees its own data-failure lines, also when a whole executable runs in one process.
+class FreshDataFailures : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { engine::Console::ForgetDataFailures(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TempHomeEnvironment());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDataFailures());
     return RUN_ALL_TESTS();
 }

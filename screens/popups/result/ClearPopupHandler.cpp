@@ -113,14 +113,16 @@ CommonPopupTexts LoadFailTexts() {
 std::string DownloadLink() {
     auto asset = engine::Resources::Load<engine::TextAsset>(ClearPopupHandler::ShareSettingAsset);
     if (!asset) {
-        TivraModule::TivraLogger::LogError("ClearPopupHandler: no share setting; the message has no link");
+        TivraModule::TivraLogger::LogDataFailure(
+            fmt::format("ClearPopupHandler: no share setting \"{}\"; the message has no link",
+                        ClearPopupHandler::ShareSettingAsset));
         return {};
     }
     nlohmann::json root = nlohmann::json::parse(asset->text(), nullptr, false);
     if (root.is_discarded() || !root.is_object() || !root.contains("downloadLink") ||
         !root["downloadLink"].is_string()) {
-        TivraModule::TivraLogger::LogError(
-            "ClearPopupHandler: the share setting has no \"downloadLink\" text");
+        TivraModule::TivraLogger::LogDataFailure("ClearPopupHandler: the share setting '" +
+                                                 asset->file().string() + "' has no \"downloadLink\" text");
         return {};
     }
     return root["downloadLink"].get<std::string>();

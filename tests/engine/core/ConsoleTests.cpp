@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "engine/core/Console.h"
@@ -42,6 +43,39 @@ TEST_F(ConsoleTest, SwitchedOffConsoleRaisesNothing) {
     Console::SetEnabled(true);
     Console::Log("shown");
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{"shown"});
+}
+
+// Damaged data must never fail silently: the level that switches the console off leaves
+// this one line on stderr, without a trace; with the console on it is an ordinary error line.
+TEST_F(ConsoleTest, DataFailuresReachStderrEvenWithTheConsoleOff) {
+    testing_support::CapturingConsole capture;
+    Console::SetStackTraceProvider([](bool, int) { return std::string("trace"); });
+    Console::SetEchoToStderr(true);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "console on" : "console off");
+        capture.Clear();
+        Console::ForgetDataFailures();
+        Console::SetEnabled(on);
+        ::testing::internal::CaptureStderr();
+        Console::LogError("an ordinary error");
+        Console::LogDataFailure("Template 'Block': not valid JSON in 'Templates/Block.json'");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Error: Template 'Block': not valid JSON in 'Templates/Block.json'\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("an ordinary error") != std::string::npos, on) << err;
+        auto lines = capture.Lines();
+        ASSERT_EQ(lines.size(), on ? 2u : 0u);
+        if (on) {
+            EXPECT_EQ(lines[1].type, LogType::Error);
+            EXPECT_EQ(lines[1].stackTrace, "");
+        }
+    }
+    // The same damage read again is not written again.
+    ::testing::internal::CaptureStderr();
+    Console::LogDataFailure("Template 'Block': not valid JSON in 'Templates/Block.json'");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    Console::SetEchoToStderr(getenv("TIVRA_TEST_ECHO") != nullptr);
 }
 
 TEST_F(ConsoleTest, ListenerIsRaisedOnTheLoggingThread) {

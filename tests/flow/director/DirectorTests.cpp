@@ -250,6 +250,16 @@ TEST_F(DirectorTest, ASecondStartDoesNotMigrateAndAPlayerPastTheTutorialGoesToTh
     EXPECT_FALSE(pages_[0].mode.has_value());
 }
 
+TEST_F(DirectorTest, ATutorialFlagStoredAsTextIsKeptAsideAndTheTutorialComesAgain) {
+    UseFreshRecord([](Puzzle::SaveData& record) { record.isDataMigration = true; });
+    engine::PlayerPrefs::SetString(Director::IsFirstTutorialKey, "1");
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(pages_.size(), 1u);
+    EXPECT_EQ(pages_[0].name, "PlayScene") << "the safe default: the tutorial is due";
+    EXPECT_EQ(engine::PlayerPrefs::GetString(std::string(Director::IsFirstTutorialKey) + ".corrupt"), "1");
+    EXPECT_EQ(LinesWith("'IsFirstTutorial' is a text of 1 bytes where an integer belongs").size(), 1u);
+}
+
 // What the steps leave behind, read from the systems they reach.
 struct Marks {
     int frame = 0;

@@ -438,9 +438,15 @@ TEST_F(LocalizationTest, TheFolderLoadsEveryFileAndTheFirstTextOfAKeyWins) {
     EXPECT_EQ(LocalizationHelper::GetString("PLAY"), "Play");
     EXPECT_EQ(LocalizationHelper::GetString("QUIT"), "Quit");
     auto errors = console_.Messages(LogType::Error);
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].rfind(Line("exception: stringKey: '[English, PLAY]', "), 0), 0u);
-    EXPECT_EQ(console_.Count(LogType::Warning), 1u);  // the broken file
+    // The broken file: one line naming it and why, beside the guard's warning.
+    EXPECT_EQ(errors[1].rfind("Localization: the string table '", 0), 0u) << errors[1];
+    EXPECT_NE(errors[1].find("Localization/broken.json' could not be read: a string-table file is not a JSON "
+                             "array of rows"),
+              std::string::npos)
+        << errors[1];
+    EXPECT_EQ(console_.Count(LogType::Warning), 1u);
     EXPECT_TRUE(LocalizationHelper::GlobalSetting()->AutoInitializeComponent());
 
     // Initialising again loads everything again: each key once as a duplicate.

@@ -232,6 +232,28 @@ TEST_F(SavedGameTest, DamagedRecordIsKeptAndAFreshOneUsed) {
     engine::PlayerPrefs::SetString("SaveData", "[1,2]");
     EXPECT_NE(GameData::Record(), nullptr);
     EXPECT_EQ(engine::PlayerPrefs::GetString("SaveData.corrupt"), "[1,2]");
+
+    // So is a record stored as another type than text: one line, the copy as it was.
+    for (bool asFloat : {false, true}) {
+        SCOPED_TRACE(asFloat ? "a number" : "an integer");
+        Restart();
+        engine::PlayerPrefs::DeleteKey("SaveData.corrupt");
+        if (asFloat)
+            engine::PlayerPrefs::SetFloat("SaveData", 2.5f);
+        else
+            engine::PlayerPrefs::SetInt("SaveData", 340);
+        console_->Clear();
+        GameData::LoadAllBlockMode();
+        ASSERT_NE(GameData::Record(), nullptr);
+        EXPECT_TRUE(GameData::Record()->isReceiveNotification);
+        if (asFloat)
+            EXPECT_EQ(engine::PlayerPrefs::GetFloat("SaveData.corrupt"), 2.5f);
+        else
+            EXPECT_EQ(engine::PlayerPrefs::GetInt("SaveData.corrupt"), 340);
+        EXPECT_EQ(LinesWith("'SaveData' is").size(), 1u);
+        GameData::SaveBlock();
+        EXPECT_TRUE(Stored()["BlockNormalMode"].is_string()) << "a fresh record saved over it";
+    }
 }
 
 TEST_F(SavedGameTest, DamagedModeTextGivesThatModeFreshData) {
