@@ -113,6 +113,7 @@ class PopupManager {
     static IPopupHandler* Lookup(const std::string& popupName);
     static engine::Task<void> ShowTask(std::string popupName, std::any param, CloseCallback closeCallback);
     static engine::Task<void> QueueTask(std::string popupName, std::any param, CloseCallback closeCallback);
+    static void ServeQueueRequests();
     static engine::Task<void> ShowInternal(ItemPtr popupItem);
     static engine::Task<void> QueueInternal(ItemPtr popupItem);
     static engine::Task<void> ShowInternalAsync(ItemPtr popupItem);
