@@ -2,6 +2,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Startup.h"
 #include "engine/core/Template.h"
 #include "engine/core/TextAsset.h"
 #include "engine/core/Transform.h"
@@ -19,6 +20,19 @@
 
 namespace Screens::Kit {
 
+namespace {
+
+// The busy indicator in the kit's look, in place of the navigation's plain one.
+void RegisterStyledIndicator() {
+    if (auto styled = engine::Resources::Load<engine::TextAsset>("Templates/KitIndicatorWithMessage"))
+        engine::TemplateRegistry::RegisterTemplate("IndicatorWithMessage", styled->text());
+    else
+        engine::Console::LogWarning(
+            "ScreenKit: no KitIndicatorWithMessage template; the plain indicator stays");
+}
+
+}  // namespace
+
 std::shared_ptr<TivraModule::LocalizationGlobalSetting> ScreenKit::LocalizationSetting() {
     auto setting = TivraModule::LocalizationGlobalSetting::CreateDefault();
     setting->SetEnableChangeMaterialByComponent(false);
@@ -35,12 +49,17 @@ void ScreenKit::Register() {
     engine::TemplateRegistry::RegisterComponent<CommonPopupHandler>("CommonPopupHandler");
     engine::TemplateRegistry::RegisterComponent<EscapeAlertPopupHandler>("EscapeAlertPopupHandler");
     engine::TemplateRegistry::RegisterComponent<SharedNoticePopupHandler>("SharedNoticePopupHandler");
-    // The busy indicator in the kit's look, in place of the navigation's plain one.
-    if (auto styled = engine::Resources::Load<engine::TextAsset>("Templates/KitIndicatorWithMessage"))
-        engine::TemplateRegistry::RegisterTemplate("IndicatorWithMessage", styled->text());
-    else
-        engine::Console::LogWarning(
-            "ScreenKit: no KitIndicatorWithMessage template; the plain indicator stays");
+    // The modules register before the runtime sets the assets root: the template is read
+    // once the root is there, in the first start-up phase.
+    if (!engine::Resources::root().empty()) {
+        RegisterStyledIndicator();
+        return;
+    }
+    static bool deferred = false;
+    if (deferred) return;
+    deferred = true;
+    engine::Startup::Register(engine::LoadPhase::SubsystemRegistration, "ScreenKit.StyledIndicator",
+                              [] { RegisterStyledIndicator(); });
 }
 
 engine::GameObject* ScreenKit::FindDescendant(engine::GameObject* root, std::string_view name) {
