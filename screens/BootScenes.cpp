@@ -103,6 +103,8 @@ void BootScenes::Register() {
     if (!watching) {
         watching = true;
         engine::SceneManager::sceneLoaded().Add([](engine::Scene& scene, engine::LoadSceneMode) {
+            // Whoever built the scene, it has a main camera once loaded.
+            EnsureMainCamera();
             const std::string& name = scene.name();
             if (name == kFirstScene || name == kLoadingScene || name == kPlayScene)
                 TivraLogger::Log("Scene loaded: " + name);
@@ -118,6 +120,16 @@ void BootScenes::Register() {
     // Until the director takes "Play" over, it keeps the loading screen under the lock.
     if (!engine::SceneManager::IsSceneRegistered(kPlayScene))
         engine::SceneManager::RegisterScene(kPlayScene, [](engine::Scene&) { ShowLoadingScreen(); });
+}
+
+engine::Camera* BootScenes::EnsureMainCamera() {
+    return TivraModule::GuardRun(GuardStyle::Game, "BootScenes.EnsureMainCamera", []() -> engine::Camera* {
+        if (engine::Camera* camera = engine::Camera::main()) return camera;
+        engine::GameObject* eye = engine::GameObject::Create(kMainCameraName);
+        eye->SetTag("MainCamera");
+        eye->transform()->SetPosition({0, 0, -10});
+        return eye->AddComponent<engine::Camera>();
+    });
 }
 
 engine::GameObject* BootScenes::ShowLoadingScreen() {

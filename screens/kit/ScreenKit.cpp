@@ -10,6 +10,7 @@
 #include "engine/ui/widgets/Button.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "presentation/localization/LocalizationComponents.h"
+#include "presentation/popupanim/PopupAnimModule.h"
 #include "screens/effects/EffectsModule.h"
 #include "screens/kit/KitPalette.h"
 #include "screens/kit/KitSprites.h"
@@ -44,6 +45,8 @@ void ScreenKit::Register() {
     KitSprites::Register();
     // The buttons' press feedback and the loops and counting labels screens put on controls.
     EffectsModule::RegisterTypes();
+    // Every popup in the kit's frame slides in and out.
+    TivraModule::PopupAnimModule::Install();
     engine::TemplateRegistry::RegisterComponent<KitToggleView>("KitToggleView");
     engine::TemplateRegistry::RegisterComponent<KitProgressBar>("KitProgressBar");
     engine::TemplateRegistry::RegisterComponent<CommonPopupHandler>("CommonPopupHandler");

@@ -26,6 +26,11 @@ if grep -E "KitIndicatorWithMessage|no assets root is set" "$log"; then
   echo "FAIL: the start printed the lines above about the kit's indicator or the assets root"
   exit 1
 fi
+# Every scene has the main camera the popups' slide measures the screen with.
+if grep -F "Camera.main is null" "$log"; then
+  echo "FAIL: a scene had no main camera"
+  exit 1
+fi
 # The last frame: no longer the loading screen. Either "Play" shows nothing (the clear colour,
 # no bluish corner) or the first page is up: the play page's gold free-coins button sits in
 # the bottom right. The first page comes after a few seconds of start-up.

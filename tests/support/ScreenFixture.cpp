@@ -222,7 +222,9 @@ ScreenFixture::ScreenFixture(int width, int height) : screen_(width, height) {
 
     Navlor::PageManager::SetTransition(std::make_shared<InstantTransition>());
 
-    // The game scene's parents and back-key handler, as the start-up director makes them.
+    // The scene's main camera, as every scene of the game has one; then the game scene's
+    // parents and back-key handler, as the start-up director makes them.
+    if (engine::Camera* camera = Screens::BootScenes::EnsureMainCamera()) camera_ = camera->gameObject();
     engine::GameObject* escape = engine::GameObject::Create("EscapeButtonHandler");
     escape->AddComponent<Navlor::EscapeButtonHandler>();
     escape_ = escape;
@@ -245,7 +247,7 @@ ScreenFixture::~ScreenFixture() {
     Navlor::NavigationModule::ResetForTests();
     TestPopup::Reset();
     TivraModule::LocalizationHelper::ResetForTests();
-    for (engine::GameObject* go : {pageParent_.Get(), popupParent_.Get(), escape_.Get()})
+    for (engine::GameObject* go : {pageParent_.Get(), popupParent_.Get(), escape_.Get(), camera_.Get()})
         if (go != nullptr) engine::DestroyImmediate(go);
     engine::Resources::SetBuiltRoot({});
     engine::PlayerPrefs::Install(nullptr);
