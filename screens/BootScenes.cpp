@@ -9,6 +9,7 @@
 #include "engine/core/Culture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UiModule.h"
@@ -124,12 +125,26 @@ void BootScenes::Register() {
 
 engine::Camera* BootScenes::EnsureMainCamera() {
     return TivraModule::GuardRun(GuardStyle::Game, "BootScenes.EnsureMainCamera", []() -> engine::Camera* {
-        if (engine::Camera* camera = engine::Camera::main()) return camera;
-        engine::GameObject* eye = engine::GameObject::Create(kMainCameraName);
-        eye->SetTag("MainCamera");
-        eye->transform()->SetPosition({0, 0, -10});
-        return eye->AddComponent<engine::Camera>();
+        engine::Camera* camera = engine::Camera::main();
+        if (camera == nullptr) {
+            engine::GameObject* eye = engine::GameObject::Create(kMainCameraName);
+            eye->SetTag("MainCamera");
+            camera = eye->AddComponent<engine::Camera>();
+        }
+        FitMainCamera(camera);
+        return camera;
     });
+}
+
+void BootScenes::FitMainCamera(engine::Camera* camera) {
+    if (camera == nullptr) return;
+    // One world unit to the pixel, the screen's corner at the origin, a canvas's plane
+    // distance in front: a canvas drawn through it lies where it would over the screen.
+    const float w = static_cast<float>(engine::Screen::width());
+    const float h = static_cast<float>(engine::Screen::height());
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(h * 0.5f);
+    camera->transform()->SetPosition({w * 0.5f, h * 0.5f, -kCanvasPlaneDistance});
 }
 
 engine::GameObject* BootScenes::ShowLoadingScreen() {

@@ -51,6 +51,8 @@ class BootScenes {
     static constexpr const char* kPlayScene = "Play";
     static constexpr const char* kLoadingScreenTemplate = "LoadingScreen";
     static constexpr const char* kMainCameraName = "Main Camera";
+    // A canvas's default distance in front of its camera.
+    static constexpr float kCanvasPlaneDistance = 100.0f;
 
     // The three scenes' builders; "Play" only shows the loading screen until someone
     // registers its own.
@@ -58,8 +60,11 @@ class BootScenes {
     // The game's name on its background colour, in the scene being built.
     static engine::GameObject* ShowLoadingScreen();
     // The main camera of the scene: the one there, else a new one tagged "MainCamera"
-    // (orthographic, clearing to black, ten units in front of the canvases' plane).
+    // (orthographic, clearing to black), fitted to the screen.
     static engine::Camera* EnsureMainCamera();
+    // World units are screen pixels through it, so a page drawn through the camera lies
+    // exactly where it lies over the screen; again after the screen changes size.
+    static void FitMainCamera(engine::Camera* camera);
 };
 
 }  // namespace Screens

@@ -359,12 +359,15 @@ void TweenManager::Step(double scaledDelta, double unscaledDelta) {
 namespace {
 
 // A from-tween that begins at its record's start (no delay on the way) takes its values and
-// shows its start; a sequence passes this on to what it holds at time 0.
+// shows its start; a sequence passes this on to what it holds at time 0 ahead of its first
+// callback (a callback may set what a tween after it starts from).
 void Prime(TweenRecord& r) {
     if (r.state != TweenState::Active || r.started || r.primed || r.delay > 0) return;
     if (r.isSequence) {
-        for (auto& item : r.items)
-            if (item.tween && item.at <= 0) Prime(*item.tween);
+        for (auto& item : r.items) {
+            if (item.at > 0 || !item.tween) break;
+            Prime(*item.tween);
+        }
         return;
     }
     if (!r.options.from || r.driver == nullptr || !r.driver->TargetAlive()) return;

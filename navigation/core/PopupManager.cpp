@@ -593,7 +593,18 @@ engine::Task<void> PopupManager::CloseTask(ItemPtr popupItem, std::any param, bo
                                            std::string name) {
     engine::Task<void> closing = CloseInternalAsync(std::move(popupItem), param);
     co_await closing;
-    if (destroy) DestroyPopup(name);
+    // A popup queued again behind itself is open or waiting once more: it stays.
+    if (destroy && !InUse(name)) DestroyPopup(name);
+}
+
+bool PopupManager::InUse(const std::string& popupName) {
+    for (const ItemPtr& entry : S().popupStack) {
+        for (const PopupItem* item = entry.get(); item != nullptr; item = item->nextPopupItem().get()) {
+            IPopupHandler* popup = item->popup();
+            if (popup != nullptr && popup->GetName() == popupName) return true;
+        }
+    }
+    return false;
 }
 
 void PopupManager::CloseByName(const std::string& popupName, std::any param, bool destroy) {

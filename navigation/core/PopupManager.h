@@ -126,6 +126,8 @@ class PopupManager {
     static void CloseAfter(const ItemPtr& popupItem);
     static void SetTopSortingOrder(IPopupHandler* newPopup);
     static bool InStack(const ItemPtr& popupItem);
+    // Open, or queued behind an open popup.
+    static bool InUse(const std::string& popupName);
     static ItemPtr TakeTop();
     static std::int32_t DestroyPopup(const std::string& popupName);
 };

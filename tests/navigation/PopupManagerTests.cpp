@@ -237,8 +237,9 @@ TEST_F(PopupTest, QueuedPopupsOpenInTheOrderTheyWereQueuedWhileTheFirstStillLoad
     Frames(30);
     EXPECT_EQ(policy->lateLoads, 1) << "one load for both requests of the popup";
     EXPECT_EQ(Names(), (std::vector<std::string>{"Late"}));
+    // Closed and destroyed as usual: the popup waiting its second turn is kept for it.
     for (const char* result : {"1", "2", "3"}) {
-        PopupManager::Close(std::string(result), false);
+        PopupManager::Close(std::string(result));
         Frames(3);
     }
     EXPECT_EQ(Names(), std::vector<std::string>{});

@@ -13,7 +13,9 @@
 #include "engine/input/EventSystem.h"
 #include "engine/prefs/MemoryPrefsStore.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Camera.h"
 #include "engine/tasks/Task.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/WidgetsModule.h"
 #include "navigation/core/EscapeButtonHandler.h"
@@ -259,6 +261,8 @@ ScreenFixture::~ScreenFixture() {
 
 void ScreenFixture::Resize(int width, int height) {
     screen_.Resize(width, height);
+    Screens::BootScenes::FitMainCamera(engine::Camera::main());
+    engine::Canvas::ForceUpdateCanvases();
     pump().Frame();
 }
 

@@ -172,6 +172,22 @@ TEST_F(TweenTest, AFromTweenMadeAfterTheStepIsDrawnAtItsStartInThatFrame) {
         engine::FrameLoop::RemoveHook(maker);
         engine::FrameLoop::RemoveHook(drawer);
     }
+    // Behind a callback at the same time, the tween starts from what the callback set.
+    Tweens::KillAll();
+    value = 5;
+    bool make = true;
+    auto maker = engine::FrameLoop::AddHook(engine::FramePhase::Routines, [&] {
+        if (!make) return;
+        make = false;
+        engine::Sequence s = Tweens::CreateSequence();
+        s.AppendCallback([this] { value = 7; });
+        s.Append(FloatTo(9, 1).SetEase(Ease::Linear).From());
+    });
+    pump.Frame(0.25);
+    EXPECT_FLOAT_EQ(value, 5) << "nothing runs before the sequence's first step";
+    pump.Frame(0.25);
+    EXPECT_FLOAT_EQ(value, 8.5f) << "from 9 back to the 7 the callback set, a quarter of the way";
+    engine::FrameLoop::RemoveHook(maker);
 }
 
 TEST_F(TweenTest, ScaledTimeStopsAtTimeScaleZeroUnscaledDoesNot) {
