@@ -9,6 +9,7 @@
 #include "engine/core/Culture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UiModule.h"
@@ -103,6 +104,8 @@ void BootScenes::Register() {
     if (!watching) {
         watching = true;
         engine::SceneManager::sceneLoaded().Add([](engine::Scene& scene, engine::LoadSceneMode) {
+            // Whoever built the scene, it has a main camera once loaded.
+            EnsureMainCamera();
             const std::string& name = scene.name();
             if (name == kFirstScene || name == kLoadingScene || name == kPlayScene)
                 TivraLogger::Log("Scene loaded: " + name);
@@ -118,6 +121,30 @@ void BootScenes::Register() {
     // Until the director takes "Play" over, it keeps the loading screen under the lock.
     if (!engine::SceneManager::IsSceneRegistered(kPlayScene))
         engine::SceneManager::RegisterScene(kPlayScene, [](engine::Scene&) { ShowLoadingScreen(); });
+}
+
+engine::Camera* BootScenes::EnsureMainCamera() {
+    return TivraModule::GuardRun(GuardStyle::Game, "BootScenes.EnsureMainCamera", []() -> engine::Camera* {
+        engine::Camera* camera = engine::Camera::main();
+        if (camera == nullptr) {
+            engine::GameObject* eye = engine::GameObject::Create(kMainCameraName);
+            eye->SetTag("MainCamera");
+            camera = eye->AddComponent<engine::Camera>();
+        }
+        FitMainCamera(camera);
+        return camera;
+    });
+}
+
+void BootScenes::FitMainCamera(engine::Camera* camera) {
+    if (camera == nullptr) return;
+    // One world unit to the pixel, the screen's corner at the origin, a canvas's plane
+    // distance in front: a canvas drawn through it lies where it would over the screen.
+    const float w = static_cast<float>(engine::Screen::width());
+    const float h = static_cast<float>(engine::Screen::height());
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(h * 0.5f);
+    camera->transform()->SetPosition({w * 0.5f, h * 0.5f, -kCanvasPlaneDistance});
 }
 
 engine::GameObject* BootScenes::ShowLoadingScreen() {

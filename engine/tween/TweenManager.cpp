@@ -191,7 +191,7 @@ void Render(TweenRecord& r, double t, RenderMode mode) {
     }
     if (!r.started) {
         r.started = true;
-        if (r.driver != nullptr) r.driver->Setup(r.options);
+        if (r.driver != nullptr && !r.primed) r.driver->Setup(r.options);
         if (mode == RenderMode::Step && !r.startCallbackRan) {
             r.startCallbackRan = true;
             Invoke(r.onStart, "start");
@@ -303,6 +303,7 @@ TweenManager& TweenManager::Get() {
 TweenManager::TweenManager() {
     FrameLoop::AddSystemHook(
         FramePhase::Update, [] { Get().Step(Time::deltaTime(), Time::unscaledDeltaTime()); }, kUpdateOrder);
+    FrameLoop::AddSystemHook(FramePhase::LateUpdate, [] { Get().PrimeFromTweens(); }, kUpdateOrder);
     FrameLoop::AddResetListener([] {
         auto& m = Get();
         m.KillAll();
@@ -352,6 +353,41 @@ void TweenManager::Step(double scaledDelta, double unscaledDelta) {
     if (!pending_.empty()) {
         active_.insert(active_.end(), pending_.begin(), pending_.end());
         pending_.clear();
+    }
+}
+
+namespace {
+
+// A from-tween that begins at its record's start (no delay on the way) takes its values and
+// shows its start; a sequence passes this on to what it holds at time 0 ahead of its first
+// callback (a callback may set what a tween after it starts from).
+void Prime(TweenRecord& r) {
+    if (r.state != TweenState::Active || r.started || r.primed || r.delay > 0) return;
+    if (r.isSequence) {
+        for (auto& item : r.items) {
+            if (item.at > 0 || !item.tween) break;
+            Prime(*item.tween);
+        }
+        return;
+    }
+    if (!r.options.from || r.driver == nullptr || !r.driver->TargetAlive()) return;
+    r.primed = true;
+    r.driver->Setup(r.options);
+    r.driver->Apply(Evaluate(r.EffectiveEase(), 0, static_cast<float>(r.duration), r.overshoot, r.period));
+}
+
+}  // namespace
+
+void TweenManager::PrimeFromTweens() {
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+        std::shared_ptr<TweenRecord> r = active_[i];
+        if (r->nested || !r->playing || r->elapsed > 0) continue;
+        try {
+            Prime(*r);
+        } catch (const std::exception& e) {
+            Console::LogException(std::string("Tween failed and was killed: ") + e.what());
+            Kill(*r);
+        }
     }
 }
 

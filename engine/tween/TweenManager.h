@@ -20,6 +20,9 @@ class TweenManager {
     std::shared_ptr<TweenRecord> Create(bool isSequence);
 
     void Step(double scaledDelta, double unscaledDelta);
+    // Before the frame is drawn: from-tweens made since the step (by a routine, a late
+    // update) show their start value now rather than their end value for one frame.
+    void PrimeFromTweens();
 
     void Complete(TweenRecord& record, bool withSequenceCallbacks);
     void Kill(TweenRecord& record);

@@ -47,6 +47,7 @@ struct TweenRecord {
     bool playing = true;
     bool nested = false;  // owned by a sequence
     bool started = false;
+    bool primed = false;  // a from-tween's values taken and its start shown before its first step
     bool startCallbackRan = false;
     bool inRender = false;
     bool completeRequested = false;

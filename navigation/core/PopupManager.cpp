@@ -1,6 +1,7 @@
 #include "navigation/core/PopupManager.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "engine/tasks/OperationCanceled.h"
 #include "engine/tasks/TaskCompletionSource.h"
@@ -18,8 +19,24 @@ using TivraModule::Debugger;
 
 namespace {
 
+// A queue request waiting for its popup to load, served strictly in the order of the calls.
+struct QueueRequest {
+    std::string name;
+    std::any param;
+    CloseCallback closeCallback;
+    bool loaded = false;
+};
+
 struct State {
     std::map<std::string, HandlerRef<IPopupHandler>> popups;
+    // One load per name at a time: later requests for a popup that is loading await it.
+    struct Load {
+        std::uint64_t id;
+        engine::TaskCompletionSource<void> done;
+    };
+    std::map<std::string, Load> loading;
+    std::uint64_t nextLoad = 1;
+    std::deque<std::shared_ptr<QueueRequest>> queueRequests;
     std::list<std::shared_ptr<PopupItem>> popupStack;
     std::shared_ptr<IPopupMemoryPolicy> memoryPolicy;
     HandlerRef<IGlobalPopupAnimation> globalAnimation;
@@ -211,19 +228,37 @@ std::int32_t PopupManager::DestroyPopup(const std::string& popupName) {
 // --- obtaining and opening ---
 
 engine::Task<void> PopupManager::LoadOrCreatePopup(std::string popupName) {
+    if (auto pending = S().loading.find(popupName); pending != S().loading.end()) {
+        engine::Task<void> first = pending->second.done.Task();
+        try {
+            co_await first;
+        } catch (const std::exception&) {
+            // The first load reported its own failure.
+        }
+        co_return;
+    }
+    engine::TaskCompletionSource<void> done;
+    std::uint64_t id = 0;
     try {
         if (Contains(popupName)) co_return;
         S().popups.erase(popupName);  // a registration whose popup is gone
+        id = S().nextLoad++;
+        S().loading.emplace(popupName, State::Load{id, done});
         IPopupMemoryPolicy* policy = MemoryPolicy();
         engine::Task<IPopupHandler*> loading = policy->LoadPopup(popupName);
         IPopupHandler* handler = co_await loading;
-        if (handler == nullptr) {
+        if (handler == nullptr)
             Debugger::Error("LoadOrCreatePopup: PopupHandler == null");
-            co_return;
-        }
-        Add(popupName, handler);
+        else
+            Add(popupName, handler);
     } catch (const std::exception& failure) {
         ReportFailure(failure);
+    }
+    if (id != 0) {
+        // Only this load's own entry: a reset state may hold another by now.
+        auto own = S().loading.find(popupName);
+        if (own != S().loading.end() && own->second.id == id) S().loading.erase(own);
+        done.TrySetResult();
     }
 }
 
@@ -261,16 +296,34 @@ void PopupManager::Queue(const std::string& popupName, std::any param, CloseCall
 
 engine::Task<void> PopupManager::QueueTask(std::string popupName, std::any param,
                                            CloseCallback closeCallback) {
-    try {
-        engine::Task<void> loading = LoadOrCreatePopup(popupName);
-        co_await loading;
-        if (!Contains(popupName)) Debugger::Error("POPUP NOT EXIST: " + popupName);
-        IPopupHandler* handler = Lookup(popupName);
-        auto item = std::make_shared<PopupItem>(handler, std::move(param), std::move(closeCallback));
-        engine::Task<void> request = QueueInternal(std::move(item));
-        co_await request;
-    } catch (const std::exception& failure) {
-        ReportFailure(failure);
+    // In line at the call, so a popup that loads faster does not overtake one queued before it.
+    auto request = std::make_shared<QueueRequest>();
+    request->name = popupName;
+    request->param = std::move(param);
+    request->closeCallback = std::move(closeCallback);
+    S().queueRequests.push_back(request);
+    engine::Task<void> loading = LoadOrCreatePopup(popupName);
+    co_await loading;
+    request->loaded = true;
+    ServeQueueRequests();
+}
+
+void PopupManager::ServeQueueRequests() {
+    auto& requests = S().queueRequests;
+    while (!requests.empty() && requests.front()->loaded) {
+        std::shared_ptr<QueueRequest> request = std::move(requests.front());
+        requests.pop_front();
+        try {
+            if (!Contains(request->name)) Debugger::Error("POPUP NOT EXIST: " + request->name);
+            IPopupHandler* handler = Lookup(request->name);
+            auto item =
+                std::make_shared<PopupItem>(handler, std::move(request->param), std::move(request->closeCallback));
+            // An open sequence puts its entry on the stack before it first waits, so the
+            // next request served chains behind it.
+            engine::Forget(QueueInternal(std::move(item)));
+        } catch (const std::exception& failure) {
+            ReportFailure(failure);
+        }
     }
 }
 
@@ -311,8 +364,7 @@ engine::Task<std::any> PopupManager::ShowAsync(std::string popupName, std::any p
 }
 
 engine::Task<std::any> PopupManager::QueueAsync(std::string popupName, std::any param) {
-    engine::Task<void> loading = LoadOrCreatePopup(popupName);
-    co_await loading;
+    // The request joins the line at once; the queue request itself awaits the load.
     engine::Task<std::any> result = RequestResult(&PopupManager::Queue, popupName, std::move(param));
     std::any value = co_await result;
     co_return value;
@@ -541,7 +593,18 @@ engine::Task<void> PopupManager::CloseTask(ItemPtr popupItem, std::any param, bo
                                            std::string name) {
     engine::Task<void> closing = CloseInternalAsync(std::move(popupItem), param);
     co_await closing;
-    if (destroy) DestroyPopup(name);
+    // A popup queued again behind itself is open or waiting once more: it stays.
+    if (destroy && !InUse(name)) DestroyPopup(name);
+}
+
+bool PopupManager::InUse(const std::string& popupName) {
+    for (const ItemPtr& entry : S().popupStack) {
+        for (const PopupItem* item = entry.get(); item != nullptr; item = item->nextPopupItem().get()) {
+            IPopupHandler* popup = item->popup();
+            if (popup != nullptr && popup->GetName() == popupName) return true;
+        }
+    }
+    return false;
 }
 
 void PopupManager::CloseByName(const std::string& popupName, std::any param, bool destroy) {

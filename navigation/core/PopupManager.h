@@ -113,6 +113,7 @@ class PopupManager {
     static IPopupHandler* Lookup(const std::string& popupName);
     static engine::Task<void> ShowTask(std::string popupName, std::any param, CloseCallback closeCallback);
     static engine::Task<void> QueueTask(std::string popupName, std::any param, CloseCallback closeCallback);
+    static void ServeQueueRequests();
     static engine::Task<void> ShowInternal(ItemPtr popupItem);
     static engine::Task<void> QueueInternal(ItemPtr popupItem);
     static engine::Task<void> ShowInternalAsync(ItemPtr popupItem);
@@ -125,6 +126,8 @@ class PopupManager {
     static void CloseAfter(const ItemPtr& popupItem);
     static void SetTopSortingOrder(IPopupHandler* newPopup);
     static bool InStack(const ItemPtr& popupItem);
+    // Open, or queued behind an open popup.
+    static bool InUse(const std::string& popupName);
     static ItemPtr TakeTop();
     static std::int32_t DestroyPopup(const std::string& popupName);
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Startup.h"
 #include "engine/core/Template.h"
 #include "engine/core/TextAsset.h"
 #include "engine/core/Transform.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/widgets/Button.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "presentation/localization/LocalizationComponents.h"
+#include "presentation/popupanim/PopupAnimModule.h"
 #include "screens/effects/EffectsModule.h"
 #include "screens/kit/KitPalette.h"
 #include "screens/kit/KitSprites.h"
@@ -18,6 +20,19 @@
 #include "screens/popups/SharedNoticePopupHandler.h"
 
 namespace Screens::Kit {
+
+namespace {
+
+// The busy indicator in the kit's look, in place of the navigation's plain one.
+void RegisterStyledIndicator() {
+    if (auto styled = engine::Resources::Load<engine::TextAsset>("Templates/KitIndicatorWithMessage"))
+        engine::TemplateRegistry::RegisterTemplate("IndicatorWithMessage", styled->text());
+    else
+        engine::Console::LogWarning(
+            "ScreenKit: no KitIndicatorWithMessage template; the plain indicator stays");
+}
+
+}  // namespace
 
 std::shared_ptr<TivraModule::LocalizationGlobalSetting> ScreenKit::LocalizationSetting() {
     auto setting = TivraModule::LocalizationGlobalSetting::CreateDefault();
@@ -30,17 +45,24 @@ void ScreenKit::Register() {
     KitSprites::Register();
     // The buttons' press feedback and the loops and counting labels screens put on controls.
     EffectsModule::RegisterTypes();
+    // Every popup in the kit's frame slides in and out.
+    TivraModule::PopupAnimModule::Install();
     engine::TemplateRegistry::RegisterComponent<KitToggleView>("KitToggleView");
     engine::TemplateRegistry::RegisterComponent<KitProgressBar>("KitProgressBar");
     engine::TemplateRegistry::RegisterComponent<CommonPopupHandler>("CommonPopupHandler");
     engine::TemplateRegistry::RegisterComponent<EscapeAlertPopupHandler>("EscapeAlertPopupHandler");
     engine::TemplateRegistry::RegisterComponent<SharedNoticePopupHandler>("SharedNoticePopupHandler");
-    // The busy indicator in the kit's look, in place of the navigation's plain one.
-    if (auto styled = engine::Resources::Load<engine::TextAsset>("Templates/KitIndicatorWithMessage"))
-        engine::TemplateRegistry::RegisterTemplate("IndicatorWithMessage", styled->text());
-    else
-        engine::Console::LogWarning(
-            "ScreenKit: no KitIndicatorWithMessage template; the plain indicator stays");
+    // The modules register before the runtime sets the assets root: the template is read
+    // once the root is there, in the first start-up phase.
+    if (!engine::Resources::root().empty()) {
+        RegisterStyledIndicator();
+        return;
+    }
+    static bool deferred = false;
+    if (deferred) return;
+    deferred = true;
+    engine::Startup::Register(engine::LoadPhase::SubsystemRegistration, "ScreenKit.StyledIndicator",
+                              [] { RegisterStyledIndicator(); });
 }
 
 engine::GameObject* ScreenKit::FindDescendant(engine::GameObject* root, std::string_view name) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/TivraException.h"
 #include "navigation/core/DeveloperHooks.h"
 #include "navigation/core/EscapeButtonHandler.h"
@@ -32,6 +33,27 @@ std::string Text(const std::any& value) {
     return value.has_value() ? "?" : "none";
 }
 
+// Loads "Late" twenty frames later than the default policy would; the rest as it does.
+class LatePolicy : public Navlor::IPopupMemoryPolicy {
+  public:
+    engine::Task<IPopupHandler*> LoadPopup(std::string popupName) override {
+        if (popupName == "Late") {
+            ++lateLoads;
+            for (int i = 0; i < 20; ++i) {
+                engine::Task<void> frame = engine::NextFrame();
+                co_await frame;
+            }
+        }
+        engine::Task<IPopupHandler*> loading = inner.LoadPopup(popupName);
+        IPopupHandler* handler = co_await loading;
+        co_return handler;
+    }
+    bool DestroyPopup(const std::string& popupName) override { return inner.DestroyPopup(popupName); }
+
+    Navlor::PopupInstantiatePolicy inner{false};
+    int lateLoads = 0;
+};
+
 class PopupTest : public nav_test::NavigationTest {
   protected:
     PopupTest() {
@@ -46,7 +68,7 @@ class PopupTest : public nav_test::NavigationTest {
         PopupEvent::OnDidEnter.Subscribe(&Journal(), [] { Note("PopupEvent.OnDidEnter"); });
         PopupEvent::OnWillLeave.Subscribe(&Journal(), [] { Note("PopupEvent.OnWillLeave"); });
         PopupEvent::OnDidLeave.Subscribe(&Journal(), [] { Note("PopupEvent.OnDidLeave"); });
-        for (const char* name : {"A", "B", "C", "D", "X"}) nav_test::RegisterPopupTemplate(name);
+        for (const char* name : {"A", "B", "C", "D", "X", "Late"}) nav_test::RegisterPopupTemplate(name);
         nav_test::RegisterPopupTemplate("Slow", 0, true);
         nav_test::RegisterPopupTemplate("High", 20);
         EscapeButtonHandler::Instance();
@@ -200,6 +222,35 @@ TEST_F(PopupTest, QueuedPopupsOpenOneAfterAnotherWithTheirOwnParamAndCallback) {
             seen.push_back(line.substr(0, line.find(" lock=")));
     EXPECT_EQ(seen, (std::vector<std::string>{"A.callback=a", "B.param=for B", "B.callback=b",
                                               "C.param=for C", "C.callback=c"}));
+}
+
+// Three requests while the first popup is still loading: a popup that loads sooner waits
+// its turn, and the one queued twice is loaded once and opens twice, first and third.
+TEST_F(PopupTest, QueuedPopupsOpenInTheOrderTheyWereQueuedWhileTheFirstStillLoads) {
+    auto policy = std::make_shared<LatePolicy>();
+    PopupManager::SetMemoryPolicy(policy);
+    PopupManager::Queue("Late", std::string("first"), Record("Late"));
+    PopupManager::Queue("A", std::string("second"), Record("A"));
+    engine::Task<std::any> third = PopupManager::QueueAsync("Late", std::string("third"));
+    Frames(5);
+    EXPECT_EQ(Names(), std::vector<std::string>{}) << "nothing overtakes the first while it loads";
+    Frames(30);
+    EXPECT_EQ(policy->lateLoads, 1) << "one load for both requests of the popup";
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Late"}));
+    // Closed and destroyed as usual: the popup waiting its second turn is kept for it.
+    for (const char* result : {"1", "2", "3"}) {
+        PopupManager::Close(std::string(result));
+        Frames(3);
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+    ASSERT_TRUE(third.IsCompleted());
+    EXPECT_EQ(Text(third.Result()), "3");
+    std::vector<std::string> seen;
+    for (const auto& line : Take())
+        if (line.find(".param=") != std::string::npos || line.find(".callback=") != std::string::npos)
+            seen.push_back(line.substr(0, line.find(" lock=")));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Late.param=first", "Late.callback=1", "A.param=second",
+                                              "A.callback=2", "Late.param=third"}));
 }
 
 TEST_F(PopupTest, AQueueChainsToTheCurrentTopAndWaitsBehindAPopupACallbackOpens) {

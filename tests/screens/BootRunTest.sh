@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game as started: headless for a number of frames it passes the empty first scene,
 # "Loading" and "Play", in that order, and the director in "Play" takes the loading screen
-# away; the run ends cleanly (the sanitizers see the whole exit).
+# away; the run ends cleanly (the sanitizers see the whole exit). Nothing is read from the
+# assets before their root is set.
 set -euo pipefail
 game="$1"
 out="$2"
@@ -18,6 +19,16 @@ want="Scene loaded: Empty|Scene loaded: Loading|LoadingHandler.DoneAction:|Scene
 if [[ "$steps" != "$want" ]]; then
   echo "FAIL: the boot steps were '$steps', not '$want'"
   cat "$log"
+  exit 1
+fi
+# The kit's busy indicator is read once the assets are there: no start-up line about it.
+if grep -E "KitIndicatorWithMessage|no assets root is set" "$log"; then
+  echo "FAIL: the start printed the lines above about the kit's indicator or the assets root"
+  exit 1
+fi
+# Every scene has the main camera the popups' slide measures the screen with.
+if grep -F "Camera.main is null" "$log"; then
+  echo "FAIL: a scene had no main camera"
   exit 1
 fi
 # The last frame: no longer the loading screen. Either "Play" shows nothing (the clear colour,

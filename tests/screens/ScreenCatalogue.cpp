@@ -12,6 +12,7 @@
 #include "engine/core/FileRead.h"
 #include "engine/core/Screen.h"
 #include "engine/input/EventSystem.h"
+#include "engine/render/Camera.h"
 #include "engine/render/FontAsset.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasRendering.h"
@@ -19,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/widgets/Selectable.h"
 #include "navigation/core/PopupManager.h"
+#include "presentation/popupanim/PopupAnimationUi.h"
 
 #ifndef TIVRA_SCREEN_REFERENCES_DIR
 #define TIVRA_SCREEN_REFERENCES_DIR "tests/screens/reference"
@@ -138,6 +140,35 @@ float UnitScale(const GameObject* go) {
     return scale > 0 ? scale : 1;
 }
 
+// A text's size in reference units: its world scale against its root canvas's, so the same
+// whether the canvas is drawn over the screen or through a camera.
+float TextUnits(const engine::Text* t) {
+    float own = t->transform()->lossyScale().y;
+    if (auto* canvas = t->gameObject()->GetComponentInParent<engine::Canvas>(true)) {
+        float root = canvas->rootCanvas()->transform()->lossyScale().y;
+        if (root > 1e-9f) return t->fontSize() * own / root;
+    }
+    return t->fontSize() * own / UnitScale(t->gameObject());
+}
+
+// A world point of the object's canvas in screen pixels: through the camera the canvas is
+// drawn with, as the renderer does, else as it is (an overlay's world is the screen).
+engine::Vector2 OnScreen(const GameObject* go, engine::Vector3 world) {
+    const engine::Camera* camera = nullptr;
+    if (auto* canvas = go->GetComponentInParent<engine::Canvas>(true)) {
+        engine::Canvas* root = canvas->rootCanvas();
+        if (root->renderMode() == engine::RenderMode::ScreenSpaceCamera) {
+            engine::Camera* own = root->worldCamera();
+            if (own != nullptr && own->isActiveAndEnabled()) camera = own;
+        } else if (root->renderMode() == engine::RenderMode::WorldSpace) {
+            camera = engine::Camera::main();
+        }
+    }
+    if (camera == nullptr) return {world.x, world.y};
+    engine::Vector3 s = camera->WorldToScreenPoint(world);
+    return {s.x, s.y};
+}
+
 bool Shown(const GameObject* go) {
     return go->activeInHierarchy() && engine::CanvasRendering::CanvasChainEnabled(go);
 }
@@ -160,8 +191,11 @@ std::string PathOf(const GameObject* go) {
     return path;
 }
 
+// The screen box of a rect, in pixels.
 engine::Rect WorldRect(engine::RectTransform* rt) {
-    auto c = rt->GetWorldCorners();
+    auto corners = rt->GetWorldCorners();
+    std::vector<engine::Vector2> c;
+    for (const auto& corner : corners) c.push_back(OnScreen(rt->gameObject(), corner));
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (const auto& p : c) {
         x0 = std::min(x0, p.x);
@@ -181,7 +215,7 @@ engine::Rect GlyphBox(engine::Text* text) {
         const auto& ch = info.characterInfo[i];
         if (!ch.isVisible) continue;
         for (engine::Vector3 local : {ch.bottomLeft, ch.topRight}) {
-            engine::Vector3 p = text->transform()->TransformPoint(local);
+            engine::Vector2 p = OnScreen(text->gameObject(), text->transform()->TransformPoint(local));
             if (!any) {
                 x0 = x1 = p.x;
                 y0 = y1 = p.y;
@@ -302,8 +336,7 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
     if (which.textSize) {
         for (engine::Text* t : texts) {
             if (OnBoardPiece(t->gameObject())) continue;
-            float units =
-                t->fontSize() * t->transform()->lossyScale().y / std::max(1e-6f, UnitScale(t->gameObject()));
+            float units = TextUnits(t);
             if (units < 24 - 0.01f)
                 fail(PathOf(t->gameObject()), fmt::format("text size {:.1f} units, under 24", units));
         }
@@ -322,7 +355,7 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
             Color shown(colour.r * colour.a + background.r * (1 - colour.a),
                         colour.g * colour.a + background.g * (1 - colour.a),
                         colour.b * colour.a + background.b * (1 - colour.a), 1);
-            float units = t->fontSize() * t->transform()->lossyScale().y / UnitScale(t->gameObject());
+            float units = TextUnits(t);
             double need = units >= 40 ? 3.0 : 4.5;
             double ratio = ContrastRatio(shown, background);
             if (ratio < need)
@@ -405,6 +438,91 @@ bool SaveStrip(const std::vector<std::shared_ptr<Texture2D>>& frames, const std:
     std::error_code ec;
     if (fs::path(path).has_parent_path()) fs::create_directories(fs::path(path).parent_path(), ec);
     return strip.SavePNG(path);
+}
+
+namespace {
+
+engine::RectTransform* SlidingPanel(Navlor::IPopupHandler* popup) {
+    auto* component = dynamic_cast<engine::Component*>(popup);
+    if (component == nullptr) return nullptr;
+    auto* slide = component->GetComponent<TivraModule::PopupAnimationUi>();
+    return slide != nullptr ? slide->Target() : nullptr;
+}
+
+Navlor::IPopupHandler* OpenNamed(const std::string& name) {
+    for (Navlor::IPopupHandler* popup : Navlor::PopupManager::GetOpenedPopups())
+        if (popup != nullptr && popup->GetName() == name) return popup;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> PopupOpeningStrip(testing_support::ScreenFixture& f, const std::string& popup,
+                                           std::any param, const std::string& name, const LayoutCheck& which) {
+    std::vector<std::string> failures;
+    auto fail = [&](const std::string& what) { failures.push_back(name + ": " + what); };
+    constexpr double kStep = 1.0 / 30.0;
+    f.pump().Frame();
+    f.console().Clear();
+    std::vector<std::shared_ptr<Texture2D>> frames{f.screen().Capture()};
+    Navlor::PopupManager::Show(popup, std::move(param), Navlor::CloseCallback());
+    // Loading the popup takes frames before it shows.
+    if (!f.pump().Until([&] { return OpenNamed(popup) != nullptr; }, 120, kStep)) {
+        fail("the popup did not open");
+        return failures;
+    }
+    engine::RectTransform* panel = SlidingPanel(OpenNamed(popup));
+    if (panel == nullptr) {
+        fail("the popup has no sliding panel");
+        return failures;
+    }
+    frames.push_back(f.screen().Capture());
+    const engine::Vector2 first = panel->anchoredPosition();
+    const bool changingAtFirst = Navlor::PopupManager::IsChanging();
+    double at = 0;
+    for (double next : {0.1, 0.2, 0.3, 0.45}) {
+        f.pump().Seconds(next - at, kStep);
+        at = next;
+        frames.push_back(f.screen().Capture());
+    }
+    if (!f.Settle()) fail("the popup did not settle");
+    f.console().Clear();
+    f.pump().Frame();
+    frames.push_back(f.screen().Capture());
+    const engine::Vector2 settled = panel->anchoredPosition();
+    // The slide comes from one screen height away, in canvas units at least that many pixels.
+    const float height = static_cast<float>(engine::Screen::height());
+    if (!changingAtFirst) fail("the popup was up at once, without its opening animation");
+    if (std::fabs(first.y - settled.y) < 0.5f * height)
+        fail(fmt::format("the panel's first frame was {:.0f} units from its place, not sliding in",
+                         std::fabs(first.y - settled.y)));
+    for (const auto& failure : CheckLayout(f, name, which)) failures.push_back(failure);
+    for (const auto& frame : frames)
+        if (frame == nullptr) fail("a frame was not captured");
+    if (failures.empty()) {
+        const std::string path = (fs::path(OutputDirectory()) / "catalogue" / (name + ".png")).string();
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        auto strip = SaveStrip(frames, path, 480) ? LoadPng(path) : nullptr;
+        if (strip == nullptr)
+            fail("the strip could not be saved");
+        else if (std::string compared = CompareWithReference(*strip, name); !compared.empty())
+            failures.push_back(compared);
+    }
+
+    // The close slides the panel away before the popup goes.
+    Navlor::PopupManager::Close(std::any(), false);
+    float farthest = 0;
+    int closingFrames = 0;
+    while (OpenNamed(popup) != nullptr || Navlor::PopupManager::IsChanging()) {
+        if (++closingFrames > 120) break;
+        f.pump().Frame(1.0 / 60.0);
+        farthest = std::max(farthest, std::fabs(panel->anchoredPosition().y - settled.y));
+    }
+    if (OpenNamed(popup) != nullptr) fail("the popup did not close");
+    if (farthest < 0.5f * height)
+        fail(fmt::format("the panel moved {:.0f} units at most while closing, not sliding out", farthest));
+    return failures;
 }
 
 }  // namespace screen_catalogue

@@ -7,6 +7,7 @@
 // A render matches its reference when at most 0.5 % of the pixels differ by more than 8 in
 // some channel: room for font rasterisation and rounding, not for a control that moved.
 // TIVRA_UPDATE_REFERENCES=1 writes the references instead of comparing.
+#include <any>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -89,5 +90,14 @@ std::shared_ptr<engine::Texture2D> TextFreeFrame(testing_support::ScreenFixture&
 // Frames side by side in one PNG, each scaled to `cellHeight` pixels high.
 bool SaveStrip(const std::vector<std::shared_ptr<engine::Texture2D>>& frames, const std::string& path,
                int cellHeight = 480, int columns = 0);
+
+// A popup opening with its slide as the popup manager opens it, over the page the fixture
+// shows: the page alone, the first frame with the popup up, then frames 0.1, 0.2, 0.3 and
+// 0.45 s on, then the popup settled. Saved as one strip `<name>.png` beside the catalogue
+// and compared with its reference; the settled frame gets the layout checks of `which`.
+// Then the popup is closed, which must also slide. Each failure is one line.
+std::vector<std::string> PopupOpeningStrip(testing_support::ScreenFixture& fixture, const std::string& popup,
+                                           std::any param, const std::string& name,
+                                           const LayoutCheck& which = {});
 
 }  // namespace screen_catalogue

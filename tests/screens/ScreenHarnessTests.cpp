@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/widgets/Button.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
+#include "screens/BootScenes.h"
 #include "tests/screens/ScreenCatalogue.h"
 #include "tests/support/ScreenFixture.h"
 #include "tests/support/TempFolder.h"
@@ -283,6 +286,11 @@ TEST(ScreenHarnessTest, TheBootModeReachesTheFirstPageWithTheScreenUnlocked) {
     EXPECT_EQ(fixture.CurrentPage(), "HarnessFirstPage");
     EXPECT_FALSE(Navlor::ScreenLock::IsLock());
     EXPECT_TRUE(fixture.Visible("Play"));
+    // Each boot scene replaced the one before it and got its own main camera.
+    engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr) << "the scene has its main camera";
+    ASSERT_NE(camera->gameObject()->scene(), nullptr);
+    EXPECT_EQ(camera->gameObject()->scene()->name(), Screens::BootScenes::kPlayScene);
     fixture.Screenshot("harness_boot_first_page");
 }
 

@@ -33,6 +33,14 @@ bool InputDriver::ScreenPointOf(const engine::GameObject* go, Vector2& point) {
     return true;
 }
 
+Vector2 InputDriver::ScreenPositionOf(const engine::Transform* transform) {
+    if (transform == nullptr) return {-1, -1};
+    const engine::Camera* camera = nullptr;
+    if (auto* canvas = transform->gameObject()->GetComponentInParent<engine::Canvas>(true))
+        camera = canvas->rootCanvas()->eventCamera();
+    return engine::RectTransformUtility::WorldToScreenPoint(camera, transform->position());
+}
+
 void InputDriver::Down(Vector2 point) {
     if (mouse_) {
         engine::Input::QueueMouseMove(point);

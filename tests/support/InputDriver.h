@@ -24,6 +24,9 @@ class InputDriver {
     // camera. False when there is no such object.
     static bool ScreenPointOf(std::string_view path, engine::Vector2& point);
     static bool ScreenPointOf(const engine::GameObject* go, engine::Vector2& point);
+    // A node's own position on the screen, through the camera its canvas is drawn with
+    // (the world as it is for an overlay canvas).
+    static engine::Vector2 ScreenPositionOf(const engine::Transform* transform);
 
     // Controls are found through the pump's control scope (the current page or the top
     // popup of a screen fixture), by path or by name at any depth.

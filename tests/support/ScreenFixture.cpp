@@ -13,7 +13,9 @@
 #include "engine/input/EventSystem.h"
 #include "engine/prefs/MemoryPrefsStore.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Camera.h"
 #include "engine/tasks/Task.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/WidgetsModule.h"
 #include "navigation/core/EscapeButtonHandler.h"
@@ -222,7 +224,9 @@ ScreenFixture::ScreenFixture(int width, int height) : screen_(width, height) {
 
     Navlor::PageManager::SetTransition(std::make_shared<InstantTransition>());
 
-    // The game scene's parents and back-key handler, as the start-up director makes them.
+    // The scene's main camera, as every scene of the game has one; then the game scene's
+    // parents and back-key handler, as the start-up director makes them.
+    if (engine::Camera* camera = Screens::BootScenes::EnsureMainCamera()) camera_ = camera->gameObject();
     engine::GameObject* escape = engine::GameObject::Create("EscapeButtonHandler");
     escape->AddComponent<Navlor::EscapeButtonHandler>();
     escape_ = escape;
@@ -245,7 +249,7 @@ ScreenFixture::~ScreenFixture() {
     Navlor::NavigationModule::ResetForTests();
     TestPopup::Reset();
     TivraModule::LocalizationHelper::ResetForTests();
-    for (engine::GameObject* go : {pageParent_.Get(), popupParent_.Get(), escape_.Get()})
+    for (engine::GameObject* go : {pageParent_.Get(), popupParent_.Get(), escape_.Get(), camera_.Get()})
         if (go != nullptr) engine::DestroyImmediate(go);
     engine::Resources::SetBuiltRoot({});
     engine::PlayerPrefs::Install(nullptr);
@@ -257,6 +261,8 @@ ScreenFixture::~ScreenFixture() {
 
 void ScreenFixture::Resize(int width, int height) {
     screen_.Resize(width, height);
+    Screens::BootScenes::FitMainCamera(engine::Camera::main());
+    engine::Canvas::ForceUpdateCanvases();
     pump().Frame();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The game's screen for screen tests: the engine offscreen at a chosen size on the fake
 // clock, the in-memory preference store, the packaged assets and string tables, fresh
-// navigation state, the game scene's page and popup parents and its back-key handler. Pages
+// navigation state, the game scene's main camera, page and popup parents and its back-key
+// handler. Pages
 // change without the fade (a screen test looks at the page, not at the way there). Controls are found by
 // name under the current page or, while one is open, the top popup.
 //
@@ -125,6 +126,7 @@ class ScreenFixture {
     engine::Ref<engine::GameObject> pageParent_;
     engine::Ref<engine::GameObject> popupParent_;
     engine::Ref<engine::GameObject> escape_;
+    engine::Ref<engine::GameObject> camera_;
 };
 
 }  // namespace testing_support

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/FrameLoop.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tweens.h"
 #include "tests/engine/tween/FakeTargets.h"
@@ -146,6 +147,47 @@ TEST_F(TweenTest, RelativeAndFrom) {
         RunTo(1);
         EXPECT_FLOAT_EQ(value, c.end) << c.name;
     }
+}
+
+// A from-tween made after the frame's step (by a routine, say) is drawn at its start in that
+// frame, not at its end for one frame before it jumps; inside a sequence as well. Its first
+// step goes on from there.
+TEST_F(TweenTest, AFromTweenMadeAfterTheStepIsDrawnAtItsStartInThatFrame) {
+    for (bool inSequence : {false, true}) {
+        Tweens::KillAll();
+        value = 5;
+        bool make = true;
+        float drawn = -1;
+        auto maker = engine::FrameLoop::AddHook(engine::FramePhase::Routines, [&] {
+            if (!make) return;
+            make = false;
+            Tween t = FloatTo(9, 1).SetEase(Ease::Linear).From();
+            if (inSequence) Tweens::CreateSequence().Append(t);
+        });
+        auto drawer = engine::FrameLoop::AddHook(engine::FramePhase::Render, [&] { drawn = value; });
+        pump.Frame(0.25);
+        EXPECT_FLOAT_EQ(drawn, 9) << (inSequence ? "in a sequence" : "alone");
+        pump.Frame(0.25);
+        EXPECT_FLOAT_EQ(drawn, 8) << (inSequence ? "in a sequence" : "alone") << ": a quarter of the way back";
+        engine::FrameLoop::RemoveHook(maker);
+        engine::FrameLoop::RemoveHook(drawer);
+    }
+    // Behind a callback at the same time, the tween starts from what the callback set.
+    Tweens::KillAll();
+    value = 5;
+    bool make = true;
+    auto maker = engine::FrameLoop::AddHook(engine::FramePhase::Routines, [&] {
+        if (!make) return;
+        make = false;
+        engine::Sequence s = Tweens::CreateSequence();
+        s.AppendCallback([this] { value = 7; });
+        s.Append(FloatTo(9, 1).SetEase(Ease::Linear).From());
+    });
+    pump.Frame(0.25);
+    EXPECT_FLOAT_EQ(value, 5) << "nothing runs before the sequence's first step";
+    pump.Frame(0.25);
+    EXPECT_FLOAT_EQ(value, 8.5f) << "from 9 back to the 7 the callback set, a quarter of the way";
+    engine::FrameLoop::RemoveHook(maker);
 }
 
 TEST_F(TweenTest, ScaledTimeStopsAtTimeScaleZeroUnscaledDoesNot) {

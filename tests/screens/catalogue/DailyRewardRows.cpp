@@ -1,5 +1,7 @@
 // Catalogue rows of the daily attendance popup: the first collection, a later day with
 // collected and missed days, the seventh day, and the gift half-way open.
+#include <gtest/gtest.h>
+
 #include <SDL.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/prefs/PlayerPrefs.h"
-#include "engine/render/Camera.h"
 #include "foundation/time/DateTime.h"
 #include "presentation/localization/LocalizationHelper.h"
 #include "screens/RewardWindow.h"
@@ -39,9 +40,8 @@ void Window(ScreenFixture& f, int daysAgo, const std::string& marks) {
     }
 }
 
-// Opens the popup over a plain page and lets the gift opening run for `seconds` more, in
-// the largest frames the engine takes (the steps and fades end where they would anyway).
-void Open(ScreenFixture& f, double seconds) {
+// The plain page the popup opens over.
+void Backdrop(ScreenFixture& f) {
     Screens::Kit::ScreenKit::Register();
     Screens::AttendanceModule::Install();
     // As the game's start-up sets it: captions follow the language, font materials stay.
@@ -51,10 +51,6 @@ void Open(ScreenFixture& f, double seconds) {
     // The gift's sounds open the mixer: straight on the dummy driver, without the warning
     // of a machine that has no sound device.
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    // The slide-in measures the screen through the main camera.
-    engine::GameObject* eye = engine::GameObject::Create("Main Camera");
-    eye->SetTag("MainCamera");
-    eye->AddComponent<engine::Camera>();
     testing_support::RegisterTestPage(
         "AttendanceBackdrop",
         R"([{"name": "Background", "transform": {"type": "RectTransform", "anchorMin": [0, 0],
@@ -62,6 +58,12 @@ void Open(ScreenFixture& f, double seconds) {
                         "components": [{"type": "Image", "properties": {"sprite": "Kit/Backdrop",
                                         "color": "Text", "raycastTarget": false}}]}])");
     f.ShowPage("AttendanceBackdrop");
+}
+
+// Opens the popup over a plain page and lets the gift opening run for `seconds` more, in
+// the largest frames the engine takes (the steps and fades end where they would anyway).
+void Open(ScreenFixture& f, double seconds) {
+    Backdrop(f);
     f.OpenPopup("DailyRewardPopup");
     if (seconds > 0) f.pump().Seconds(seconds, 1.0 / 3.0);
 }
@@ -88,5 +90,15 @@ const bool kRowsAdded = [] {
                     }});
     return true;
 }();
+
+// The attendance family: "DailyRewardPopup" sliding in, opened again on the day it was
+// collected (nothing to open), then out.
+TEST(ScreenCatalogueTestStrip, DailyRewardPopupOpening) {
+    ScreenFixture f;
+    Window(f, 0, "R");
+    Backdrop(f);
+    for (const auto& failure : PopupOpeningStrip(f, "DailyRewardPopup", {}, "DailyRewardPopup_opening_strip"))
+        ADD_FAILURE() << failure;
+}
 
 }  // namespace

@@ -86,9 +86,9 @@ const bool kRowsAdded = [] {
 
 // "CommonPopup" opening as the popup manager opens it, a frame at a time from the page
 // alone to the popup settled, in one PNG beside the catalogue, compared with its reference
-// as a row is. The kit's popups carry no opening animation (the slide wants a main camera,
-// which the game's scene has none of), so the popup comes up whole: the strip shows in which
-// frame, and that the dimming and the panel arrive together. The last frame gets the checks.
+// as a row is. The kit's popups carry no opening animation yet (only the daily reward popup
+// slides in), so the popup comes up whole: the strip shows in which frame, and that the
+// dimming and the panel arrive together. The last frame gets the checks.
 TEST(ScreenCatalogueTestStrip, CommonPopupOpening) {
     ScreenFixture f;
     KitPage(f);

@@ -34,6 +34,7 @@
 #include "screens/popups/result/ClearPopupHandler.h"
 #include "screens/popups/result/ResultPopupsModule.h"
 #include "tests/screens/main/MainMenuFixture.h"
+#include "tests/support/InputDriver.h"
 
 namespace main_test {
 
@@ -48,8 +49,9 @@ const char* const kRoadTestPopups[] = {"DailyMissionPopup", "BoardSizePopup"};
 const char* const kRoadPackagedPopups[] = {"OutOfMovesPopup", "ResumePopup", "ClearPopup", "RatePopup",
                                            "SendFeedbackPopup"};
 
-engine::Vector2 Flat(engine::Vector3 v) {
-    return {v.x, v.y};
+// A node's place on the screen, through the camera its canvas is drawn with.
+engine::Vector2 Flat(const engine::Transform* t) {
+    return testing_support::InputDriver::ScreenPositionOf(t);
 }
 
 // One mouse drop of an offered block in its own orientation onto a place it fits; a drop
@@ -67,18 +69,18 @@ bool Turn(MainMenu& menu) {
         if (block == nullptr) continue;
         const std::int32_t moves = zentra->CurrentMoveCount();
         const engine::Vector2 target =
-            Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform()->position());
-        engine::Vector2 finger = Flat(block->transform()->position());
+            Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform());
+        engine::Vector2 finger = Flat(block->transform());
         input.Down(finger);
         menu.fixture.pump().Frame();
         for (int i = 1; i <= 6; ++i) {
-            const engine::Vector2 tile = Flat(block->Tiles().at(0)->transform()->position());
+            const engine::Vector2 tile = Flat(block->Tiles().at(0)->transform());
             finger = {finger.x + (target.x - tile.x) * i / 6.0f, finger.y + (target.y - tile.y) * i / 6.0f};
             input.Move(finger);
             menu.fixture.pump().Frame();
             if (!block->isActiveAndEnabled()) break;
         }
-        const engine::Vector2 tile = Flat(block->Tiles().at(0)->transform()->position());
+        const engine::Vector2 tile = Flat(block->Tiles().at(0)->transform());
         finger = {finger.x + target.x - tile.x, finger.y + target.y - tile.y};
         input.Move(finger);
         menu.fixture.pump().Frame();

@@ -16,6 +16,7 @@
 #include "puzzle/view/BoardTile.h"
 #include "screens/BootScenes.h"
 #include "tests/screens/play/PlayPageFixture.h"
+#include "tests/support/InputDriver.h"
 
 namespace play_test {
 
@@ -23,8 +24,9 @@ namespace {
 
 using testing_support::TestPopup;
 
-engine::Vector2 Flat(engine::Vector3 v) {
-    return {v.x, v.y};
+// A node's place on the screen, through the camera its canvas is drawn with.
+engine::Vector2 Flat(const engine::Transform* t) {
+    return testing_support::InputDriver::ScreenPositionOf(t);
 }
 
 class Bot {
@@ -45,7 +47,7 @@ class Bot {
             if (block == nullptr) continue;
             const std::int32_t moves = zentra->CurrentMoveCount();
             engine::Vector2 target =
-                Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform()->position());
+                Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform());
             Drag(*block, target);
             play_.Settle(600, 1.0 / 3.0);
             if (zentra->CurrentMoveCount() != moves || zentra->IsGameEnded()) return true;
@@ -75,20 +77,23 @@ class Bot {
 
   private:
     void Drag(Puzzle::View::Block& block, engine::Vector2 target) {
-        engine::Vector2 finger = Flat(block.transform()->position());
+        engine::Vector2 finger = Flat(block.transform());
         input_.Down(finger);
         play_.fixture.pump().Frame();
         for (int i = 1; i <= 6; ++i) {
-            engine::Vector2 tile = Flat(block.Tiles().at(0)->transform()->position());
+            engine::Vector2 tile = Flat(block.Tiles().at(0)->transform());
             finger = {finger.x + (target.x - tile.x) * i / 6.0f, finger.y + (target.y - tile.y) * i / 6.0f};
             input_.Move(finger);
             play_.fixture.pump().Frame();
             if (!block.isActiveAndEnabled()) break;
         }
-        engine::Vector2 tile = Flat(block.Tiles().at(0)->transform()->position());
-        finger = {finger.x + target.x - tile.x, finger.y + target.y - tile.y};
-        input_.Move(finger);
-        play_.fixture.pump().Frame();
+        // Taken by the board on the way: the finger only lifts.
+        if (block.isActiveAndEnabled() && !block.Tiles().empty()) {
+            engine::Vector2 tile = Flat(block.Tiles().at(0)->transform());
+            finger = {finger.x + target.x - tile.x, finger.y + target.y - tile.y};
+            input_.Move(finger);
+            play_.fixture.pump().Frame();
+        }
         input_.Up(finger);
         play_.fixture.pump().Frame();
     }
@@ -218,7 +223,7 @@ TEST(PlaySceneBotTest, TheItemsArePaidAndUsedThroughTheirButtonsAndARestartConti
     cost = zentra->GetHammerCost();
     bot.TapControl("NormalModeUI/Bar/HammerButton");
     ASSERT_EQ(zentra->item_mode, Puzzle::ITEM_MODE::HAMMER);
-    bot.Tap(Flat(filled->transform()->position()));
+    bot.Tap(Flat(filled->transform()));
     play.fixture.pump().Seconds(1.0, 0.1);
     play.Settle();
     EXPECT_EQ(filled->Type(), Puzzle::Tile::TYPE::EMPTY);

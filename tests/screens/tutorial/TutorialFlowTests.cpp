@@ -61,7 +61,10 @@ class TutorialFlowTest : public ::testing::Test {
         ASSERT_TRUE(WaitForTop(DailyRewardPopupHandler::Name));
         auto* h = OpenHandler<DailyRewardPopupHandler>();
         ASSERT_NE(h, nullptr);
-        for (int i = 0; i < 200 && !(h->confirmButton && h->confirmButton->activeInHierarchy()); ++i)
+        // The button takes the tap once it is shown and the popup has slid in.
+        for (int i = 0; i < 200 && !(h->confirmButton && h->confirmButton->activeInHierarchy() &&
+                                     !Navlor::PopupManager::IsChanging());
+             ++i)
             play.fixture.pump().Frame(1.0 / 10.0);
         engine::Vector2 point;
         ASSERT_TRUE(testing_support::InputDriver::ScreenPointOf(h->confirmButton.Get(), point));
@@ -91,7 +94,7 @@ class TutorialFlowTest : public ::testing::Test {
             Puzzle::View::Block* block = tray->BlockById(offer.Id);
             if (block == nullptr) continue;
             DragBlock(play, *block,
-                      Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform()->position()));
+                      Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform()));
             play.Settle(600, 1.0 / 3.0);
             if (zentra->CurrentMoveCount() != moves) return true;
         }
@@ -123,7 +126,7 @@ TEST_F(TutorialFlowTest, AFreshInstallSolvesTheClassicTutorialThenCollectsTheAtt
     ASSERT_NE(pageBlock, nullptr);
     const engine::Vector3 slot = pageBlock->transform()->position();
     DragBlock(play, *pageBlock,
-              Flat(zentra->board->GetTileByIndex(placements[0].cells.at(0))->transform()->position()));
+              Flat(zentra->board->GetTileByIndex(placements[0].cells.at(0))->transform()));
     ASSERT_TRUE(play.Settle());
     EXPECT_EQ(pageBlock->transform()->position(), slot);
     EXPECT_EQ(PageCells(), before);

@@ -20,11 +20,13 @@
 #include "screens/tutorial/TutorialPopups.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
 #include "tests/screens/play/PlayPageFixture.h"
+#include "tests/support/InputDriver.h"
 
 namespace tutorial_test {
 
-inline engine::Vector2 Flat(engine::Vector3 v) {
-    return {v.x, v.y};
+// A node's place on the screen, through the camera its canvas is drawn with.
+inline engine::Vector2 Flat(const engine::Transform* t) {
+    return testing_support::InputDriver::ScreenPositionOf(t);
 }
 
 // Registers the packaged template of that name over the fixture's test popup.
@@ -52,7 +54,7 @@ T* OpenHandler() {
 
 inline engine::Vector2 CellPoint(Flow::BaseTutorialManager& tutorial, int cell) {
     Puzzle::View::BoardTile* view = tutorial.board ? tutorial.board->ViewOf(cell) : nullptr;
-    return view != nullptr ? Flat(view->transform()->position()) : engine::Vector2{-1, -1};
+    return view != nullptr ? Flat(view->transform()) : engine::Vector2{-1, -1};
 }
 
 // Frames until the placement, its merges and any popup change have ended.
@@ -78,9 +80,9 @@ inline void DragBlock(play_test::PlayPage& play, Puzzle::View::Block& block, eng
     input.UseMouse(true);
     auto firstTile = [&ref, &target]() -> engine::Vector2 {
         if (!ref || !ref->isActiveAndEnabled() || ref->Tiles().empty()) return target;
-        return Flat(ref->Tiles().at(0)->transform()->position());
+        return Flat(ref->Tiles().at(0)->transform());
     };
-    engine::Vector2 finger = Flat(block.transform()->position());
+    engine::Vector2 finger = Flat(block.transform());
     input.Down(finger);
     for (int i = 1; i <= 6; ++i) {
         engine::Vector2 tile = firstTile();
@@ -105,7 +107,7 @@ inline void TapTrayBlock(play_test::PlayPage& play, Flow::BaseTutorialManager& t
     Puzzle::View::Block* block = tutorial.TrayBlock();
     ASSERT_NE(block, nullptr);
     play.fixture.input().UseMouse(true);
-    play.fixture.input().TapAt(Flat(block->transform()->position()));
+    play.fixture.input().TapAt(Flat(block->transform()));
     play.fixture.pump().Seconds(0.5, 1.0 / 30.0);
 }
 
