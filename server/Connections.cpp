@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 namespace TivraBackend {
 namespace {

@@ -303,7 +303,8 @@ TweenManager& TweenManager::Get() {
 TweenManager::TweenManager() {
     FrameLoop::AddSystemHook(
         FramePhase::Update, [] { Get().Step(Time::deltaTime(), Time::unscaledDeltaTime()); }, kUpdateOrder);
-    FrameLoop::AddSystemHook(FramePhase::LateUpdate, [] { Get().PrimeFromTweens(); }, kUpdateOrder);
+    FrameLoop::AddSystemHook(
+        FramePhase::LateUpdate, [] { Get().PrimeFromTweens(); }, kUpdateOrder);
     FrameLoop::AddResetListener([] {
         auto& m = Get();
         m.KillAll();

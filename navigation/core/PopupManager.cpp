@@ -316,8 +316,8 @@ void PopupManager::ServeQueueRequests() {
         try {
             if (!Contains(request->name)) Debugger::Error("POPUP NOT EXIST: " + request->name);
             IPopupHandler* handler = Lookup(request->name);
-            auto item =
-                std::make_shared<PopupItem>(handler, std::move(request->param), std::move(request->closeCallback));
+            auto item = std::make_shared<PopupItem>(handler, std::move(request->param),
+                                                    std::move(request->closeCallback));
             // An open sequence puts its entry on the stack before it first waits, so the
             // next request served chains behind it.
             engine::Forget(QueueInternal(std::move(item)));

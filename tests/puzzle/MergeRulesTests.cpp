@@ -52,10 +52,11 @@ TEST(PuzzleMergeRules, DropTargetsNeedFreeDistinctCells) {
     // b lies RU of a: a pair at A300.
     EXPECT_EQ((std::vector<int>{a, b}), MergeRules::CheckTargetBoardTile(board, {a, b}, ROT::A300));
     EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, CellAt(board, 2, 2)}, ROT::A0));  // a number
-    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, BoardModel::NoCell}, ROT::A0));   // off the board
-    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, a}, ROT::A0));                    // chosen twice
+    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, BoardModel::NoCell}, ROT::A0));  // off the board
+    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, a}, ROT::A0));                   // chosen twice
     EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {}, ROT::A0));
-    EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a, b, CellAt(board, 0, 2)}, ROT::A0));  // no such block
+    EXPECT_FALSE(
+        MergeRules::CheckTargetBoardTile(board, {a, b, CellAt(board, 0, 2)}, ROT::A0));  // no such block
     board.SetCanPlaceBlock(a, false);
     EXPECT_FALSE(MergeRules::CheckTargetBoardTile(board, {a}, ROT::A0));
     // A two-tile block at A60 covers its cell and the cell to the lower right.

@@ -458,7 +458,8 @@ Navlor::IPopupHandler* OpenNamed(const std::string& name) {
 }  // namespace
 
 std::vector<std::string> PopupOpeningStrip(testing_support::ScreenFixture& f, const std::string& popup,
-                                           std::any param, const std::string& name, const LayoutCheck& which) {
+                                           std::any param, const std::string& name,
+                                           const LayoutCheck& which) {
     std::vector<std::string> failures;
     auto fail = [&](const std::string& what) { failures.push_back(name + ": " + what); };
     constexpr double kStep = 1.0 / 30.0;

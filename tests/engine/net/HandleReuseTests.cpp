@@ -146,8 +146,8 @@ TEST_F(HandleReuseTest, AKeptHandleSendsWhatAFreshOneSendsWhateverItSentBefore) 
     for (const auto& e : earlier) {
         for (bool post : {false, true}) {
             WebRequests::DropIdleHandles();
-            Run(e.make(), e.name == "a GET answered 404" ? WebRequestResult::ProtocolError
-                                                         : WebRequestResult::Success);
+            Run(e.make(),
+                e.name == "a GET answered 404" ? WebRequestResult::ProtocolError : WebRequestResult::Success);
             ASSERT_EQ(WebRequests::IdleHandleCount(), 1u) << e.name;
             auto followUp = post ? FollowUpPost() : FollowUpGet();
             followUp->SendWebRequest();

@@ -168,7 +168,8 @@ TEST_F(TweenTest, AFromTweenMadeAfterTheStepIsDrawnAtItsStartInThatFrame) {
         pump.Frame(0.25);
         EXPECT_FLOAT_EQ(drawn, 9) << (inSequence ? "in a sequence" : "alone");
         pump.Frame(0.25);
-        EXPECT_FLOAT_EQ(drawn, 8) << (inSequence ? "in a sequence" : "alone") << ": a quarter of the way back";
+        EXPECT_FLOAT_EQ(drawn, 8) << (inSequence ? "in a sequence" : "alone")
+                                  << ": a quarter of the way back";
         engine::FrameLoop::RemoveHook(maker);
         engine::FrameLoop::RemoveHook(drawer);
     }

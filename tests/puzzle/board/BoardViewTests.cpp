@@ -128,7 +128,13 @@ TEST_F(BoardViewTest, DroppedBlockLandsOnFreeCellsUnderItsTiles) {
         {"two tiles, first one off the board", {TYPE::NO1, TYPE::NO2}, -69.5f, 242.7f, {}, std::nullopt},
         {"two tiles, second on a taken cell", {TYPE::NO1, TYPE::NO2}, 347.5f, 242.7f, {{3, 2}}, std::nullopt},
         // Drawn twice as wide, the tiles lie over (1, 2) and (3, 2): free, but not a pair.
-        {"two tiles with a free cell between them", {TYPE::NO1, TYPE::NO2}, 278.0f, 242.7f, {}, std::nullopt, 2.0f},
+        {"two tiles with a free cell between them",
+         {TYPE::NO1, TYPE::NO2},
+         278.0f,
+         242.7f,
+         {},
+         std::nullopt,
+         2.0f},
     };
     for (const DropCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -107,7 +107,8 @@ TEST_P(BotDragTest, EveryDropLandsWhereItWasAimedAndKeepsTheBlocksShape) {
         SCOPED_TRACE(testing::Message() << "turn " << turn);
         auto placements = zentra->LegalPlacements();
         ASSERT_FALSE(placements.empty());
-        const auto pick = placements[std::uniform_int_distribution<std::size_t>(0, placements.size() - 1)(bot)];
+        const auto pick =
+            placements[std::uniform_int_distribution<std::size_t>(0, placements.size() - 1)(bot)];
         const Puzzle::OfferedBlock offer = Offers().at(static_cast<std::size_t>(pick.block));
         Puzzle::View::Block* block = blocks->BlockById(offer.Id);
         ASSERT_NE(block, nullptr);
@@ -145,16 +146,16 @@ TEST_P(BotDragTest, EveryDropLandsWhereItWasAimedAndKeepsTheBlocksShape) {
     EXPECT_GT(pairs, 0) << "no pair was dropped: the run checked no shape";
 }
 
-INSTANTIATE_TEST_SUITE_P(ModesAndSizes, BotDragTest,
-                         ::testing::Values(SizeRun{GAME_MODE::NORMAL, 3, 3u}, SizeRun{GAME_MODE::NORMAL, 4, 4u},
-                                           SizeRun{GAME_MODE::NORMAL, 5, 5u}, SizeRun{GAME_MODE::BLOCK3, 3, 6u},
-                                           SizeRun{GAME_MODE::BLOCK3, 4, 7u}, SizeRun{GAME_MODE::BLOCK3, 5, 8u},
-                                           SizeRun{GAME_MODE::BOMB, 3, 9u}, SizeRun{GAME_MODE::BOMB, 4, 10u},
-                                           SizeRun{GAME_MODE::BOMB, 5, 11u}),
-                         [](const ::testing::TestParamInfo<SizeRun>& info) {
-                             return std::string(ModeName(info.param.mode)) + "_size" +
-                                    std::to_string(info.param.size);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndSizes, BotDragTest,
+    ::testing::Values(SizeRun{GAME_MODE::NORMAL, 3, 3u}, SizeRun{GAME_MODE::NORMAL, 4, 4u},
+                      SizeRun{GAME_MODE::NORMAL, 5, 5u}, SizeRun{GAME_MODE::BLOCK3, 3, 6u},
+                      SizeRun{GAME_MODE::BLOCK3, 4, 7u}, SizeRun{GAME_MODE::BLOCK3, 5, 8u},
+                      SizeRun{GAME_MODE::BOMB, 3, 9u}, SizeRun{GAME_MODE::BOMB, 4, 10u},
+                      SizeRun{GAME_MODE::BOMB, 5, 11u}),
+    [](const ::testing::TestParamInfo<SizeRun>& info) {
+        return std::string(ModeName(info.param.mode)) + "_size" + std::to_string(info.param.size);
+    });
 
 }  // namespace
 }  // namespace game_test

@@ -1,8 +1,7 @@
 // Catalogue rows of the daily attendance popup: the first collection, a later day with
 // collected and missed days, the seventh day, and the gift half-way open.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>

@@ -216,7 +216,8 @@ TEST(MainRoad, FromTheMenuThroughAWholeGameToTheResultAndBackThenQuit) {
     const std::int32_t score = menu.play.zentra()->CurrentScore();
     FinishAtTheResult(menu, score, 0);
     ASSERT_TRUE(WaitForPage(menu, MainSceneHandler::Name))
-        << "on " << menu.fixture.CurrentPage() << " under " << testing::PrintToString(menu.fixture.OpenPopups());
+        << "on " << menu.fixture.CurrentPage() << " under "
+        << testing::PrintToString(menu.fixture.OpenPopups());
     EXPECT_EQ(menu.TextOf("ClassicBest"), std::to_string(score)) << "the best score of the game";
     EXPECT_FALSE(Navlor::ScreenLock::IsLock());
 

@@ -46,8 +46,7 @@ class Bot {
             Puzzle::View::Block* block = tray->BlockById(offer.Id);
             if (block == nullptr) continue;
             const std::int32_t moves = zentra->CurrentMoveCount();
-            engine::Vector2 target =
-                Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform());
+            engine::Vector2 target = Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform());
             Drag(*block, target);
             play_.Settle(600, 1.0 / 3.0);
             if (zentra->CurrentMoveCount() != moves || zentra->IsGameEnded()) return true;

@@ -93,8 +93,7 @@ class TutorialFlowTest : public ::testing::Test {
             if (placement.rotation != offer.rotation) continue;
             Puzzle::View::Block* block = tray->BlockById(offer.Id);
             if (block == nullptr) continue;
-            DragBlock(play, *block,
-                      Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform()));
+            DragBlock(play, *block, Flat(zentra->board->GetTileByIndex(placement.cells.at(0))->transform()));
             play.Settle(600, 1.0 / 3.0);
             if (zentra->CurrentMoveCount() != moves) return true;
         }
@@ -125,8 +124,7 @@ TEST_F(TutorialFlowTest, AFreshInstallSolvesTheClassicTutorialThenCollectsTheAtt
         zentra->blockManager->GetOfferedBlocks().at(static_cast<std::size_t>(placements[0].block)).Id);
     ASSERT_NE(pageBlock, nullptr);
     const engine::Vector3 slot = pageBlock->transform()->position();
-    DragBlock(play, *pageBlock,
-              Flat(zentra->board->GetTileByIndex(placements[0].cells.at(0))->transform()));
+    DragBlock(play, *pageBlock, Flat(zentra->board->GetTileByIndex(placements[0].cells.at(0))->transform()));
     ASSERT_TRUE(play.Settle());
     EXPECT_EQ(pageBlock->transform()->position(), slot);
     EXPECT_EQ(PageCells(), before);
