@@ -25,6 +25,14 @@ void ReportFailure(const std::exception& failure) {
                                          "key");
 }
 
+// Every entry of `map` into `dict`, failing on the first key already there.
+template <class Map>
+void AddEntries(ParamDict* dict, const Map& map) {
+    if (dict == nullptr) throw TivraModule::NullReferenceException("EventParameters.dict is null");
+    for (const auto& [key, value] : map.Entries())
+        if (!dict->TryAdd(key, value)) ThrowDuplicate(key);
+}
+
 }  // namespace
 
 EventParameters::Data::Data() : dict(std::make_shared<ParamDict>()), array(std::make_shared<ParamArray>()) {}
@@ -54,9 +62,7 @@ EventParameters* EventParameters::Remove(const std::string& key) {
 
 EventParameters* EventParameters::AddDict(const ParamDict& map) {
     try {
-        if (!data_.dict) throw TivraModule::NullReferenceException("EventParameters.dict is null");
-        for (const auto& [key, value] : map.Entries())
-            if (!data_.dict->TryAdd(key, value)) ThrowDuplicate(key);
+        AddEntries(data_.dict.get(), map);
         return this;
     } catch (const std::exception& e) {
         ReportFailure(e);
@@ -66,9 +72,7 @@ EventParameters* EventParameters::AddDict(const ParamDict& map) {
 
 EventParameters* EventParameters::AddDict(const StringDict& map) {
     try {
-        if (!data_.dict) throw TivraModule::NullReferenceException("EventParameters.dict is null");
-        for (const auto& [key, value] : map.Entries())
-            if (!data_.dict->TryAdd(key, value)) ThrowDuplicate(key);
+        AddEntries(data_.dict.get(), map);
         return this;
     } catch (const std::exception& e) {
         ReportFailure(e);
