@@ -12,7 +12,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIVRA_SANITIZE=
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 2>&1 | tee "$build/ctest-output.txt" || status=$?
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 120 2>&1 | tee "$build/ctest-output.txt" || status=$?
 done_at=$(date +%s)
 
 summary() {
