@@ -6,6 +6,7 @@
 
 #include "analytics/AnalyticsModule.h"
 #include "app/BackendOrigin.h"
+#include "backend/remoteconfig/RemoteConfigSettings.h"
 #include "backend/varnok/VarnokConfig.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
@@ -94,6 +95,7 @@ void RegisterModules() {
                               [] { TivraModule::SimpleJsonBase::PackageJsonSerializer::Initialize(); });
     TivraPlatform::RegisterStartupHooks();
     Backend::VarnokConfig::RegisterStartupHooks();
+    Backend::RemoteConfigSettings::RegisterStartupHooks();
     // The game's own registration: the loggers' gates, the counters, bridges, senders and
     // module contexts, the update-check sources, each in its load phase.
     Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();

@@ -1,116 +1,163 @@
 #include "backend/WendoRemoteConfig.h"
 
-#include <fmt/format.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <exception>
 #include <utility>
 
+#include "backend/remoteconfig/InternalLog.h"
+#include "backend/remoteconfig/InternalServer.h"
+#include "backend/remoteconfig/RemoteConfigSettings.h"
 #include "engine/tasks/Awaitables.h"
-#include "foundation/diagnostics/TivraLogger.h"
-#include "foundation/time/DateTime.h"
+#include "foundation/diagnostics/OperationGuard.h"
+#include "foundation/diagnostics/TivraConstants.h"
+#include "platform/config/ApplicationUtil.h"
 
 namespace Backend {
 namespace {
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using TivraModule::GuardStyle;
+using TivraModule::TivraConstants;
 
-const char* StatusName(LastFetchStatus status) {
-    switch (status) {
-        case LastFetchStatus::Success:
-            return "Success";
-        case LastFetchStatus::Failure:
-            return "Failure";
-        case LastFetchStatus::Pending:
-            return "Pending";
-    }
-    return "Pending";
-}
-
-const char* ReasonName(FetchFailureReason reason) {
-    switch (reason) {
-        case FetchFailureReason::Invalid:
-            return "Invalid";
-        case FetchFailureReason::Throttled:
-            return "Throttled";
-        case FetchFailureReason::Error:
-            return "Error";
-    }
-    return "Invalid";
+void ReportCaught(const std::exception& failure) {
+    TivraModule::GuardReporterOf(GuardStyle::WarningOnlyPlatform).failure(failure);
 }
 
 }  // namespace
-
-std::optional<std::int64_t> ConfigValue::LongValue() const {
-    if (StringValue.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    long long value = std::strtoll(StringValue.c_str(), &end, 10);
-    if (errno == ERANGE || end == nullptr || *end != '\0') return std::nullopt;
-    return static_cast<std::int64_t>(value);
-}
-
-std::optional<double> ConfigValue::DoubleValue() const {
-    if (StringValue.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    double value = std::strtod(StringValue.c_str(), &end);
-    if (errno == ERANGE || end == nullptr || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<bool> ConfigValue::BooleanValue() const {
-    std::string text = Lower(StringValue);
-    if (text == "true" || text == "1") return true;
-    if (text == "false" || text == "0") return false;
-    return std::nullopt;
-}
-
-std::string ConfigInfo::ToString() const {
-    return fmt::format("FetchTime: {}, ThrottledEndTime: {}, LastFetchStatus: {}, LastFetchFailureReason: {}",
-                       fetchTime.value_or("None"), throttledEndTime.value_or("None"),
-                       StatusName(lastFetchStatus), ReasonName(lastFetchFailureReason));
-}
 
 WendoRemoteConfig& WendoRemoteConfig::GetInstance() {
     static WendoRemoteConfig instance;
     return instance;
 }
 
-void WendoRemoteConfig::SetDefaults(const std::map<std::string, std::string>& defaults) {
-    for (const auto& [key, text] : defaults) values_[key] = ConfigValue{ValueSource::DefaultValue, text};
+std::int32_t WendoRemoteConfig::SetValue(const std::optional<std::string>& key,
+                                         const std::optional<std::string>& value, ValueSource source) {
+    return TivraModule::GuardRun(GuardStyle::WarningOnlyPlatform, "SetValue", TivraConstants::Fail, [&] {
+        InternalLog::Verbose("SetValue key:" + key.value_or("") + " value:" + value.value_or("") +
+                             " source:" + ValueSourceName(source));
+        if (!key || !value) return TivraConstants::Fail;
+        ConfigValue entry(*value, source);
+        switch (source) {
+            case ValueSource::RemoteValue:
+                allValues_[*key] = std::move(entry);
+                return TivraConstants::Success;
+            case ValueSource::DefaultValue: {
+                auto found = allValues_.find(*key);
+                if (found != allValues_.end() && found->second.Source == ValueSource::RemoteValue) {
+                    InternalLog::Verbose("SetValue key:" + *key + " is already exist");
+                    return TivraConstants::Fail;
+                }
+                allValues_.emplace(*key, std::move(entry));  // a default already there keeps its text
+                return TivraConstants::Success;
+            }
+            case ValueSource::StaticValue:
+                return TivraConstants::Success;
+        }
+        return TivraConstants::Success;
+    });
 }
 
-engine::Task<bool> WendoRemoteConfig::FetchAndActivateAsync(double /*cacheExpirationSeconds*/) {
-    info_.lastFetchStatus = LastFetchStatus::Pending;
-    co_await engine::NextFrame();
-    // No server to ask: the fetch fails and the stored values stay as they are.
-    info_.fetchTime = TivraModule::DateTime::Now().ToString("MM/dd/yyyy HH:mm:ss");
-    info_.lastFetchStatus = LastFetchStatus::Failure;
-    info_.lastFetchFailureReason = FetchFailureReason::Error;
-    co_return false;
+std::int32_t WendoRemoteConfig::SetDefaults(const std::map<std::string, std::string>& defaults) {
+    return TivraModule::GuardRun(GuardStyle::WarningOnlyPlatform, "SetDefaults", TivraConstants::Fail, [&] {
+        for (const auto& [key, value] : defaults) SetValue(key, value, ValueSource::DefaultValue);
+        return TivraConstants::Success;
+    });
+}
+
+std::int32_t WendoRemoteConfig::SetDefaults(std::nullopt_t) {
+    return TivraConstants::Fail;
 }
 
 ConfigValue WendoRemoteConfig::GetValue(const std::string& key) const {
-    auto it = values_.find(key);
-    if (it != values_.end()) return it->second;
-    TivraModule::TivraLogger::LogWarning("WendoRemoteConfig.GetValue: no value for key " + key);
-    return ConfigValue{};
+    return TivraModule::GuardRun(GuardStyle::WarningOnlyPlatform, "GetValue", ConfigValue{}, [&] {
+        auto found = allValues_.find(key);
+        if (found != allValues_.end()) return found->second;
+        return ConfigValue("", ValueSource::StaticValue);
+    });
+}
+
+std::vector<std::string> WendoRemoteConfig::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(allValues_.size());
+    for (const auto& entry : allValues_) keys.push_back(entry.first);
+    return keys;
+}
+
+engine::Task<ConfigInfo> WendoRemoteConfig::EnsureInitializedAsync() const {
+    co_return info_;
+}
+
+std::string WendoRemoteConfig::GetPlatformString() {
+    using TivraPlatform::ApplicationUtil;
+    if (ApplicationUtil::IsGoogleStore()) return "android";
+    if (ApplicationUtil::IsAppleStore()) return "ios";
+    if (ApplicationUtil::IsAmazonStore()) return "amazon";
+    if (ApplicationUtil::IsWindowsStore()) return "uwp";
+    return "default";
+}
+
+engine::Task<bool> WendoRemoteConfig::FetchAndActivateAsync(std::chrono::milliseconds cacheDuration) {
+    try {
+        if (cacheDuration.count() == 0) cacheDuration = DefaultCacheExpiration;
+        engine::Task<bool> fetch = FetchAsync(cacheDuration);
+        bool fetched = co_await fetch;
+        if (!fetched) co_return false;
+        engine::Task<bool> activate = ActivateAsync();
+        bool activated = co_await activate;
+        co_return activated;
+    } catch (const std::exception& failure) {
+        ReportCaught(failure);
+        co_return false;
+    }
+}
+
+engine::Task<bool> WendoRemoteConfig::FetchAsync(std::chrono::milliseconds cacheDuration) {
+    try {
+        std::string platform = GetPlatformString();
+        if (!customPlatformString_.empty()) platform = customPlatformString_;
+        engine::Task<bool> fetch = InternalServer::GetFetchAsync(info_, cacheDuration, std::move(platform));
+        bool fetched = co_await fetch;
+        co_return fetched;
+    } catch (const std::exception& failure) {
+        ReportCaught(failure);
+        co_return false;
+    }
+}
+
+engine::Task<bool> WendoRemoteConfig::ActivateAsync() {
+    try {
+        while (info_.LastFetchStatus == LastFetchStatus::Pending) co_await engine::NextFrame();
+        if (info_.LastFetchStatus != LastFetchStatus::Success) {
+            InternalLog::Error(std::string("ActivateAsync :: LastFetchStatus:") +
+                               LastFetchStatusName(info_.LastFetchStatus));
+            co_return false;
+        }
+        ConfigUpdateEventArgs args;
+        if (info_.Data) {
+            for (const auto& [name, value] : *info_.Data) {
+                InternalLog::Verbose("ActivateAsync key:" + name + " value:" + value);
+                SetValue(name, value, ValueSource::RemoteValue);
+                args.UpdatedKeys.push_back(name);
+            }
+        }
+        if (onConfigUpdate_) onConfigUpdate_(*this, args);
+        co_return true;
+    } catch (const std::exception& failure) {
+        ReportCaught(failure);
+        co_return false;
+    }
 }
 
 void WendoRemoteConfig::SetRemoteValueForTests(const std::string& key, std::string value) {
-    values_[key] = ConfigValue{ValueSource::RemoteValue, std::move(value)};
+    SetValue(key, std::move(value), ValueSource::RemoteValue);
 }
 
 void WendoRemoteConfig::ResetForTests() {
     WendoRemoteConfig& instance = GetInstance();
-    instance.values_.clear();
+    instance.allValues_.clear();
     instance.info_ = ConfigInfo{};
+    instance.customPlatformString_.clear();
+    instance.onConfigUpdate_ = nullptr;
+    InternalServer::ResetForTests();
+    RemoteConfigSettings::ResetForTests();
 }
 
 }  // namespace Backend

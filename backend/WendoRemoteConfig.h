@@ -1,64 +1,66 @@
 #pragma once
-// The server remote configuration as the game flow uses it: default values, a fetch and
-// activation, typed readings by key with their source, and the last fetch's information.
-// No server answers yet: every fetch completes with false on the next frame and the
-// defaults stay in force. Main thread.
+// The server remote configuration: a process-wide store of named texts. The game sets
+// defaults; a fetch from the remote-configuration server and its activation replace them
+// with server values; readers get a copy of a value with its source. Nothing is saved: each
+// launch starts empty. Main thread.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "backend/remoteconfig/ConfigValue.h"
 #include "engine/tasks/Task.h"
 
 namespace Backend {
 
-enum class ValueSource : std::int32_t { DefaultValue = 0, RemoteValue = 1, StaticValue = 2 };
-
-// One value with where it came from; the typed readings parse the text when asked.
-struct ConfigValue {
-    ValueSource Source = ValueSource::StaticValue;
-    std::string StringValue;
-
-    // Nothing when the text is not a whole number in range.
-    std::optional<std::int64_t> LongValue() const;
-    std::optional<double> DoubleValue() const;
-    // "true"/"1" and "false"/"0" in any case; nothing otherwise.
-    std::optional<bool> BooleanValue() const;
-};
-
-enum class LastFetchStatus : std::int32_t { Success = 0, Failure = 1, Pending = 2 };
-enum class FetchFailureReason : std::int32_t { Invalid = 0, Throttled = 1, Error = 2 };
-
-struct ConfigInfo {
-    std::optional<std::string> fetchTime;  // local "MM/dd/yyyy HH:mm:ss" of the last fetch
-    std::optional<std::string> throttledEndTime;
-    LastFetchStatus lastFetchStatus = LastFetchStatus::Pending;
-    FetchFailureReason lastFetchFailureReason = FetchFailureReason::Invalid;
-
-    // "FetchTime: ..., ThrottledEndTime: ..., LastFetchStatus: Failure, LastFetchFailureReason: Error".
-    std::string ToString() const;
-};
-
 class WendoRemoteConfig {
   public:
-    // Created on first use.
+    using UpdateListener = std::function<void(WendoRemoteConfig& sender, const ConfigUpdateEventArgs& args)>;
+
     static WendoRemoteConfig& GetInstance();
 
-    // Each key and text becomes a value of the default source.
-    void SetDefaults(const std::map<std::string, std::string>& defaults);
-    // A zero expiration always fetches. Completes with false on the next frame (no server).
-    engine::Task<bool> FetchAndActivateAsync(double cacheExpirationSeconds);
-    // A missing key logs a warning and answers an empty value of the static source.
+    // Each pair becomes a default unless the key holds a server value; a default already
+    // there keeps its first text. Success, also when single pairs were refused.
+    std::int32_t SetDefaults(const std::map<std::string, std::string>& defaults);
+    std::int32_t SetDefaults(std::nullopt_t);  // no map: Fail
+    // A copy of the stored value, or a StaticValue with an empty text (nothing stored).
     ConfigValue GetValue(const std::string& key) const;
-    const ConfigInfo& Info() const { return info_; }
+    // Zero means DefaultCacheExpiration. True only when new server values were stored.
+    engine::Task<bool> FetchAndActivateAsync(std::chrono::milliseconds cacheDuration);
+    engine::Task<ConfigInfo> EnsureInitializedAsync() const;
 
-    // A value as the server would have activated it (tests).
+    std::vector<std::string> Keys() const;
+    const std::map<std::string, ConfigValue>& AllValues() const { return allValues_; }
+    const ConfigInfo& Info() const { return info_; }
+    static constexpr std::chrono::milliseconds DefaultCacheExpiration = std::chrono::hours(12);
+
+    // Sent in place of the platform name when not empty.
+    const std::string& CustomPlatformString() const { return customPlatformString_; }
+    void SetCustomPlatformString(std::string text) { customPlatformString_ = std::move(text); }
+    const UpdateListener& OnConfigUpdateListener() const { return onConfigUpdate_; }
+    void SetOnConfigUpdateListener(UpdateListener listener) { onConfigUpdate_ = std::move(listener); }
+
+    // "android", "ios", "amazon", "uwp" or "default", from the configured store.
+    static std::string GetPlatformString();
+
+    // A value as an activation would store it (tests of the callers).
     void SetRemoteValueForTests(const std::string& key, std::string value);
+    // A new process: empty store, fresh fetch state, settings not yet copied.
     static void ResetForTests();
 
   private:
-    std::map<std::string, ConfigValue> values_;
+    std::int32_t SetValue(const std::optional<std::string>& key, const std::optional<std::string>& value,
+                          ValueSource source);
+    engine::Task<bool> FetchAsync(std::chrono::milliseconds cacheDuration);
+    engine::Task<bool> ActivateAsync();
+
+    std::map<std::string, ConfigValue> allValues_;
     ConfigInfo info_;
+    std::string customPlatformString_;
+    UpdateListener onConfigUpdate_;
 };
 
 }  // namespace Backend

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <exception>
 #include <map>
 
@@ -23,7 +24,7 @@ engine::Task<std::int32_t> TivraRemoteConfigHelper::InitializeAsync() {
     try {
         const std::map<std::string, std::string> defaults{{SKIP_INTERSTITIAL_KEY, "2"}};
         RemoteConfig().SetDefaults(defaults);
-        engine::Task<bool> fetch = RemoteConfig().FetchAndActivateAsync(0.0);
+        engine::Task<bool> fetch = RemoteConfig().FetchAndActivateAsync(std::chrono::milliseconds(0));
         co_await fetch;
         TivraLogger::Log(
             fmt::format("TivraRemoteConfigHelper::FetchAndActivateAsync completed, TriggerLevel : ({})",
@@ -54,7 +55,7 @@ Backend::ConfigValue TivraRemoteConfigHelper::GetConfigValue(const std::string& 
                     break;
                 case Backend::ValueSource::RemoteValue:
                     TivraLogger::Log("TivraRemoteConfigHelper::GetRemoteConfigValue key:" + key +
-                                     " value:" + value.StringValue);
+                                     " value:" + value.StringValue.value_or(""));
                     break;
             }
             return value;

@@ -200,7 +200,7 @@ TEST_F(InterstitialTriggerTest, RunWaitsForTheStoreThenTheConfigurationThenTheAd
     EXPECT_EQ(level.Source, Backend::ValueSource::DefaultValue);
     EXPECT_EQ(level.StringValue, "2");
     EXPECT_EQ(level.LongValue(), 2);
-    EXPECT_EQ(TivraRemoteConfigHelper::RemoteConfig().Info().lastFetchStatus,
+    EXPECT_EQ(TivraRemoteConfigHelper::RemoteConfig().Info().LastFetchStatus,
               Backend::LastFetchStatus::Failure);
     EXPECT_EQ(engine::Application::targetFrameRate(), 60);  // the quality handler ran
     EXPECT_FALSE(run.IsCompleted());
