@@ -10,6 +10,7 @@
 #include "backend/VarnokHelper.h"
 #include "consent/UmpHelper.h"
 #include "engine/core/Startup.h"
+#include "engine/tasks/Task.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "platform/core/DebuggerInitializer.h"
@@ -77,6 +78,8 @@ void RuntimeGeneratedInitializer::AfterSceneLoad() {
         make_shared<Store::TivraServerVersionSuggestionsGetter>());
     Store::StoreUpdateChecker::SetSystemUpdatePopupHandler(
         make_shared<Store::GoogleSystemUpdatePopupHandler>());
+    // Nothing else starts a check, and until one completes no update is ever needed.
+    engine::Forget(Store::StoreUpdateChecker::InitializeAsync());
 }
 
 void RuntimeGeneratedInitializer::RegisterStartupHooks() {

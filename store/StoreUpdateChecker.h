@@ -1,58 +1,44 @@
 #pragma once
-// The app-update check's three settable sources: the store's version, the update server's
-// version suggestions and the store's own update flow. Stand-ins: nothing is fetched or shown;
-// whether an update is needed and the suggestion held are scripted (none by default).
-#include <algorithm>
+// Decides once per run whether the installed app should be updated and how urgently: the
+// installed version, the store's version and the update server's suggestions gathered under
+// one time-out; the suggestions newer than the installed version and not newer than the
+// store's, most urgent and newest first. Each completed run is reported as an analytics
+// event. Until a run completes every need query answers false. Main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "engine/tasks/Task.h"
+#include "store/update/GooglePlayUpdate.h"
+#include "store/update/VersionSources.h"
+#include "store/update/VersionSuggestion.h"
+
 namespace Store {
-
-class IStoreVersionGetter {
-  public:
-    virtual ~IStoreVersionGetter() = default;
-};
-class IVersionSuggestionsGetter {
-  public:
-    virtual ~IVersionSuggestionsGetter() = default;
-};
-class ISystemUpdatePopupHandler {
-  public:
-    virtual ~ISystemUpdatePopupHandler() = default;
-};
-
-class GooglePlayStoreVersionGetter final : public IStoreVersionGetter {};
-class TivraServerVersionSuggestionsGetter final : public IVersionSuggestionsGetter {};
-class GoogleSystemUpdatePopupHandler final : public ISystemUpdatePopupHandler {};
-
-// How strongly the last check suggests updating. Values outside 0..6 clamp to that range
-// (6, one above MustImmediately, is the top).
-struct VersionSuggestion {
-    enum class Priority : std::int32_t {
-        NearlyNoNeed = 0,
-        Minor = 1,
-        Flexible = 2,
-        Recommended = 3,
-        StronglyRecommended = 4,
-        MustImmediately = 5,
-    };
-    Priority UpdatePriority = Priority::NearlyNoNeed;
-
-    static VersionSuggestion WithPriority(std::int64_t priority) {
-        return {static_cast<Priority>(std::clamp<std::int64_t>(priority, 0, 6))};
-    }
-};
 
 class StoreUpdateChecker {
   public:
-    // True when the last check finished, chose a suggestion and updates are not disabled;
-    // false until scripted.
+    using CheckCompleted = std::function<void(const std::optional<VersionSuggestion>&)>;
+    static constexpr float DefaultTimeoutSeconds = 3.0f;
+    static constexpr const char* TimeoutConfigKey = "StoreupdateTimeoutSeconds";
+    static constexpr const char* LastVersionKey = "storeupdate_lastversion";
+
+    // One run of the check.
+    static engine::Task<std::int32_t> InitializeAsync();
+    static bool IsProgressing();
     static bool IsNeedUpdate();
-    static void SetNeedUpdate(bool needUpdate);
-    // The suggestion the last check chose; none until scripted.
+    // The need, once: the first call while updates are on switches every later answer off.
+    static bool IsNeedUpdateOnce();
+    // Waits for the running check at most the given seconds of game time.
+    static engine::Task<bool> IsNeedUpdateAsync(float timeOutSeconds);
     static std::optional<VersionSuggestion> GetVersionSuggestion();
-    static void SetVersionSuggestion(std::optional<VersionSuggestion> suggestion);
+    static void DisableStoreUpdate();
+    // During a run: called when it completes (and at every later completed run); after one: at once.
+    static std::int32_t AddCallback(CheckCompleted onCheckCompleted);
+    static bool IsAvailableSystemUpdatePopup();
+    static std::int32_t ShowSystemUpdatePopup();
+    // Older form: the need after at most 5 s, also passed to the callback.
+    static engine::Task<bool> IsStoreUpdated(std::function<void(bool)> result);
 
     static std::shared_ptr<IStoreVersionGetter> StoreVersionGetter();
     static void SetStoreVersionGetter(std::shared_ptr<IStoreVersionGetter> getter);
@@ -60,6 +46,13 @@ class StoreUpdateChecker {
     static void SetVersionSuggestionsGetter(std::shared_ptr<IVersionSuggestionsGetter> getter);
     static std::shared_ptr<ISystemUpdatePopupHandler> SystemUpdatePopupHandler();
     static void SetSystemUpdatePopupHandler(std::shared_ptr<ISystemUpdatePopupHandler> handler);
+    static std::shared_ptr<IStoreVersionGetter> LocalVersionGetter();
+    static void SetLocalVersionGetter(std::shared_ptr<IStoreVersionGetter> getter);
+
+    // Tests of the screens: a completed run that chose this suggestion (none: nothing chosen).
+    static void SetVersionSuggestion(std::optional<VersionSuggestion> suggestion);
+    // Tests of the screens: a completed run whose choice makes an update needed, or not.
+    static void SetNeedUpdate(bool needUpdate);
     static void ResetForTests();
 };
 

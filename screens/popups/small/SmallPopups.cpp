@@ -211,7 +211,7 @@ std::string StoreUpdatePopupHandler::Description(TivraPlatform::StoreType storeT
 bool StoreUpdatePopupHandler::IsMandatory() {
     const std::optional<Store::VersionSuggestion> suggestion =
         Store::StoreUpdateChecker::GetVersionSuggestion();
-    return suggestion && suggestion->UpdatePriority == Store::VersionSuggestion::Priority::MustImmediately;
+    return suggestion && suggestion->UpdatePriority() == Store::UpdatePriority::MustImmediately;
 }
 
 void StoreUpdatePopupHandler::ReadProperties(const engine::TemplateProperties& properties) {
