@@ -6,6 +6,8 @@
 
 #include "analytics/AnalyticsModule.h"
 #include "app/BackendOrigin.h"
+#include "backend/mirrane/MirraneConfig.h"
+#include "backend/quibel/QuibelConfig.h"
 #include "backend/varnok/VarnokConfig.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
@@ -94,6 +96,8 @@ void RegisterModules() {
                               [] { TivraModule::SimpleJsonBase::PackageJsonSerializer::Initialize(); });
     TivraPlatform::RegisterStartupHooks();
     Backend::VarnokConfig::RegisterStartupHooks();
+    TivraPlatform::Mirrane::MirraneConfig::RegisterStartupHooks();
+    TivraPlatform::Quibel::QuibelConfig::RegisterStartupHooks();
     // The game's own registration: the loggers' gates, the counters, bridges, senders and
     // module contexts, the update-check sources, each in its load phase.
     Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();
