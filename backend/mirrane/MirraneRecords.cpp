@@ -2,6 +2,33 @@
 
 namespace TivraPlatform::Mirrane {
 
+void to_json(nlohmann::ordered_json& json, const LoadDataResult& value) {
+    json = nlohmann::ordered_json::object();
+    json["result"] = value.result;
+    json["reason"] = value.reason;
+    json["isEqual"] = value.isEqual;
+    json["lastUpdatedAt"] = value.lastUpdatedAt;
+    json["serverData"] = value.serverData;
+}
+
+void from_json(const nlohmann::ordered_json& json, LoadDataResult& value) {
+    TivraModule::JsonMapping::RequireObject(json);
+    TivraModule::JsonMapping::ReadMember(json, "result", value.result);
+    TivraModule::JsonMapping::ReadMember(json, "reason", value.reason);
+    TivraModule::JsonMapping::ReadMember(json, "isEqual", value.isEqual);
+    TivraModule::JsonMapping::ReadMember(json, "lastUpdatedAt", value.lastUpdatedAt);
+    value.serverData.reset();
+    value.damagedServerData.reset();
+    auto found = json.find("serverData");
+    if (found == json.end() || found->is_null()) return;
+    try {
+        value.serverData = found->get<WireMap>();
+    } catch (const nlohmann::ordered_json::exception&) {
+        value.serverData.reset();
+        value.damagedServerData = TivraModule::JsonMapping::DumpOutsideText(*found);
+    }
+}
+
 std::string LoadDataResult::ToString() const {
     return "result:" + result.value_or("") + "|reason:" + reason.value_or("") +
            "|isEqual:" + (isEqual ? "True" : "False") + "|lastUpdatedAt:" + lastUpdatedAt.value_or("");

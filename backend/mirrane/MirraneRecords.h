@@ -7,17 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "backend/mirrane/OrderedMap.h"
 #include "foundation/storage/JsonMapping.h"
 
 namespace TivraPlatform::Mirrane {
 
 // Item key to the item's JSON text.
-using WireMap = nlohmann::ordered_map<std::string, std::string>;
+using WireMap = OrderedMap<std::string>;
 
 }  // namespace TivraPlatform::Mirrane
 
-// An object of texts, in its members' order (the library's own map reading needs a hinted
-// insert this map lacks).
+// An object of texts, in its members' order.
 template <>
 struct nlohmann::adl_serializer<TivraPlatform::Mirrane::WireMap> {
     template <typename Json>
@@ -72,7 +72,12 @@ struct LoadDataResult {
     bool isEqual = false;
     std::optional<std::string> lastUpdatedAt;
     std::optional<WireMap> serverData;
-    TIVRA_JSON_FIELDS(LoadDataResult, result, reason, isEqual, lastUpdatedAt, serverData)
+    // Not on the wire: the "serverData" member as received when it is not an object of
+    // texts (serverData is then nothing), so a damaged server copy can be set aside.
+    std::optional<std::string> damagedServerData;
+
+    friend void to_json(nlohmann::ordered_json& json, const LoadDataResult& value);
+    friend void from_json(const nlohmann::ordered_json& json, LoadDataResult& value);
 
     // "result:{0}|reason:{1}|isEqual:{2}|lastUpdatedAt:{3}", the flag as "True" or "False".
     std::string ToString() const;

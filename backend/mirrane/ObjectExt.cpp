@@ -111,7 +111,7 @@ std::optional<ObjectExt::KeyValues> ObjectExt::ToKeyValue(const Tree* tree) {
         KeyValues values;
         bool repeated = false;
         Walk(*tree, "", true, false, [&](const std::string& name, const Tree& leaf) {
-            if (!values.emplace(name, ValueText(leaf)).second) repeated = true;
+            if (!values.emplace(name, ValueText(leaf))) repeated = true;
         });
         if (repeated) return std::nullopt;
         return values;

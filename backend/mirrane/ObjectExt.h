@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "backend/mirrane/OrderedMap.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/storage/JsonMapping.h"
 
@@ -22,7 +23,7 @@ namespace TivraPlatform::Mirrane {
 class ObjectExt {
   public:
     using Tree = nlohmann::ordered_json;
-    using KeyValues = nlohmann::ordered_map<std::string, std::string>;
+    using KeyValues = OrderedMap<std::string>;
 
     // The pairs joined with "&"; nothing for nothing and when the encoding fails (logged).
     static std::optional<std::string> ToUriString(const Tree* tree);

@@ -133,7 +133,7 @@ TEST(MirraneRecordsTest, ReasonsMapByExactTextAndRecordsPrintTheirForms) {
         SCOPED_TRACE(c.reason.value_or("(none)"));
         EXPECT_EQ(Constants::ReasonStrToUploadFailReason(c.reason), c.mapped);
     }
-    LoadDataResult load{"success", "", true, "s1", std::nullopt};
+    LoadDataResult load{"success", "", true, "s1", std::nullopt, std::nullopt};
     EXPECT_EQ(load.ToString(), "result:success|reason:|isEqual:True|lastUpdatedAt:s1");
     EXPECT_EQ(ReplaceDataIfNotEqualResult({"failure", "r", "s2"}).ToString(),
               "result:failure|reason:r|lastUpdatedAt:s2");
@@ -370,7 +370,7 @@ TEST_F(MirraneClientTest, TheAnswerCheckTakesTheFirstMatch) {
         {"wrong member type",
          [](Fault& f) {
              f.kind = FaultKind::WrongTypes;
-             f.members = {{"serverData", TivraBackend::JsonSwap::Array}};
+             f.members = {{"isEqual", TivraBackend::JsonSwap::Text}};
          },
          false, false, "::fail deserialize : "},
         {"any result word",
