@@ -6,6 +6,9 @@
 
 #include "analytics/AnalyticsModule.h"
 #include "app/BackendOrigin.h"
+#include "backend/mirrane/MirraneConfig.h"
+#include "backend/mirrane/MirraneHelper.h"
+#include "backend/quibel/QuibelConfig.h"
 #include "backend/remoteconfig/RemoteConfigSettings.h"
 #include "backend/varnok/VarnokConfig.h"
 #include "engine/anim/Animator.h"
@@ -96,6 +99,9 @@ void RegisterModules() {
     TivraPlatform::RegisterStartupHooks();
     Backend::VarnokConfig::RegisterStartupHooks();
     Backend::RemoteConfigSettings::RegisterStartupHooks();
+    TivraPlatform::Mirrane::MirraneConfig::RegisterStartupHooks();
+    TivraPlatform::Mirrane::MirraneHelper::RegisterStartupHooks();
+    TivraPlatform::Quibel::QuibelConfig::RegisterStartupHooks();
     // The game's own registration: the loggers' gates, the counters, bridges, senders and
     // module contexts, the update-check sources, each in its load phase.
     Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();
