@@ -26,12 +26,12 @@
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/time/DateTime.h"
 #include "navigation/core/PopupManager.h"
+#include "presentation/effects/CountAnimation.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/rules/RuleTypes.h"
 #include "screens/PageUtility.h"
 #include "screens/RewardWindow.h"
-#include "screens/effects/CountAnimation.h"
 #include "screens/missions/DailyMissionPopupHandler.h"
 #include "store/StoreUpdateChecker.h"
 

@@ -1,4 +1,4 @@
-#include "screens/effects/Fireworks.h"
+#include "presentation/effects/Fireworks.h"
 
 #include <memory>
 
@@ -9,8 +9,8 @@
 #include "engine/render/Material.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/tasks/Awaitables.h"
-#include "screens/effects/EffectSprites.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectSprites.h"
+#include "presentation/effects/EffectsModule.h"
 
 namespace Screens {
 

@@ -1,4 +1,4 @@
-#include "screens/effects/PopCombo.h"
+#include "presentation/effects/PopCombo.h"
 
 #include <fmt/format.h>
 
@@ -11,8 +11,8 @@
 #include "engine/ui/RectTransform.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraException.h"
-#include "screens/effects/EffectSupport.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectSupport.h"
+#include "presentation/effects/EffectsModule.h"
 
 namespace Screens {
 

@@ -1,4 +1,4 @@
-#include "screens/effects/CountAnimation.h"
+#include "presentation/effects/CountAnimation.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@
 #include "engine/tween/Tweens.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraException.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectsModule.h"
 
 namespace Screens {
 

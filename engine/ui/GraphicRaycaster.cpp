@@ -1,4 +1,4 @@
-#include "engine/input/GraphicRaycaster.h"
+#include "engine/ui/GraphicRaycaster.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"

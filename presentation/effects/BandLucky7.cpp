@@ -1,4 +1,4 @@
-#include "screens/effects/BandLucky7.h"
+#include "presentation/effects/BandLucky7.h"
 
 #include <array>
 #include <utility>
@@ -8,9 +8,9 @@
 #include "engine/tween/Tweens.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraException.h"
-#include "screens/effects/EffectSprites.h"
-#include "screens/effects/EffectSupport.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectSprites.h"
+#include "presentation/effects/EffectSupport.h"
+#include "presentation/effects/EffectsModule.h"
 
 namespace Screens {
 

@@ -1,4 +1,4 @@
-#include "flow/messages/MessageManager.h"
+#include "presentation/messages/MessageManager.h"
 
 #include <algorithm>
 #include <map>

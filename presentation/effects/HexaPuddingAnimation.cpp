@@ -1,10 +1,10 @@
-#include "screens/effects/HexaPuddingAnimation.h"
+#include "presentation/effects/HexaPuddingAnimation.h"
 
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/tasks/RoutineGenerator.h"
 #include "engine/tween/Tweens.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectsModule.h"
 
 namespace Screens {
 

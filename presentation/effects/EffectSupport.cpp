@@ -1,4 +1,4 @@
-#include "screens/effects/EffectSupport.h"
+#include "presentation/effects/EffectSupport.h"
 
 #include <cmath>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "engine/render/SpriteLibrary.h"
 #include "engine/tween/Tweens.h"
 #include "presentation/cache/CacheHelpers.h"
-#include "screens/effects/EffectSprites.h"
+#include "presentation/effects/EffectSprites.h"
 
 namespace Screens {
 

@@ -1,4 +1,4 @@
-#include "screens/effects/EffectSprites.h"
+#include "presentation/effects/EffectSprites.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

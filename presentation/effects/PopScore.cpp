@@ -1,4 +1,4 @@
-#include "screens/effects/PopScore.h"
+#include "presentation/effects/PopScore.h"
 
 #include <fmt/format.h>
 
@@ -10,8 +10,8 @@
 #include "engine/ui/RectTransform.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraException.h"
-#include "screens/effects/EffectSupport.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectSupport.h"
+#include "presentation/effects/EffectsModule.h"
 
 namespace Screens {
 

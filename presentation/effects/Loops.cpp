@@ -3,10 +3,10 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
-#include "screens/effects/AnimateRocking.h"
-#include "screens/effects/AnimateScaleUpAndDown.h"
-#include "screens/effects/EffectsModule.h"
-#include "screens/effects/Shining.h"
+#include "presentation/effects/AnimateRocking.h"
+#include "presentation/effects/AnimateScaleUpAndDown.h"
+#include "presentation/effects/EffectsModule.h"
+#include "presentation/effects/Shining.h"
 
 namespace Screens {
 

@@ -1,9 +1,9 @@
-#include "screens/effects/PopCoin.h"
+#include "presentation/effects/PopCoin.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/tasks/RoutineGenerator.h"
+#include "presentation/effects/EffectsModule.h"
 #include "presentation/pool/Pool.h"
-#include "screens/effects/EffectsModule.h"
 
 namespace Screens {
 

@@ -1,4 +1,4 @@
-#include "screens/effects/ButtonScaleUp.h"
+#include "presentation/effects/ButtonScaleUp.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/tasks/RoutineGenerator.h"
 #include "engine/ui/widgets/Button.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectsModule.h"
 
 namespace Screens {
 
