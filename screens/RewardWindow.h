@@ -21,6 +21,12 @@ struct RewardWindow {
     static constexpr const char* Pattern = "MM/dd/yyyy HH:mm:ss";
     static constexpr std::int32_t Days = 7;
 
+    // The coins of a day of the window: 50 x (day + 1) for days 0 to 6, otherwise 0. Inline,
+    // so the reminders read the table without linking the popup.
+    static constexpr std::int32_t RewardCoin(std::int32_t day) {
+        return day < 0 || day >= Days ? 0 : 50 * (day + 1);
+    }
+
     static std::string Format(const TivraModule::DateTime& time);
     // Throws FormatException for a text not in the pattern (also "NONE").
     static TivraModule::DateTime Parse(const std::string& text);

@@ -1,7 +1,7 @@
 #pragma once
-// Puts the play-screen effects the puzzle calls into the template registry as pool
-// recyclers ("PopScore", "PopCombo", "BandLucky7", "Fireworks"), with the UI and particle
-// components they build on. Safe to call any number of times.
+// Puts the play-screen effects (presentation/effects) into the template registry and the
+// pool ("PopScore", "PopCombo", "BandLucky7", "Fireworks" among them), with the UI and
+// particle components they build on. Safe to call any number of times.
 namespace Screens {
 
 class ScreensModule {

@@ -3,7 +3,6 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Template.h"
 #include "engine/input/EventSystem.h"
-#include "engine/input/GraphicRaycaster.h"
 #include "engine/input/Input.h"
 #include "engine/input/Physics.h"
 #include "engine/input/PhysicsRaycaster.h"
@@ -14,7 +13,6 @@ void InputModule::Install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    TemplateRegistry::RegisterComponent<GraphicRaycaster>("GraphicRaycaster");
     TemplateRegistry::RegisterComponent<PhysicsRaycaster>("PhysicsRaycaster");
     TemplateRegistry::RegisterComponent<BoxCollider>("BoxCollider");
     FrameLoop::AddSystemHook(

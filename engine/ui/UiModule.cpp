@@ -11,6 +11,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasRendering.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SortingGroup.h"
@@ -29,6 +30,7 @@ void UiModule::Install() {
     TemplateRegistry::RegisterComponent<Canvas>("Canvas");
     TemplateRegistry::RegisterComponent<CanvasScaler>("CanvasScaler");
     TemplateRegistry::RegisterComponent<CanvasGroup>("CanvasGroup");
+    TemplateRegistry::RegisterComponent<GraphicRaycaster>("GraphicRaycaster");
     TemplateRegistry::RegisterComponent<SortingGroup>("SortingGroup");
     TemplateRegistry::RegisterComponent<Image>("Image");
     TemplateRegistry::RegisterComponent<Text>("Text");

@@ -8,7 +8,7 @@
 #include "flow/facades/EconomyLog.h"
 #include "flow/facades/RandomBoxManager.h"
 #include "flow/facades/UIUX.h"
-#include "flow/messages/MessageManager.h"
+#include "presentation/messages/MessageManager.h"
 
 namespace Flow {
 

@@ -11,7 +11,6 @@
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/time/DateTime.h"
 #include "platform/notification/Alarm.h"
-#include "screens/DailyRewardPopupHandler.h"
 #include "screens/RewardWindow.h"
 
 namespace Flow {
@@ -37,7 +36,7 @@ std::string RewardText(std::int32_t index) {
     if (index == kWindowDays - 1) return "Get daily reward and make more lucky7! It ends today!";
     // The coins are an argument the text does not show.
     return fmt::format("Get daily reward and make more lucky7! Only {1} days left!",
-                       Screens::DailyRewardPopupHandler::GetRewardCoin(index), kWindowDays - index);
+                       Screens::RewardWindow::RewardCoin(index), kWindowDays - index);
 }
 
 std::int32_t Register(const std::string& key, const std::string& text, const DateTime& when) {

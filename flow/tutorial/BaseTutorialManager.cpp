@@ -159,7 +159,7 @@ engine::RoutineGenerator BaseTutorialManager::coPlaceBlock(engine::Ref<Block> bl
         TivraModule::Assertion::Check(false, "coPlaceBlock : parameter targetTiles is null");
         co_return;
     }
-    // 1. The lock and the flag are given back however the routine ends.
+    // The lock and the flag are given back however the routine ends.
     PlacementScope scope(this, placing_);
     Step("Lock");
     trace_ = {};
@@ -181,11 +181,11 @@ engine::RoutineGenerator BaseTutorialManager::coPlaceBlock(engine::Ref<Block> bl
     block->ActiveTilesDropShadow(false);
     board->HideAllShadows();
 
-    // 2.
+    // The guiding finger stops and hides.
     StopFinger();
     if (finger) finger->gameObject()->SetActive(false);
 
-    // 3.
+    // The block's numbers go onto the cells.
     PlaySfx("block_put");
     for (std::size_t k = 0; k < cells.size(); ++k) {
         model.SetTile(cells[k], numbers[k]);
@@ -194,13 +194,13 @@ engine::RoutineGenerator BaseTutorialManager::coPlaceBlock(engine::Ref<Block> bl
     block->Abandon();
     Step("PlaceBlock");
 
-    // 4. Smallest number first; equal numbers keep the block's tile order.
+    // The cells in merge order: smallest number first; equal numbers keep the block's tile order.
     std::vector<int> sorted = cells;
     std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
         return Puzzle::ToInt(model.Type(a)) < Puzzle::ToInt(model.Type(b));
     });
 
-    // 5. The later of two equal cells is the pivot; a pivot that merged is tested again
+    // The merges: the later of two equal cells is the pivot; a pivot that merged is tested again
     // with its new number.
     bool isFinal = false;
     std::size_t i = 0;
@@ -238,7 +238,7 @@ engine::RoutineGenerator BaseTutorialManager::coPlaceBlock(engine::Ref<Block> bl
         }
     }
 
-    // 6.
+    // The tutorial's next step, then unlock.
     Step("ProcessTutorial");
     ProcessTutorial();
     scope.Release();

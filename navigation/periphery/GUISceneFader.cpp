@@ -6,8 +6,8 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/tasks/Awaitables.h"
+#include "foundation/graphics/KVToolTexture.h"
 #include "navigation/core/NavigationGuard.h"
-#include "navigation/periphery/KVTool.h"
 
 namespace TivraModule::Core {
 

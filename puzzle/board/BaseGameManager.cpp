@@ -16,6 +16,8 @@
 #include "foundation/diagnostics/TivraException.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "navigation/core/ScreenLock.h"
+#include "presentation/effects/BandLucky7.h"
+#include "presentation/effects/PopCombo.h"
 #include "presentation/pool/Pool.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "puzzle/block/Block.h"
@@ -24,8 +26,6 @@
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/view/BoardTile.h"
-#include "screens/BandLucky7.h"
-#include "screens/PopCombo.h"
 
 namespace Puzzle::View {
 

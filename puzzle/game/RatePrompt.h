@@ -31,8 +31,8 @@ class RatePrompt {
     // Today by the engine clock's local time.
     static CivilDate Today();
 
-    // Step 5 of the rule: true when this prompt may be shown, and then counted in the
-    // preference store. A malformed "RATE_TIME" reads as "NONE".
+    // The daily limit of the rule: true when this prompt may be shown, and then counted in
+    // the preference store. A malformed "RATE_TIME" reads as "NONE".
     static bool CountPrompt();
 };
 

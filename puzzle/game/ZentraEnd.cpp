@@ -17,6 +17,7 @@
 #include "foundation/diagnostics/Debugger.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/pages/PageManager.h"
+#include "presentation/effects/PopScore.h"
 #include "presentation/pool/Pool.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "puzzle/board/BlockManager.h"
@@ -31,7 +32,6 @@
 #include "puzzle/view/ConstData.h"
 #include "screens/PageUtility.h"
 #include "screens/PlaySceneHandler.h"
-#include "screens/PopScore.h"
 
 namespace Puzzle::View {
 

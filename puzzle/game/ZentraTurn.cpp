@@ -142,12 +142,12 @@ std::int32_t Zentra::StartTurn(Block& block, std::vector<int> cells) {
 
 engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
                                               std::optional<std::vector<int>> targetTiles) {
-    // 1. No cells: nothing to place, and no lock taken that nobody would give back.
+    // No cells: nothing to place, and no lock taken that nobody would give back.
     if (!targetTiles) {
         TivraModule::Assertion::Check(false, "coPlaceBlock : parameter targetTiles is null");
         co_return;
     }
-    // 2.
+    // Lock the screen for the turn; the lock is given back on every way out.
     TurnLock lock(this, turnRunning_);
     Step("Lock");
     Block* block = blockRef.Get();
@@ -160,7 +160,7 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     BoardModel& model = board->Model();
     detail::BlockData* data = detail::Data();
 
-    // 3. to 5.
+    // Put the block's tiles on the cells, the shadows gone, and let the block go.
     block->ActiveTilesDropShadow(false);
     board->HideAllShadows();
     PlaySfx("block_put");
@@ -173,7 +173,7 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     block->Abandon();
     Step("Abandon");
 
-    // 6. to 8.
+    // Keep the board for undo, take the used block off the offer, save the undo limit.
     board->SavePrevBoard(blockManager->GetOfferedBlocks());
     Step("SavePrevBoard");
     blockManager->RemoveUsedBlock(blockId);
@@ -184,7 +184,7 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     }
     Step("SaveMaxUseNumberForUndo");
 
-    // 9. to 11. The rules run the whole pivot loop on the model; the views replay each merge.
+    // The merges: the rules run the whole pivot loop on the model; the views replay each merge.
     TurnResult result;
     TurnRules::RunMerges(model, cells, &blockManager->Supply(), result);
     const int lastTarget = result.targets.empty() ? BoardModel::NoCell : result.targets.back();
@@ -204,14 +204,14 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
         lock.Hold();
     }
 
-    // 12. The exploded rings' values as the rules counted them.
+    // The score: the exploded rings' values as the rules counted them.
     if (result.explosionScore != 0) currentScore = TurnScore::AddScore(currentScore, result.explosionScore);
     if (!result.mergedInfos.empty()) {
         UpdateScore(result.turnScore, result.LastMergedType());
         Step("UpdateScore");
     }
 
-    // 13.
+    // Bomb mode: every bomb counts down, and a new one may appear.
     if (gameMode == GAME_MODE::BOMB) {
         co_yield engine::WaitSeconds{0.1};
         lock.Hold();
@@ -225,7 +225,7 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
         Step("UpdateBomb");
     }
 
-    // 14. to 16.
+    // Count the move; a full board offers the continue or ends the game.
     if (currentMoveCount_ < INT_MAX) ++currentMoveCount_;
     int room = board->GetPlaceableBlockTileCount();
     if (room == 0) {
@@ -235,7 +235,8 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
         co_return;
     }
 
-    // 17.
+    // The hammer button as the board now stands, a fresh offer once the last block is
+    // used, the save, and undo open again.
     RaiseHammerButton();
     if (blockManager->GetOfferedBlocks().empty()) {
         blockManager->UpdateList(room);
@@ -244,10 +245,10 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     SaveBoard();
     OnUpdateUndoButton.Raise(true);
 
-    // 18.
+    // No offered block fits anywhere: out of moves.
     EndIfOutOfMoves();
 
-    // 19.
+    // A bomb at zero explodes and ends the game.
     if (gameMode == GAME_MODE::BOMB && board->IsExplosionBomb()) {
         Step("BombAtZero");
         if (BoardTile* bomb = board->GetExplosionTile()) bomb->AnimateExplosionBomb();
@@ -259,7 +260,7 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
         ProcessEndGame();
     }
 
-    // 20.
+    // The turn is over: unlock.
     Step("Unlock");
     lock.Release();
 }

@@ -8,15 +8,15 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/widgets/Button.h"
-#include "flow/messages/MessageManager.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "navigation/core/PopupManager.h"
+#include "presentation/effects/Fireworks.h"
+#include "presentation/messages/MessageManager.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "presentation/ui/SceneObjectExt2Ui.h"
 #include "puzzle/data/DataRoot.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/view/ConstData.h"
-#include "screens/Fireworks.h"
 
 namespace Puzzle::View {
 

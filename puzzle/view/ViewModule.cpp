@@ -3,10 +3,10 @@
 #include "engine/anim/Animator.h"
 #include "engine/ui/UiModule.h"
 #include "engine/ui/widgets/WidgetsModule.h"
+#include "presentation/effects/EffectsModule.h"
 #include "presentation/pool/Recycler.h"
 #include "puzzle/view/BoardTile.h"
 #include "puzzle/view/BoardTileSprites.h"
-#include "screens/ScreensModule.h"
 
 namespace Puzzle::View {
 
@@ -17,7 +17,7 @@ void ViewModule::Install() {
         engine::UiModule::Install();
         engine::WidgetsModule::Install();
         engine::Animator::Install();
-        Screens::ScreensModule::Install();
+        Screens::EffectsModule::RegisterTypes();
         TivraModule::Recycler::EnsureRegistered();
         TivraModule::Recycler::RegisterTemplateType<BoardTile>(BoardTileTemplate);
     }

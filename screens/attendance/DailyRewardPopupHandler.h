@@ -13,6 +13,7 @@
 #include "engine/tasks/Routine.h"
 #include "engine/tasks/RoutineGenerator.h"
 #include "navigation/core/PopupHandler.h"
+#include "screens/RewardWindow.h"
 #include "screens/attendance/DailyReward.h"
 
 namespace Screens {
@@ -23,11 +24,8 @@ class DailyRewardPopupHandler : public Navlor::CanvasPopupHandler {
 
     enum class STATUS : std::int32_t { PAST = 0, TODAY = 1, FUTURE = 2 };
 
-    // 50 x (day + 1) for days 0 to 6, otherwise 0. Inline, so the reminders read the
-    // table without linking the popup.
-    static constexpr std::int32_t GetRewardCoin(std::int32_t day) {
-        return day < 0 || day > 6 ? 0 : 50 * (day + 1);
-    }
+    // The window's coin table (RewardWindow::RewardCoin).
+    static constexpr std::int32_t GetRewardCoin(std::int32_t day) { return RewardWindow::RewardCoin(day); }
 
     std::vector<engine::Ref<DailyReward>> daily;
     engine::Ref<engine::GameObject> coloredPapaer;

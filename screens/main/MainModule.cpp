@@ -2,7 +2,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Template.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectsModule.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/main/LockedPopupHandlers.h"
 #include "screens/main/MainSceneHandler.h"

@@ -26,12 +26,12 @@
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/time/DateTime.h"
 #include "navigation/core/PopupManager.h"
+#include "presentation/effects/CountAnimation.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/rules/RuleTypes.h"
 #include "screens/PageUtility.h"
 #include "screens/RewardWindow.h"
-#include "screens/effects/CountAnimation.h"
 #include "screens/missions/DailyMissionPopupHandler.h"
 #include "store/StoreUpdateChecker.h"
 
@@ -142,7 +142,7 @@ void MainSceneHandler::Update() {
 
 void MainSceneHandler::OnWillEnter(const std::any& param) {
     GuardRun(GuardStyle::Game, "MainSceneHandler.OnWillEnter", [&] {
-        // 1.
+        // The page itself, drawn through the main camera.
         PageHandler::OnWillEnter(param);
         if (canvas) {
             if (engine::Camera* main = engine::Camera::main()) {
@@ -150,23 +150,23 @@ void MainSceneHandler::OnWillEnter(const std::any& param) {
                 canvas->SetWorldCamera(main);
             }
         }
-        // 2.
+        // The background music, unless it already plays.
         if (!TivraModule::KVSoundHelper::IsPlaying("bgm"))
             TivraModule::KVSoundHelper::PlayBGM("bgm", 0, true, true);
-        // 3.
+        // The best score of each mode.
         SetPlayInfo();
-        // 4.
+        // A store update asks first.
         if (Store::StoreUpdateChecker::IsNeedUpdate()) ShowStoreUpdatePopup();
-        // 5.
+        // The day's attendance reward, or else the title's animation.
         if (!DailyReward()) AnimateTitle();
-        // 6, 7.
+        // The modes' unlock and new badges, and a waiting server message.
         UpdateUI();
         ShowPushPopup();
-        // 8.
+        // The data selector label stays hidden.
         if (dataSelector) dataSelector->gameObject()->SetActive(false);
         TivraModule::Debugger::Debug(fmt::format("MainSceneHandler.OnWillEnter: {} s since start",
                                                  engine::Time::realtimeSinceStartup()));
-        // 9.
+        // The retention events of days 2 and 7.
         Flow::FirebaseEvent::RetentionEvent(std::vector<std::int32_t>{2, 7});
     });
 }

@@ -22,7 +22,7 @@
 #include "engine/ui/widgets/Button.h"
 #include "flow/facades/DailyMissionHandler.h"
 #include "navigation/core/PopupHandler.h"
-#include "screens/effects/CountAnimation.h"
+#include "presentation/effects/CountAnimation.h"
 #include "screens/kit/KitWidgets.h"
 
 namespace Screens {

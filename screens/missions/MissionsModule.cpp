@@ -1,7 +1,7 @@
 #include "screens/missions/MissionsModule.h"
 
 #include "engine/core/Template.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectsModule.h"
 #include "screens/missions/DailyMissionPopupHandler.h"
 #include "screens/missions/MissionSprites.h"
 

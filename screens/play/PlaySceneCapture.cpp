@@ -3,10 +3,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Texture2D.h"
-#include "flow/messages/MessageManager.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/graphics/KVToolTexture.h"
 #include "navigation/core/ScreenLock.h"
+#include "presentation/messages/MessageManager.h"
 #include "screens/PlaySceneHandler.h"
 
 namespace Screens {

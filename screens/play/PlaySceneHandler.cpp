@@ -20,7 +20,6 @@
 #include "engine/ui/Text.h"
 #include "flow/facades/AchievementHandler.h"
 #include "flow/facades/RandomBoxManager.h"
-#include "flow/messages/MessageManager.h"
 #include "flow/reminders/ZTAlarm.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/Debugger.h"
@@ -31,12 +30,13 @@
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
 #include "platform/core/PlatformContext.h"
+#include "presentation/effects/CountAnimation.h"
 #include "presentation/legacy/RenderTextureCamera.h"
+#include "presentation/messages/MessageManager.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/game/Zentra.h"
-#include "screens/effects/CountAnimation.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/play/PlayCount.h"
 #include "store/Wallet.h"
@@ -193,7 +193,7 @@ void PlaySceneHandler::BindButtons() {
 
 void PlaySceneHandler::OnWillEnter(const std::any& param) {
     bool entered = GuardRun(GuardStyle::Game, "PlaySceneHandler.OnWillEnter", false, [&] {
-        // 1.
+        // The page itself, drawn through the main camera; the parameter is the game mode.
         PageHandler::OnWillEnter(param);
         if (canvas) {
             if (engine::Camera* main = engine::Camera::main()) {
@@ -206,7 +206,7 @@ void PlaySceneHandler::OnWillEnter(const std::any& param) {
             throw TivraModule::ArgumentException(
                 "PlaySceneHandler.OnWillEnter: the parameter is not a GAME_MODE", "param");
 
-        // 2. The controller's events, then the achievements' completion.
+        // The controller's events, then the achievements' completion.
         Unsubscribe();
         auto add = [this](auto& event, auto handler) {
             engine::EventToken token = event.Add(std::move(handler));
@@ -222,7 +222,7 @@ void PlaySceneHandler::OnWillEnter(const std::any& param) {
         add(Zentra::OnUpdateHammerCost, [this](std::int32_t cost) { OnUpdateHammerCost(cost); });
         add(Flow::AchievementHandler::OnAchiementCompleted, [this] { OnAchievementCompleted(); });
 
-        // 3. The bus.
+        // The bus.
         engine::Ref<engine::Object> self(this);
         Flow::MessageManager::Subscribe(Flow::MessageKey::UpdateCoin, self,
                                         [this](const std::any& p) { UpdateCoin(p); });
@@ -233,52 +233,52 @@ void PlaySceneHandler::OnWillEnter(const std::any& param) {
         Flow::MessageManager::Subscribe(Flow::MessageKey::ResetHammer, self,
                                         [this](const std::any& p) { ResetHammer(p); });
 
-        // 4.
+        // The background music, unless it already plays.
         if (!TivraModule::KVSoundHelper::IsPlaying("bgm"))
             TivraModule::KVSoundHelper::PlayBGM("bgm", 0, true, true);
 
-        // 5.
+        // The first game ever queues the tutorial.
         if (engine::PlayerPrefs::GetIntChecked(IsFirstTutorialKey, 0) == 0) {
             engine::PlayerPrefs::SetInt(IsFirstTutorialKey, 1);
             engine::PlayerPrefs::Save();
             Navlor::PopupManager::Queue("TutorialPopup");
         }
-        // 6.
+        // The first bomb game queues the bomb tutorial, marked seen once it closes.
         if (mode == GAME_MODE::BOMB && engine::PlayerPrefs::GetIntChecked(FIRST_BOMBROTATION, 0) == 0) {
             Navlor::PopupManager::Queue("BombTutorialPopup", {}, [](const std::any&) {
                 engine::PlayerPrefs::SetInt(FIRST_BOMBROTATION, 1);
                 engine::PlayerPrefs::Save();
             });
         }
-        // 7.
+        // The day's attendance reward.
         FirstDailyReward();
 
-        // 8.
+        // The mode, its labels, the coins and the best score.
         GameData::SetGameMode(mode);
         UpdateGameUI(mode);
         InitGame();
 
-        // 9, 10.
+        // The controller for the mode: its drop limit and board size.
         if (!zentra) throw TivraModule::NullReferenceException("PlaySceneHandler.zentra");
         zentra->InitZentra(mode);
         if (limitPosition) zentra->SetLimitPosition(limitPosition->position());
         const std::int32_t size = mode == GAME_MODE::NORMAL ? 3 : 4;
         zentra->BOARD_SIZE = {size, size};
 
-        // 11.
+        // The saved game of the mode goes on, or a new one starts.
         const GameData::BlockPtr& data = BlockDataOf(mode);
         if (data && data->savedBoard)
             zentra->ContinueGame();
         else
             zentra->NewGame(false);
 
-        // 12, 13.
+        // The help marks and the item buttons as the game stands.
         SetHelpMarks();
         ChangeUndoButtonState(zentra->IsAvailableUndo());
         ChangeHammerButtonState(zentra->IsAvailableHammer());
         SetHammerTint(false);
 
-        // 14.
+        // The page is entered: the gift box and the free-coin button.
         isChangingScene = false;
         Flow::RandomBoxManager::Init(randomBox.Get());
         InvalidateFreeCoinActive();

@@ -4,10 +4,10 @@
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/OperationCanceled.h"
 #include "flow/facades/AchievementHandler.h"
-#include "flow/messages/MessageManager.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "navigation/core/PopupManager.h"
+#include "presentation/messages/MessageManager.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "screens/kit/ScreenKit.h"
 

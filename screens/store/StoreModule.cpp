@@ -1,7 +1,7 @@
 #include "screens/store/StoreModule.h"
 
 #include "engine/core/Template.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectsModule.h"
 #include "screens/popups/small/SmallPopupSprites.h"
 #include "screens/store/RandomBoxPopups.h"
 #include "screens/store/StorePopupHandler.h"

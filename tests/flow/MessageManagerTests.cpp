@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "flow/messages/MessageManager.h"
+#include "presentation/messages/MessageManager.h"
 #include "tests/flow/FlowTestWorld.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "screens/DailyRewardPopupHandler.h"
+#include "screens/attendance/DailyRewardPopupHandler.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "screens/popups/result/ResultPopupsModule.h"
 
 #include "engine/core/Template.h"
-#include "screens/effects/EffectsModule.h"
+#include "presentation/effects/EffectsModule.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/popups/result/ClearPopupHandler.h"
 #include "screens/popups/result/RatePopupHandlers.h"

@@ -5,7 +5,7 @@
 
 #include "engine/render/DrawnArt.h"
 #include "engine/render/SpriteLibrary.h"
-#include "screens/effects/EffectSprites.h"
+#include "presentation/effects/EffectSprites.h"
 
 namespace Screens {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/input/GraphicRaycaster.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/widgets/ContentSizeFitter.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/input/GraphicRaycaster.h"
 #include "engine/input/PointerEventData.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/widgets/Button.h"

@@ -13,8 +13,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/input/PointerEventData.h"
-#include "flow/messages/MessageManager.h"
 #include "foundation/diagnostics/TivraConstants.h"
+#include "presentation/messages/MessageManager.h"
 #include "puzzle/block/Block.h"
 #include "puzzle/block/BlockTile.h"
 #include "tests/support/CapturingConsole.h"

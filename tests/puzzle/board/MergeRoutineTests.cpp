@@ -9,11 +9,11 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "navigation/core/ScreenLock.h"
+#include "presentation/effects/BandLucky7.h"
 #include "presentation/pool/Pool.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/rules/MergeRules.h"
 #include "puzzle/rules/TurnRules.h"
-#include "screens/BandLucky7.h"
 #include "tests/puzzle/board/BoardTestSupport.h"
 
 namespace board_test {

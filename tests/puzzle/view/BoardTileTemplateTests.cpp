@@ -18,10 +18,10 @@
 #include "platform/data/ContextPool.h"
 #include "platform/data/JsonFileSystem.h"
 #include "platform/data/ResourceFileSystem.h"
+#include "presentation/effects/Fireworks.h"
 #include "puzzle/data/DataRoot.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/view/BoardTileSprites.h"
-#include "screens/Fireworks.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/puzzle/view/PackagedCell.h"
 

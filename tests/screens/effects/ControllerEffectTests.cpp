@@ -14,11 +14,11 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "navigation/core/ScreenLock.h"
+#include "presentation/effects/BandLucky7.h"
+#include "presentation/effects/PopCombo.h"
+#include "presentation/effects/PopScore.h"
 #include "presentation/pool/Pool.h"
 #include "puzzle/view/ConstData.h"
-#include "screens/effects/BandLucky7.h"
-#include "screens/effects/PopCombo.h"
-#include "screens/effects/PopScore.h"
 #include "tests/puzzle/game/GameTable.h"
 
 namespace game_test {

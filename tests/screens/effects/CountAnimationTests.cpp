@@ -11,7 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Text.h"
-#include "screens/effects/CountAnimation.h"
+#include "presentation/effects/CountAnimation.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
 

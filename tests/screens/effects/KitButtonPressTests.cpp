@@ -9,7 +9,7 @@
 #include "engine/core/Template.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/WidgetsModule.h"
-#include "screens/effects/ButtonScaleUp.h"
+#include "presentation/effects/ButtonScaleUp.h"
 #include "screens/kit/ScreenKit.h"
 #include "tests/support/InputDriver.h"
 #include "tests/support/ScreenDriver.h"

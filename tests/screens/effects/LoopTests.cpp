@@ -13,11 +13,11 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/widgets/Button.h"
-#include "screens/effects/AnimateRocking.h"
-#include "screens/effects/AnimateScaleUpAndDown.h"
-#include "screens/effects/ButtonScaleUp.h"
-#include "screens/effects/HexaPuddingAnimation.h"
-#include "screens/effects/Shining.h"
+#include "presentation/effects/AnimateRocking.h"
+#include "presentation/effects/AnimateScaleUpAndDown.h"
+#include "presentation/effects/ButtonScaleUp.h"
+#include "presentation/effects/HexaPuddingAnimation.h"
+#include "presentation/effects/Shining.h"
 #include "tests/support/FramePump.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/RectMask2D.h"
 #include "navigation/core/PopupManager.h"
+#include "presentation/effects/Fireworks.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "puzzle/data/GameData.h"
-#include "screens/Fireworks.h"
 #include "screens/kit/ScreenKit.h"
 #include "tests/screens/help/HelpPopupWorld.h"
 

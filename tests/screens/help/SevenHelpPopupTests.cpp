@@ -11,8 +11,8 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/RectTransform.h"
 #include "navigation/core/PopupManager.h"
+#include "presentation/effects/Fireworks.h"
 #include "puzzle/data/GameData.h"
-#include "screens/Fireworks.h"
 #include "tests/screens/ScreenCatalogue.h"
 #include "tests/screens/help/HelpPopupWorld.h"
 

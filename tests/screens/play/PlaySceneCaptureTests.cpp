@@ -6,8 +6,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Texture2D.h"
-#include "flow/messages/MessageManager.h"
 #include "navigation/core/ScreenLock.h"
+#include "presentation/messages/MessageManager.h"
 #include "tests/screens/play/PlayPageFixture.h"
 
 namespace play_test {

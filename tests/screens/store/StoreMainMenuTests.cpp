@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/ui/Text.h"
-#include "flow/messages/MessageManager.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
+#include "presentation/messages/MessageManager.h"
 #include "screens/main/LockedPopupHandlers.h"
 #include "screens/store/StoreModule.h"
 #include "store/Coffero.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/Template.h"
-#include "flow/messages/MessageManager.h"
 #include "navigation/core/PopupManager.h"
+#include "presentation/messages/MessageManager.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "puzzle/data/GameData.h"
 #include "screens/kit/ScreenKit.h"

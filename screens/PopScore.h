@@ -1,3 +1,0 @@
-#pragma once
-// The PopScore effect lives with the other play-screen effects.
-#include "screens/effects/PopScore.h"
