@@ -12,32 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "backend/login/LoginBridge.h"
 #include "engine/core/Event.h"
 #include "engine/tasks/Task.h"
 #include "foundation/diagnostics/TivraResult.h"
 #include "foundation/storage/JsonMapping.h"
 
 namespace Backend {
-
-class LoginBridge {
-  public:
-    enum class TYPE : std::int32_t { NONE = 0, FACEBOOK = 1, APPLE = 2, GOOGLE = 3 };
-    virtual ~LoginBridge() = default;
-    virtual TYPE Type() const = 0;
-
-    // "NONE", "FACEBOOK", "APPLE", "GOOGLE"; the number for any other value.
-    static std::string TypeName(TYPE type);
-};
-
-class FacebookLoginBridge final : public LoginBridge {
-  public:
-    TYPE Type() const override { return TYPE::FACEBOOK; }
-};
-
-class GoogleLoginBridge final : public LoginBridge {
-  public:
-    TYPE Type() const override { return TYPE::GOOGLE; }
-};
 
 enum class LoginState : std::int32_t {
     Connected = 0,

@@ -10,6 +10,8 @@
 #include "analytics/ActionEventManager.h"
 #include "analytics/AnalyticsSenders.h"
 #include "backend/VarnokHelper.h"
+#include "backend/login/FacebookLoginBridge.h"
+#include "backend/login/GoogleLoginBridge.h"
 #include "consent/UmpHelper.h"
 #include "engine/core/Startup.h"
 #include "platform/core/DebuggerInitializer.h"
