@@ -21,7 +21,8 @@ namespace {
 using TivraModule::TivraLogger;
 
 struct State {
-    std::vector<std::shared_ptr<DuplicateLoginResolver>> resolvers;
+    std::shared_ptr<IDuplicateLoginResolver> resolver;
+    engine::Event<bool, ResolveDuplicateLoginResult> completeResolve;
     std::vector<std::shared_ptr<LoginBridge>> bridges;
     engine::Event<> beforeInit;
     engine::Event<LoginResult, LoginBridge::TYPE> completeInit;
@@ -129,16 +130,22 @@ const char* VarnokHelper::StateName(LoginState state) {
     return "";
 }
 
-void VarnokHelper::SetDuplicateLoginResolver(std::shared_ptr<DuplicateLoginResolver> resolver) {
-    if (!resolver) {
-        TivraLogger::LogWarning("VarnokHelper.SetDuplicateLoginResolver resolver is null");
+void VarnokHelper::SetDuplicateLoginResolver(std::shared_ptr<IDuplicateLoginResolver> resolver) {
+    if (TivraModule::Assertion::Check(resolver != nullptr,
+                                      "VarnokHelper.SetDuplicateLoginResolver resolver is null") ==
+        TivraModule::TivraConstants::Fail)
         return;
-    }
-    S().resolvers.push_back(std::move(resolver));
+    // Equal orders keep the one installed first.
+    if (!S().resolver || S().resolver->executeOrder() > resolver->executeOrder())
+        S().resolver = std::move(resolver);
 }
 
-std::vector<std::shared_ptr<DuplicateLoginResolver>> VarnokHelper::ReceivedResolvers() {
-    return S().resolvers;
+std::shared_ptr<IDuplicateLoginResolver> VarnokHelper::InstalledResolver() {
+    return S().resolver;
+}
+
+engine::Event<bool, ResolveDuplicateLoginResult>& VarnokHelper::OnCompleteResolveDuplicateLogin() {
+    return S().completeResolve;
 }
 
 void VarnokHelper::AddLoginBridge(std::shared_ptr<LoginBridge> bridge) {

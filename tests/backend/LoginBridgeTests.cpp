@@ -30,7 +30,6 @@ using FacebookSdk::LoginOutcome;
 using GoogleSignIn::GoogleSignInClient;
 using nlohmann::ordered_json;
 
-constexpr const char* ProofKey = "bridge-test-proof-key";
 constexpr const char* PictureQuery = "me/picture?type=normal&redirect=false";
 
 class BridgeTest : public AccountTest {
