@@ -44,6 +44,7 @@ struct State {
     TivraModule::ErrorReason deleteOutcome{false, "not supported"};
     int deleteCalls = 0;
     std::string deleteFailure;
+    bool deleteScripted = false;
 };
 
 State& S() {
@@ -334,21 +335,26 @@ void VarnokHelper::SetIsReady(bool ready) {
     }
 }
 
-engine::Task<TivraModule::ErrorReason> VarnokHelper::DeleteUser() {
+VarnokHelper::DeletePort VarnokHelper::DeleteUserPort() {
     ++S().deleteCalls;
+    if (!S().deleteScripted) return nullptr;
     TivraModule::ErrorReason outcome = S().deleteOutcome;
-    // A server call: never answered within the caller's frame.
     std::string failure = S().deleteFailure;
-    co_await engine::NextFrame();
-    if (!failure.empty()) throw std::runtime_error(failure);
-    co_return outcome;
+    return [outcome, failure]() -> engine::Task<TivraModule::ErrorReason> {
+        // A server call: never answered within the caller's frame.
+        co_await engine::NextFrame();
+        if (!failure.empty()) throw std::runtime_error(failure);
+        co_return outcome;
+    };
 }
 
 void VarnokHelper::ScriptDeleteUserFailure(std::string failure) {
+    S().deleteScripted = true;
     S().deleteFailure = std::move(failure);
 }
 
 void VarnokHelper::ScriptDeleteUser(TivraModule::ErrorReason outcome) {
+    S().deleteScripted = true;
     S().deleteOutcome = std::move(outcome);
 }
 

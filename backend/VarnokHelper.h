@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -153,9 +154,34 @@ class VarnokHelper {
     // The state becomes SessionExpired; token and credentials stay. Success.
     static std::int32_t SetSessionExpire();
 
-    // Deletes the server account. The stand-in answers on a later frame with the scripted
-    // outcome, by default a failure ("not supported"), and counts the calls.
+    // Deletion (VarnokDeletion.cpp): re-logs in the bridge of the saved type, then deletes
+    // the server account; changes nothing on the device. {false, reason} on a failure.
     static engine::Task<TivraModule::ErrorReason> DeleteUser();
+    static engine::Task<TivraModule::ErrorReason> DeleteUserInternal(
+        std::shared_ptr<LoginBridge> loginBridge);
+    // The start-up road of an account found deleted: the flag, the alert, the quit. Fail.
+    static engine::Task<std::int32_t> HandleDeletedAccount();
+    static engine::Task<std::int32_t> ShowAccountDeletedAlert();
+    // Subsystem-registration hook: after a deleted account every preference is removed.
+    static void CheckAccountDeletion();
+    static constexpr const char* AccountDeletedKey = "ACCOUNT_DELETED_BY_VARNOK";
+    // A failure that carries inner ones (the deletion spells each out in its reason).
+    struct AggregateFailure : std::runtime_error {
+        AggregateFailure(const std::string& message, std::vector<std::shared_ptr<std::exception>> inners)
+            : std::runtime_error(message), inner(std::move(inners)) {}
+        std::vector<std::shared_ptr<std::exception>> inner;
+    };
+
+    // Start-up (VarnokStartup.cpp): the hooks of the subsystem-registration,
+    // after-assemblies-load and before-first-scene phases; one run of the start-up login, and
+    // its re-run after a failure.
+    static constexpr const char* VARNOK_USER_ID_KEY = "varnok_user_id";
+    static constexpr const char* VARNOK_FAIL_USER_ID_KEY = "varnok_fail_user_id";
+    static void RegisterStartupHooks();
+    static void AfterAssembliesLoaded();
+    static void Init();
+    static engine::Task<std::int32_t> InitAsync();
+    static engine::Task<std::int32_t> ManualInitAsync();
 
     // Tests: a readiness answer that WaitReady gives instead of waiting (empty: the real wait).
     using ReadyPort = std::function<engine::Task<bool>()>;
@@ -165,10 +191,14 @@ class VarnokHelper {
     // Tests: connected with a token (one made up when none is held), or back to TryConnect
     // without one.
     static void SetIsReady(bool ready);
+    // Tests: DeleteUser answers this on a later frame instead of deleting (counted either way).
     static void ScriptDeleteUser(TivraModule::ErrorReason outcome);
     // Not empty: the deletion throws this text instead of answering (a broken connection).
     static void ScriptDeleteUserFailure(std::string failure);
     static int DeleteUserCalls();
+    using DeletePort = std::function<engine::Task<TivraModule::ErrorReason>()>;
+    // The scripted answer when a test set one (counts the call).
+    static DeletePort DeleteUserPort();
 
     // Social login (VarnokSocial.cpp): links the account to the identity of the bridge of
     // `type`, or adopts (through the resolver) the account the identity already belongs to.
