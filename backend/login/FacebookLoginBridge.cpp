@@ -101,9 +101,9 @@ FacebookLoginBridge::FacebookLoginBridge() {
     TivraPlatform::ApplicationEventHelper::AddListener(this);
 }
 
-FacebookLoginBridge::~FacebookLoginBridge() {
-    TivraPlatform::ApplicationEventHelper::RemoveListener(this);
-}
+// The registry drops a listener that is gone by itself; removing it here could touch the
+// registry after it was destroyed at exit.
+FacebookLoginBridge::~FacebookLoginBridge() = default;
 
 bool FacebookLoginBridge::IsReady() {
     return FacebookSdk::FB::IsInitialized();
