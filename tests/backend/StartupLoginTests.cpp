@@ -456,7 +456,7 @@ TEST_F(StartupTest, ADeletedAccountIsAnnouncedTheAppQuitsAndTheNextStartIsNew) {
     Save(gone);
     engine::PlayerPrefs::SetString("SOME_OTHER_KEY", "x");
     auto run = VarnokHelper::InitAsync();
-    ASSERT_TRUE(pump_.Until([&] { return !native_->shown.empty(); }, 600));
+    ASSERT_TRUE(testing_support::NetworkFramesUntil(pump_, [&] { return !native_->shown.empty(); }));
     EXPECT_EQ(native_->shown[0],
               (std::vector<std::string>{
                   "Account Deleted",
