@@ -6,6 +6,7 @@
 
 #include "analytics/AnalyticsModule.h"
 #include "app/BackendOrigin.h"
+#include "backend/VarnokHelper.h"
 #include "backend/mirrane/MirraneConfig.h"
 #include "backend/mirrane/MirraneHelper.h"
 #include "backend/quibel/QuibelConfig.h"
@@ -90,6 +91,9 @@ void RegisterModules() {
     // The animated help pages the help popups hold.
     Flow::HelpModule::Install();
     Screens::HelpModule::Install();
+    // First: a deleted account's preferences go before any module reads one; the account's
+    // start-up login starts before the first scene.
+    Backend::VarnokHelper::RegisterStartupHooks();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",

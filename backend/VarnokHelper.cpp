@@ -21,7 +21,8 @@ namespace {
 using TivraModule::TivraLogger;
 
 struct State {
-    std::vector<std::shared_ptr<DuplicateLoginResolver>> resolvers;
+    std::shared_ptr<IDuplicateLoginResolver> resolver;
+    engine::Event<bool, ResolveDuplicateLoginResult> completeResolve;
     std::vector<std::shared_ptr<LoginBridge>> bridges;
     engine::Event<> beforeInit;
     engine::Event<LoginResult, LoginBridge::TYPE> completeInit;
@@ -43,6 +44,7 @@ struct State {
     TivraModule::ErrorReason deleteOutcome{false, "not supported"};
     int deleteCalls = 0;
     std::string deleteFailure;
+    bool deleteScripted = false;
 };
 
 State& S() {
@@ -129,16 +131,22 @@ const char* VarnokHelper::StateName(LoginState state) {
     return "";
 }
 
-void VarnokHelper::SetDuplicateLoginResolver(std::shared_ptr<DuplicateLoginResolver> resolver) {
-    if (!resolver) {
-        TivraLogger::LogWarning("VarnokHelper.SetDuplicateLoginResolver resolver is null");
+void VarnokHelper::SetDuplicateLoginResolver(std::shared_ptr<IDuplicateLoginResolver> resolver) {
+    if (TivraModule::Assertion::Check(resolver != nullptr,
+                                      "VarnokHelper.SetDuplicateLoginResolver resolver is null") ==
+        TivraModule::TivraConstants::Fail)
         return;
-    }
-    S().resolvers.push_back(std::move(resolver));
+    // Equal orders keep the one installed first.
+    if (!S().resolver || S().resolver->executeOrder() > resolver->executeOrder())
+        S().resolver = std::move(resolver);
 }
 
-std::vector<std::shared_ptr<DuplicateLoginResolver>> VarnokHelper::ReceivedResolvers() {
-    return S().resolvers;
+std::shared_ptr<IDuplicateLoginResolver> VarnokHelper::InstalledResolver() {
+    return S().resolver;
+}
+
+engine::Event<bool, ResolveDuplicateLoginResult>& VarnokHelper::OnCompleteResolveDuplicateLogin() {
+    return S().completeResolve;
 }
 
 void VarnokHelper::AddLoginBridge(std::shared_ptr<LoginBridge> bridge) {
@@ -327,21 +335,26 @@ void VarnokHelper::SetIsReady(bool ready) {
     }
 }
 
-engine::Task<TivraModule::ErrorReason> VarnokHelper::DeleteUser() {
+VarnokHelper::DeletePort VarnokHelper::DeleteUserPort() {
     ++S().deleteCalls;
+    if (!S().deleteScripted) return nullptr;
     TivraModule::ErrorReason outcome = S().deleteOutcome;
-    // A server call: never answered within the caller's frame.
     std::string failure = S().deleteFailure;
-    co_await engine::NextFrame();
-    if (!failure.empty()) throw std::runtime_error(failure);
-    co_return outcome;
+    return [outcome, failure]() -> engine::Task<TivraModule::ErrorReason> {
+        // A server call: never answered within the caller's frame.
+        co_await engine::NextFrame();
+        if (!failure.empty()) throw std::runtime_error(failure);
+        co_return outcome;
+    };
 }
 
 void VarnokHelper::ScriptDeleteUserFailure(std::string failure) {
+    S().deleteScripted = true;
     S().deleteFailure = std::move(failure);
 }
 
 void VarnokHelper::ScriptDeleteUser(TivraModule::ErrorReason outcome) {
+    S().deleteScripted = true;
     S().deleteOutcome = std::move(outcome);
 }
 

@@ -9,35 +9,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "backend/login/LoginBridge.h"
 #include "engine/core/Event.h"
 #include "engine/tasks/Task.h"
 #include "foundation/diagnostics/TivraResult.h"
 #include "foundation/storage/JsonMapping.h"
 
 namespace Backend {
-
-class LoginBridge {
-  public:
-    enum class TYPE : std::int32_t { NONE = 0, FACEBOOK = 1, APPLE = 2, GOOGLE = 3 };
-    virtual ~LoginBridge() = default;
-    virtual TYPE Type() const = 0;
-
-    // "NONE", "FACEBOOK", "APPLE", "GOOGLE"; the number for any other value.
-    static std::string TypeName(TYPE type);
-};
-
-class FacebookLoginBridge final : public LoginBridge {
-  public:
-    TYPE Type() const override { return TYPE::FACEBOOK; }
-};
-
-class GoogleLoginBridge final : public LoginBridge {
-  public:
-    TYPE Type() const override { return TYPE::GOOGLE; }
-};
 
 enum class LoginState : std::int32_t {
     Connected = 0,
@@ -56,10 +38,38 @@ enum class LoginResult : std::int32_t {
     NetworkError = 5,
 };
 
-// The cloud-save resolver of duplicate logins.
-class DuplicateLoginResolver {
+enum class ResolveDuplicateLoginResult : std::int32_t {
+    SelectClient = 0,  // keep the device's account; the identity moves onto it
+    SelectServer = 1,  // adopt the account the identity is linked to
+    Error = 2,
+};
+
+// Decides a duplicate login (another module's, installed through SetDuplicateLoginResolver).
+class IDuplicateLoginResolver {
   public:
-    virtual ~DuplicateLoginResolver() = default;
+    virtual ~IDuplicateLoginResolver() = default;
+    // Priority at installation: lower wins.
+    virtual std::int32_t executeOrder() const = 0;
+    virtual bool IsReadyToResolve() = 0;
+    virtual engine::Task<ResolveDuplicateLoginResult> Execute(
+        std::optional<std::string> clientUserId, std::optional<std::string> clientAccessToken,
+        std::optional<std::string> serverUserId, std::optional<std::string> serverAccessToken) = 0;
+    // The resolver's own side of its choice; the success of the whole resolution.
+    virtual engine::Task<bool> ProcessAfterResolve(ResolveDuplicateLoginResult result) = 0;
+};
+
+// The cloud-save module's resolver as it stands until its data-conflict step exists: order
+// 100, never ready (the check "MirraneHelper.IsReadyToResolveDuplicateLogin
+// dataConflictResolver is null" fails), so every duplicate login fails as not ready.
+class DuplicateLoginResolver : public IDuplicateLoginResolver {
+  public:
+    std::int32_t executeOrder() const override { return 100; }
+    bool IsReadyToResolve() override;
+    engine::Task<ResolveDuplicateLoginResult> Execute(std::optional<std::string> clientUserId,
+                                                      std::optional<std::string> clientAccessToken,
+                                                      std::optional<std::string> serverUserId,
+                                                      std::optional<std::string> serverAccessToken) override;
+    engine::Task<bool> ProcessAfterResolve(ResolveDuplicateLoginResult result) override;
 };
 
 class VarnokHelper {
@@ -78,9 +88,9 @@ class VarnokHelper {
 
     static const char* StateName(LoginState state);
 
-    // Null is refused with a warning.
-    static void SetDuplicateLoginResolver(std::shared_ptr<DuplicateLoginResolver> resolver);
-    static std::vector<std::shared_ptr<DuplicateLoginResolver>> ReceivedResolvers();
+    // Null fails its check; a resolver replaces the installed one only with a lower order.
+    static void SetDuplicateLoginResolver(std::shared_ptr<IDuplicateLoginResolver> resolver);
+    static std::shared_ptr<IDuplicateLoginResolver> InstalledResolver();
 
     // Bridge registry: a null bridge fails its check, a second bridge of a registered type
     // is refused (an error line) and the first stays.
@@ -98,6 +108,8 @@ class VarnokHelper {
     static engine::Event<>& OnCompleteSocialLogout();
     // Raised when the state changes into SessionExpired, before the change.
     static engine::Event<>& OnSessionExpired();
+    // (success, choice) at the end of every duplicate-login resolution.
+    static engine::Event<bool, ResolveDuplicateLoginResult>& OnCompleteResolveDuplicateLogin();
 
     // The last failure reasons (none after a success).
     static std::optional<std::string>& OnCompleteInitFailReason();
@@ -142,9 +154,34 @@ class VarnokHelper {
     // The state becomes SessionExpired; token and credentials stay. Success.
     static std::int32_t SetSessionExpire();
 
-    // Deletes the server account. The stand-in answers on a later frame with the scripted
-    // outcome, by default a failure ("not supported"), and counts the calls.
+    // Deletion (VarnokDeletion.cpp): re-logs in the bridge of the saved type, then deletes
+    // the server account; changes nothing on the device. {false, reason} on a failure.
     static engine::Task<TivraModule::ErrorReason> DeleteUser();
+    static engine::Task<TivraModule::ErrorReason> DeleteUserInternal(
+        std::shared_ptr<LoginBridge> loginBridge);
+    // The start-up road of an account found deleted: the flag, the alert, the quit. Fail.
+    static engine::Task<std::int32_t> HandleDeletedAccount();
+    static engine::Task<std::int32_t> ShowAccountDeletedAlert();
+    // Subsystem-registration hook: after a deleted account every preference is removed.
+    static void CheckAccountDeletion();
+    static constexpr const char* AccountDeletedKey = "ACCOUNT_DELETED_BY_VARNOK";
+    // A failure that carries inner ones (the deletion spells each out in its reason).
+    struct AggregateFailure : std::runtime_error {
+        AggregateFailure(const std::string& message, std::vector<std::shared_ptr<std::exception>> inners)
+            : std::runtime_error(message), inner(std::move(inners)) {}
+        std::vector<std::shared_ptr<std::exception>> inner;
+    };
+
+    // Start-up (VarnokStartup.cpp): the hooks of the subsystem-registration,
+    // after-assemblies-load and before-first-scene phases; one run of the start-up login, and
+    // its re-run after a failure.
+    static constexpr const char* VARNOK_USER_ID_KEY = "varnok_user_id";
+    static constexpr const char* VARNOK_FAIL_USER_ID_KEY = "varnok_fail_user_id";
+    static void RegisterStartupHooks();
+    static void AfterAssembliesLoaded();
+    static void Init();
+    static engine::Task<std::int32_t> InitAsync();
+    static engine::Task<std::int32_t> ManualInitAsync();
 
     // Tests: a readiness answer that WaitReady gives instead of waiting (empty: the real wait).
     using ReadyPort = std::function<engine::Task<bool>()>;
@@ -154,10 +191,38 @@ class VarnokHelper {
     // Tests: connected with a token (one made up when none is held), or back to TryConnect
     // without one.
     static void SetIsReady(bool ready);
+    // Tests: DeleteUser answers this on a later frame instead of deleting (counted either way).
     static void ScriptDeleteUser(TivraModule::ErrorReason outcome);
     // Not empty: the deletion throws this text instead of answering (a broken connection).
     static void ScriptDeleteUserFailure(std::string failure);
     static int DeleteUserCalls();
+    using DeletePort = std::function<engine::Task<TivraModule::ErrorReason>()>;
+    // The scripted answer when a test set one (counts the call).
+    static DeletePort DeleteUserPort();
+
+    // Social login (VarnokSocial.cpp): links the account to the identity of the bridge of
+    // `type`, or adopts (through the resolver) the account the identity already belongs to.
+    // The waits on a bridge end after SocialWaitSeconds of pause-aware time.
+    static constexpr double SocialWaitSeconds = 30.0;
+    static engine::Task<LoginResult> SocialLogin(LoginBridge::TYPE type);
+    // Logs the bridge of the saved type out on this device and clears the type. Success, or
+    // Fail when no bridge is registered for it.
+    static engine::Task<std::int32_t> SocialLogout();
+    // Unlinks the saved identity on the server, then logs the bridge out and clears the type.
+    static engine::Task<bool> DisconnectSocialLogin();
+    static engine::Task<std::vector<std::string>> GetFriends();
+    static bool IsCurrentPlatformSupported(LoginBridge::TYPE type);
+
+    // Duplicate-login resolution (VarnokDuplicateLogin.cpp), for the social and the start-up
+    // login: the installed resolver chooses, this carries the choice out. The state and the
+    // saved type are the callers'.
+    static engine::Task<bool> ResolveDuplicateLogin(LoginBridge::TYPE bridgeType,
+                                                    std::optional<std::string> clientUserId,
+                                                    std::optional<std::string> clientAccessToken,
+                                                    std::optional<std::string> serverUserId,
+                                                    std::optional<std::string> serverAccessToken);
+    // True once the resolver is ready; false without one or after 15 one-second waits.
+    static engine::Task<bool> WaitUntilReadyToResolveDuplicateLogin();
 
     // The state of a new process: nothing held, no handlers, nothing registered. The
     // preference store is left as it is.

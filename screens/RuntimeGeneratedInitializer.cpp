@@ -8,6 +8,8 @@
 #include "analytics/AnalyticsHelper.h"
 #include "analytics/AnalyticsSenders.h"
 #include "backend/VarnokHelper.h"
+#include "backend/login/FacebookLoginBridge.h"
+#include "backend/login/GoogleLoginBridge.h"
 #include "consent/UmpHelper.h"
 #include "engine/core/Startup.h"
 #include "engine/tasks/Task.h"

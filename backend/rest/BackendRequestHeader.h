@@ -16,6 +16,8 @@ class BackendRequestHeader {
     static constexpr const char* CONTENT_ENCODING = "Content-Encoding";
     static constexpr const char* USER_ID = "userId";
     static constexpr const char* AUTHORIZATION = "Authorization";
+    // The proof that the caller holds the social id a request names.
+    static constexpr const char* SOCIAL_PROOF = "X-Social-Proof";
 
     // A non-empty token is used, else the session's; neither: no "Authorization".
     explicit BackendRequestHeader(const std::optional<std::string>& accessToken = std::nullopt);

@@ -38,12 +38,14 @@ bool WendoBackend::IsSuccessRecord(const std::string& text) {
 
 engine::Task<WendoBackend::Exchange> WendoBackend::Send(InternalLogger logger, float timeoutSec,
                                                         std::string apiUrl, std::string body,
-                                                        std::optional<std::string> accessToken) {
+                                                        std::optional<std::string> accessToken,
+                                                        engine::HttpHeaders extraHeaders) {
     using Response = TivraModule::Network::WebResponse<std::string>;
     std::optional<Response> answer;
     std::string failed;
     try {
         BackendRequestHeader header(accessToken);
+        for (const auto& [name, value] : extraHeaders) header.SetHeader(name, value);
         engine::Task<Response> posting =
             WebRequestHelper::Post(apiUrl, std::move(body), timeoutSec, header.Headers());
         Response received = co_await posting;

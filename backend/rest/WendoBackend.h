@@ -13,6 +13,7 @@
 #include "backend/rest/InternalLogger.h"
 #include "backend/rest/Result.h"
 #include "backend/rest/WendoResponse.h"
+#include "engine/net/HttpHeaders.h"
 #include "engine/tasks/Task.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/storage/JsonMapping.h"
@@ -30,10 +31,12 @@ class WendoBackend {
     float timeoutSec() const { return timeoutSec_; }
 
     // `request`: a record, or none / an empty text for no body. A non-empty token replaces
-    // the session's for this request.
+    // the session's for this request. `extraHeaders` are added to the header set (the social
+    // requests' proof of identity).
     template <typename T, typename TRequest = std::string>
     engine::Task<Result<T>> CallRestApi(std::string apiUrl, std::optional<TRequest> request,
-                                        std::optional<std::string> accessToken) const {
+                                        std::optional<std::string> accessToken,
+                                        engine::HttpHeaders extraHeaders = {}) const {
         InternalLogger logger = logger_;
         const float timeout = timeoutSec_;
         std::optional<std::string> body;
@@ -46,7 +49,7 @@ class WendoBackend {
         if (!body)
             co_return Result<T>(ErrorCode::InternalError, "the request does not serialise", std::nullopt);
         engine::Task<Exchange> sending =
-            Send(logger, timeout, apiUrl, std::move(*body), std::move(accessToken));
+            Send(logger, timeout, apiUrl, std::move(*body), std::move(accessToken), std::move(extraHeaders));
         Exchange exchange = co_await sending;
         if (exchange.outcome)
             co_return Result<T>(exchange.outcome->error, exchange.outcome->message, std::nullopt);
@@ -85,7 +88,8 @@ class WendoBackend {
         std::string text;
     };
     static engine::Task<Exchange> Send(InternalLogger logger, float timeoutSec, std::string apiUrl,
-                                       std::string body, std::optional<std::string> accessToken);
+                                       std::string body, std::optional<std::string> accessToken,
+                                       engine::HttpHeaders extraHeaders);
 
     template <typename TRequest>
     static std::optional<std::string> BodyOf(const std::optional<TRequest>& request) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "backend/rest/BackendRequestHeader.h"
 #include "backend/varnok/VarnokConfig.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -53,14 +54,16 @@ bool Empty(const std::optional<std::string>& text) {
 // an empty success.
 template <typename T, typename TRequest>
 engine::Task<Result<T>> Post(bool social, std::string path, std::optional<TRequest> request,
-                             std::optional<std::string> token) {
+                             std::optional<std::string> token, std::string socialProof = {}) {
     std::optional<engine::Task<Result<T>>> call;
     std::string failed;
     try {
         const State& s = FirstUse();
         std::string address = (social ? s.socialRoot : s.loginRoot).value_or("") + path;
-        call.emplace(
-            s.rest->CallRestApi<T, TRequest>(std::move(address), std::move(request), std::move(token)));
+        engine::HttpHeaders extra;
+        if (!socialProof.empty()) extra.Set(BackendRequestHeader::SOCIAL_PROOF, std::move(socialProof));
+        call.emplace(s.rest->CallRestApi<T, TRequest>(std::move(address), std::move(request),
+                                                      std::move(token), std::move(extra)));
     } catch (const std::exception& failure) {
         TivraModule::TivraLogger::LogError(failure);
         failed = failure.what();
@@ -91,7 +94,8 @@ engine::Task<Result<DeleteIdResponse>> Backend::DeleteId(std::optional<std::stri
 }
 
 engine::Task<Result<GetSocialIdResponse>> Backend::GetSocialId(std::optional<std::string> accessToken,
-                                                               std::optional<GetSocialIdParam> param) {
+                                                               std::optional<GetSocialIdParam> param,
+                                                               std::string socialProof) {
     if (Empty(accessToken))
         return Refuse<GetSocialIdResponse>(false,
                                            std::string(Tag) + ".GetSocialId accessToken is null or empty",
@@ -100,11 +104,12 @@ engine::Task<Result<GetSocialIdResponse>> Backend::GetSocialId(std::optional<std
         return Refuse<GetSocialIdResponse>(false, std::string(Tag) + ".GetSocialId param instance is null",
                                            "param is null");
     return Post<GetSocialIdResponse, GetSocialIdParam>(true, "/GetSocialId", std::move(param),
-                                                       std::move(accessToken));
+                                                       std::move(accessToken), std::move(socialProof));
 }
 
 engine::Task<Result<LinkSocialIdResponse>> Backend::LinkSocialId(std::optional<std::string> accessToken,
-                                                                 std::optional<LinkSocialIdParam> param) {
+                                                                 std::optional<LinkSocialIdParam> param,
+                                                                 std::string socialProof) {
     if (Empty(accessToken))
         return Refuse<LinkSocialIdResponse>(false,
                                             std::string(Tag) + ".LinkSocialId accessToken is null or empty",
@@ -113,7 +118,7 @@ engine::Task<Result<LinkSocialIdResponse>> Backend::LinkSocialId(std::optional<s
         return Refuse<LinkSocialIdResponse>(false, std::string(Tag) + ".LinkSocialId param instance is null",
                                             "param is null");
     return Post<LinkSocialIdResponse, LinkSocialIdParam>(true, "/LinkSocialId", std::move(param),
-                                                         std::move(accessToken));
+                                                         std::move(accessToken), std::move(socialProof));
 }
 
 engine::Task<Result<UnlinkSocialIdResponse>> Backend::UnlinkSocialId(

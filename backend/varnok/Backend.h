@@ -23,10 +23,14 @@ class Backend {
     static engine::Task<Result<LoginResponse>> Login(std::optional<LoginParam> param);
     // No body; the given token.
     static engine::Task<Result<DeleteIdResponse>> DeleteId(std::optional<std::string> accessToken);
+    // `socialProof`: the login bridge's proof that the caller holds the social id, sent in
+    // its own header when not empty (without one the service knows no link of the id).
     static engine::Task<Result<GetSocialIdResponse>> GetSocialId(std::optional<std::string> accessToken,
-                                                                 std::optional<GetSocialIdParam> param);
+                                                                 std::optional<GetSocialIdParam> param,
+                                                                 std::string socialProof = {});
     static engine::Task<Result<LinkSocialIdResponse>> LinkSocialId(std::optional<std::string> accessToken,
-                                                                   std::optional<LinkSocialIdParam> param);
+                                                                   std::optional<LinkSocialIdParam> param,
+                                                                   std::string socialProof = {});
     static engine::Task<Result<UnlinkSocialIdResponse>> UnlinkSocialId(
         std::optional<std::string> accessToken, std::optional<UnlinkSocialIdParam> param);
     // A HEAD of the section's loginUrl as it is now, with its time-out.

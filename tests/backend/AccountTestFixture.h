@@ -28,6 +28,9 @@
 
 namespace account_tests {
 
+// The key the test back-end checks social proofs with.
+inline constexpr const char* ProofKey = "account-test-proof-key";
+
 // Back-end state of a new process (the preference store and the key file stay).
 inline void NewProcess() {
     Backend::ConfigManager::ResetForTests();
@@ -62,6 +65,7 @@ class AccountTest : public ::testing::Test {
         TivraBackend::BackendOptions options;
         options.dataFile = folder_.root() / "backend.db";
         options.settings.requestKey = "62q48qxdthxv7nr3";
+        options.settings.socialProofKey = ProofKey;
         options.control = true;  // the tests read what reached the back-end
         options.log = [](const std::string&) {};
         backend_ = std::make_unique<TivraBackend::Backend>(options);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/backend/AccountTestFixture.h"
+#include "tests/backend/ScriptedBridge.h"
 
 namespace account_tests {
 namespace {
@@ -69,23 +70,14 @@ TEST_F(SessionTest, TheSessionExpiresOnceAndItsHandlerStillReadsTheOldState) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
-class NamedBridge : public LoginBridge {
-  public:
-    explicit NamedBridge(TYPE type) : type_(type) {}
-    TYPE Type() const override { return type_; }
-
-  private:
-    TYPE type_;
-};
-
 TEST_F(SessionTest, TheBridgeRegistryHoldsOneBridgePerNetwork) {
     VarnokHelper::AddLoginBridge(nullptr);
     EXPECT_TRUE(console_.Contains(engine::LogType::Error, "VarnokHelper.AddLoginBridge loginBridge is null"));
     EXPECT_TRUE(VarnokHelper::LoginBridges().empty());
 
-    auto facebook = std::make_shared<Backend::FacebookLoginBridge>();
-    auto second = std::make_shared<NamedBridge>(LoginBridge::TYPE::FACEBOOK);
-    auto google = std::make_shared<Backend::GoogleLoginBridge>();
+    auto facebook = std::make_shared<ScriptedBridge>(LoginBridge::TYPE::FACEBOOK);
+    auto second = std::make_shared<ScriptedBridge>(LoginBridge::TYPE::FACEBOOK);
+    auto google = std::make_shared<ScriptedBridge>(LoginBridge::TYPE::GOOGLE);
     EXPECT_EQ(VarnokHelper::GetLoginBridge(LoginBridge::TYPE::GOOGLE), nullptr);
     VarnokHelper::AddLoginBridge(facebook);
     console_.Clear();

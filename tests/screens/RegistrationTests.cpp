@@ -10,6 +10,8 @@
 #include "analytics/ActionEventManager.h"
 #include "analytics/AnalyticsSenders.h"
 #include "backend/VarnokHelper.h"
+#include "backend/login/FacebookLoginBridge.h"
+#include "backend/login/GoogleLoginBridge.h"
 #include "consent/UmpHelper.h"
 #include "engine/core/Startup.h"
 #include "platform/core/DebuggerInitializer.h"
@@ -112,9 +114,8 @@ TEST_F(RegistrationTest, AfterAssembliesLoadTheCountersConfigReaderConsentResolv
     ASSERT_NE(helper, nullptr);
     EXPECT_EQ(helper->ConfigKey(), "ActionEventConfigDataSet");
     EXPECT_NE(std::dynamic_pointer_cast<Consent::AdMobUmpConsent>(Consent::UmpHelper::UmpConsent()), nullptr);
-    auto resolvers = Backend::VarnokHelper::ReceivedResolvers();
-    ASSERT_EQ(resolvers.size(), 1u);
-    EXPECT_NE(resolvers[0], nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<Backend::DuplicateLoginResolver>(Backend::VarnokHelper::InstalledResolver()),
+              nullptr);
     auto bridges = Backend::VarnokHelper::LoginBridges();
     ASSERT_EQ(bridges.size(), 2u);
     EXPECT_NE(std::dynamic_pointer_cast<Backend::FacebookLoginBridge>(bridges[0]), nullptr);
