@@ -1,8 +1,8 @@
 #pragma once
 // The hub's backend senders and what a sender may offer besides sending events (a send
 // queue, user properties, revenue requests); the set of registered senders, one per backend
-// flag; and the attribution manager as a module context. The three senders here send nothing
-// until their backends land.
+// flag; and the attribution manager as a module context. The in-house sender lives in
+// analytics/strell; the other two here send nothing until their backends land.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,12 +82,6 @@ class IUserPropertyHolder {
 class AnalyticsAppsflyerSender final : public IAnalyticsSender {
   public:
     ANALYTICS_TYPE Type() const override { return ANALYTICS_TYPE::APPSFLYER; }
-    std::int32_t SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) override;
-};
-
-class AnalyticsStrellSender final : public IAnalyticsSender {
-  public:
-    ANALYTICS_TYPE Type() const override { return ANALYTICS_TYPE::STRELL; }
     std::int32_t SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) override;
 };
 

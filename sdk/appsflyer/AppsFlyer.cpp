@@ -25,6 +25,10 @@ void AppsFlyer::SendEvent(const std::string& name, const std::map<std::string, s
     if (auto observer = Observer()) observer(AppsFlyer::Event{name, values});
 }
 
+std::string AppsFlyer::getAppsFlyerId() {
+    return {};
+}
+
 std::vector<AppsFlyer::Event> AppsFlyer::SentEvents() {
     return Sent();
 }

@@ -18,6 +18,8 @@ class AppsFlyer {
     };
 
     static void SendEvent(const std::string& name, const std::map<std::string, std::string>& values);
+    // The SDK's device id; "" until the SDK keeps one.
+    static std::string getAppsFlyerId();
 
     // Every event sent since start-up (or the last reset), in order.
     static std::vector<Event> SentEvents();
