@@ -58,9 +58,6 @@ StringDict& IUserPropertyHolder::UserProperty() {
 std::int32_t AnalyticsAppsflyerSender::SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) {
     return TivraModule::TivraConstants::Success;
 }
-std::int32_t AnalyticsFirebaseSender::SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) {
-    return TivraModule::TivraConstants::Success;
-}
 
 bool AnalyticsSenders::AddSender(std::shared_ptr<IAnalyticsSender> sender) {
     if (!sender) {

@@ -2,7 +2,8 @@
 // The hub's backend senders and what a sender may offer besides sending events (a send
 // queue, user properties, revenue requests); the set of registered senders, one per backend
 // flag; and the attribution manager as a module context. The in-house sender lives in
-// analytics/strell; the other two here send nothing until their backends land.
+// analytics/strell and the Firebase one in analytics/firebase; the AppsFlyer one here sends
+// nothing until its backend lands.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,12 +83,6 @@ class IUserPropertyHolder {
 class AnalyticsAppsflyerSender final : public IAnalyticsSender {
   public:
     ANALYTICS_TYPE Type() const override { return ANALYTICS_TYPE::APPSFLYER; }
-    std::int32_t SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) override;
-};
-
-class AnalyticsFirebaseSender final : public IAnalyticsSender {
-  public:
-    ANALYTICS_TYPE Type() const override { return ANALYTICS_TYPE::FIREBASE; }
     std::int32_t SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) override;
 };
 

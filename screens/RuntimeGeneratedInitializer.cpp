@@ -7,6 +7,7 @@
 #include "analytics/ActionEvents.h"
 #include "analytics/AnalyticsHelper.h"
 #include "analytics/AnalyticsSenders.h"
+#include "analytics/firebase/AnalyticsFirebaseSender.h"
 #include "analytics/strell/AnalyticsStrellSender.h"
 #include "backend/VarnokHelper.h"
 #include "consent/UmpHelper.h"
