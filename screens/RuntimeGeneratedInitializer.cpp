@@ -7,6 +7,8 @@
 #include "analytics/ActionEvents.h"
 #include "analytics/AnalyticsHelper.h"
 #include "analytics/AnalyticsSenders.h"
+#include "analytics/appsflyer/AnalyticsAppsflyerSender.h"
+#include "analytics/appsflyer/AppsFlyerManager.h"
 #include "analytics/firebase/AnalyticsFirebaseSender.h"
 #include "analytics/strell/AnalyticsStrellSender.h"
 #include "backend/VarnokHelper.h"

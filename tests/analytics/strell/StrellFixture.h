@@ -47,7 +47,8 @@ using State = TivraModule::TimeUtility::ServerTimeState;
 class FixedDevice final : public TivraPlatform::NativeInterfaceBase {
   public:
     std::string vendorId = "vendor-1";
-    std::string GetCurrentLocaleID() override { return "US"; }
+    std::string country = "US";
+    std::string GetCurrentLocaleID() override { return country; }
     std::string GetBundleIdentifier() override { return "com.korvane.hexmerge"; }
     std::string VendorIdentifier() override { return vendorId; }
 };

@@ -2,6 +2,7 @@
 #include <regex>
 
 #include "analytics/strell/StrellText.h"
+#include "sdk/appsflyer/AppsFlyer.h"
 #include "tests/analytics/strell/StrellFixture.h"
 
 namespace strell_test {
@@ -42,11 +43,14 @@ TEST_F(StrellRecordTest, AnEventWithoutParametersSendsTheTwentySevenFieldsByteFo
         StrellText::Escape(engine::ApplicationInfo::operatingSystem()) +
         "&d=" + StrellText::Escape(engine::ApplicationInfo::deviceModel()) +
         "&it=2024-03-01+00%3a00%3a00+GMT&iv=1.4.0a&varnok_id=&tpc=3&tpa=12&ltv=1.5&iaa_revenue=1E-05"
-        "&iaa_reward_revenue=0&iaa_reward_imp=4&af_id=&c=summer%20sale&af_siteid=&media_source=organic"
+        "&iaa_reward_revenue=0&iaa_reward_imp=4&af_id=" +
+        StrellText::Escape(AppsFlyerSdk::AppsFlyer::getAppsFlyerId()) +
+        "&c=summer%20sale&af_siteid=&media_source=organic"
         "&af_keywords=&agreed_ad_targeting=False&agreed_tos=True&log_guid=" +
         guid + "&platform=LinuxPlayer";
     EXPECT_EQ(targets[0], expected);
     EXPECT_EQ(pairs.size(), 27u);
+    EXPECT_FALSE(Value(pairs, "af_id").empty()) << "the SDK's id of this install";
     EXPECT_EQ(sender_->StoredCount(), 0u) << "forgotten once its request started";
 }
 
