@@ -2,12 +2,16 @@
 
 #include "analytics/ActionEventManager.h"
 #include "analytics/AnalyticsHelper.h"
+#include "analytics/firebase/CrashlyticsInitializer.h"
+#include "analytics/firebase/FirebaseInitializer.h"
 #include "analytics/hub/BackupHandler.h"
 #include "engine/core/Startup.h"
 
 namespace Analytics {
 
 void AnalyticsModule::RegisterStartupHooks() {
+    FirebaseInitializer::RegisterStartupHooks();
+    CrashlyticsInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "AnalyticsHelper.BindEvents",
                               [] { AnalyticsHelper::BindEvents(); });
     engine::Startup::Register(engine::LoadPhase::BeforeSceneLoad, "ActionEventManager.BeforeSceneLoad",

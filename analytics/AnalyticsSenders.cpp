@@ -55,16 +55,6 @@ StringDict& IUserPropertyHolder::UserProperty() {
     return *table;
 }
 
-std::int32_t AnalyticsAppsflyerSender::SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) {
-    return TivraModule::TivraConstants::Success;
-}
-std::int32_t AnalyticsStrellSender::SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) {
-    return TivraModule::TivraConstants::Success;
-}
-std::int32_t AnalyticsFirebaseSender::SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) {
-    return TivraModule::TivraConstants::Success;
-}
-
 bool AnalyticsSenders::AddSender(std::shared_ptr<IAnalyticsSender> sender) {
     if (!sender) {
         TivraModule::Debugger::Warning("AnalyticsHelper.AddSender sender is null");
@@ -124,10 +114,6 @@ bool AnalyticsHelper::RemoveSender(const IAnalyticsSender* sender) {
 
 std::int32_t AnalyticsHelper::SenderCount() {
     return AnalyticsSenders::SenderCount();
-}
-
-std::int32_t AppsFlyerManager::Initialize() {
-    return TivraModule::TivraConstants::Success;
 }
 
 }  // namespace Analytics

@@ -1,8 +1,8 @@
 #pragma once
 // The hub's backend senders and what a sender may offer besides sending events (a send
 // queue, user properties, revenue requests); the set of registered senders, one per backend
-// flag; and the attribution manager as a module context. The three senders here send nothing
-// until their backends land.
+// flag. The senders live with their backends: analytics/strell, analytics/firebase and
+// analytics/appsflyer (with the attribution manager).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,24 +79,6 @@ class IUserPropertyHolder {
     static StringDict& UserProperty();
 };
 
-class AnalyticsAppsflyerSender final : public IAnalyticsSender {
-  public:
-    ANALYTICS_TYPE Type() const override { return ANALYTICS_TYPE::APPSFLYER; }
-    std::int32_t SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) override;
-};
-
-class AnalyticsStrellSender final : public IAnalyticsSender {
-  public:
-    ANALYTICS_TYPE Type() const override { return ANALYTICS_TYPE::STRELL; }
-    std::int32_t SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) override;
-};
-
-class AnalyticsFirebaseSender final : public IAnalyticsSender {
-  public:
-    ANALYTICS_TYPE Type() const override { return ANALYTICS_TYPE::FIREBASE; }
-    std::int32_t SendLog(const std::string&, const EventParameters&, ANALYTICS_TYPE) override;
-};
-
 // The hub's sender set: at most one sender per flag, found and removed by its flag alone, in
 // the order added (one added after a removal takes the place freed last). Changed on the main
 // thread during start-up, read afterwards.
@@ -109,12 +91,6 @@ class AnalyticsSenders {
     static std::int32_t SenderCount();
     static std::vector<std::shared_ptr<IAnalyticsSender>> Senders();
     static void ResetForTests();
-};
-
-class AppsFlyerManager final : public TivraPlatform::IModuleContext {
-  public:
-    // Nothing to start on this machine.
-    std::int32_t Initialize() override;
 };
 
 }  // namespace Analytics

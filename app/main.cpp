@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analytics/AnalyticsModule.h"
+#include "analytics/strell/StrellModule.h"
 #include "app/BackendOrigin.h"
 #include "backend/VarnokHelper.h"
 #include "backend/mirrane/MirraneConfig.h"
@@ -112,6 +113,7 @@ void RegisterModules() {
     // The analytics hub: its application events and quit-time backup, and the replay of the
     // events kept at the last quit.
     Analytics::AnalyticsModule::RegisterStartupHooks();
+    Analytics::StrellModule::RegisterStartupHooks();
     // The director's own: the gift-inbox step on the end of the account start-up.
     Flow::Director::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.

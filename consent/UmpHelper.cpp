@@ -25,8 +25,40 @@ std::shared_ptr<IUmpConsent> UmpHelper::UmpConsent() {
     return Current();
 }
 
+std::string UmpStatusName(UmpStatusType status) {
+    switch (status) {
+        case UmpStatusType::NoInstance:
+            return "NoInstance";
+        case UmpStatusType::BeforeLoad:
+            return "BeforeLoad";
+        case UmpStatusType::UpdateError:
+            return "UpdateError";
+        case UmpStatusType::LoadError:
+            return "LoadError";
+        case UmpStatusType::ShowError:
+            return "ShowError";
+        case UmpStatusType::NotRequired:
+            return "NotRequired";
+        case UmpStatusType::Obtained:
+            return "Obtained";
+        case UmpStatusType::ReadyToShow:
+            return "ReadyToShow";
+        case UmpStatusType::Agreed:
+            return "Agreed";
+        case UmpStatusType::Rejected:
+            return "Rejected";
+    }
+    return std::to_string(static_cast<std::int32_t>(status));
+}
+
+TivraModule::AtomicEvent<UmpResult>& UmpHelper::OnChangeConsent() {
+    static auto* event = new TivraModule::AtomicEvent<UmpResult>();
+    return *event;
+}
+
 void UmpHelper::ResetForTests() {
     Current().reset();
+    OnChangeConsent().Clear();
 }
 
 }  // namespace Consent

@@ -24,23 +24,7 @@ class ActionEventConfigHelper {
     virtual void Init() = 0;
 };
 
-// The remote-configuration reader. Stand-in until remote configuration exists here: it
-// fetches nothing, so the flags keep their built-in boundaries.
-class FirebaseActionEventConfigHelper final : public ActionEventConfigHelper {
-  public:
-    // The remote-configuration key the entries are read from.
-    static constexpr const char* kConfigKey = "ActionEventConfigDataSet";
-    std::string ConfigKey() const { return kConfigKey; }
-
-    std::vector<ActionEventConfig> Configs() const override { return {}; }
-    engine::EventToken AddOnFetchComplete(FetchHandler handler) override {
-        return onFetchComplete_.Add([handler = std::move(handler), this] { handler(*this); });
-    }
-    void RemoveOnFetchComplete(engine::EventToken token) override { onFetchComplete_.Remove(token); }
-    void Init() override {}
-
-  private:
-    engine::Event<> onFetchComplete_;
-};
-
 }  // namespace Analytics
+
+// The reader the game registers.
+#include "analytics/firebase/FirebaseActionEventConfigHelper.h"  // IWYU pragma: export

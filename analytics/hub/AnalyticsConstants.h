@@ -3,6 +3,9 @@
 // senders. Some member names keep their historical spelling; their values are spelled right.
 #include <array>
 #include <cstdint>
+#include <string>
+
+#include "platform/config/PlatformServiceAddresses.h"
 
 namespace Analytics {
 
@@ -19,6 +22,10 @@ struct Constants {
     static constexpr const char* IV = "iv";
     static constexpr const char* IT = "it";
     static constexpr const char* V = "v";
+    // The in-house log service's base address (ends in "/"): a deployment setting of the
+    // packaged services asset, empty when it is missing.
+    static constexpr const char* TallyxUrlKey = "tallyx_url";
+    static std::string TallyxUrl() { return TivraPlatform::PlatformServiceAddresses::Get(TallyxUrlKey); }
 
     // Keys of the action-event counters.
     struct AEO_Events {

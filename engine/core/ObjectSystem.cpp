@@ -18,6 +18,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeName.h"
+#include "engine/core/UnhandledFailure.h"
 
 namespace engine {
 namespace {
@@ -126,8 +127,10 @@ void GuardHook(const Component* c, const char* hook, F&& fn) {
         fn();
     } catch (const std::exception& e) {
         LogHookFailure(c, hook, e.what());
+        UnhandledFailure::Report(std::current_exception());
     } catch (...) {
         LogHookFailure(c, hook, "unknown exception");
+        UnhandledFailure::Report(std::current_exception());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Time.h"
+#include "engine/core/UnhandledFailure.h"
 #include "engine/tasks/RoutineRunner.h"
 #include "engine/tasks/Scheduler.h"
 #include "engine/tasks/TaskState.h"
@@ -118,6 +119,7 @@ bool RunSteps(Running& r) {
             more = top->MoveNext();
         } catch (...) {
             Console::LogException(FailureText(r, detail::DescribeException(std::current_exception())));
+            UnhandledFailure::Report(std::current_exception());
             alive = false;
             break;
         }
@@ -279,6 +281,7 @@ void RoutineRunner::Step(FramePhase phase) {
             due = IsDue(r, phase, frame);
         } catch (...) {
             Console::LogException(FailureText(r, DescribeException(std::current_exception())));
+            UnhandledFailure::Report(std::current_exception());
             r.stopped = true;
         }
         r.stepping = false;

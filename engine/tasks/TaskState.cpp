@@ -6,6 +6,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/TypeName.h"
+#include "engine/core/UnhandledFailure.h"
 #include "engine/tasks/OperationCanceled.h"
 #include "engine/tasks/Scheduler.h"
 
@@ -121,6 +122,7 @@ void TaskStateBase::ReportIfUnobserved() {
     if (status_ != TaskStatus::Faulted || observed_ || reported_) return;
     reported_ = true;
     Console::LogException("Unobserved task failure: " + DescribeException(error_));
+    UnhandledFailure::Report(error_);
 }
 
 }  // namespace engine::detail

@@ -25,9 +25,11 @@ namespace {
 
 using KDebugger = Korvane::Diagnostics::Debugger;
 
+// Never destroyed: the clock's destructor removes its reachability routine, whose registry
+// may already be gone at exit when the clock was made after it.
 std::shared_ptr<ServerTime>& Held() {
-    static std::shared_ptr<ServerTime> held;
-    return held;
+    static auto* held = new std::shared_ptr<ServerTime>();
+    return *held;
 }
 
 ServerTime::ServerTimeChangedEvent& StateEvent() {
@@ -54,6 +56,10 @@ ServerTime::ServerTime()
 ServerTime::~ServerTime() {
     if (prevCheckerKey_ != -1) Network::NetworkChecker::RemoveChecker(prevCheckerKey_);
     if (timeGetter_) timeGetter_->Dispose();
+}
+
+bool ServerTime::HasInstance() {
+    return static_cast<bool>(Held());
 }
 
 ServerTime& ServerTime::Instance() {

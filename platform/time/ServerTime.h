@@ -35,6 +35,8 @@ class ServerTime : public std::enable_shared_from_this<ServerTime> {
     // Made on first use: Invalid, the maker's time service as source, its reachability
     // routine registered.
     static ServerTime& Instance();
+    // Whether Instance has made the clock (asking makes nothing).
+    static bool HasInstance();
 
     // The last fetched UTC time plus the real time since; plus the source's jump when the
     // developer flag is on, the clock is valid and the jump is wanted.
