@@ -1,9 +1,41 @@
 #include "store/CofferoInstance.h"
 
+#include <utility>
+
+#include "foundation/diagnostics/Assertion.h"
+#include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
+#include "foundation/diagnostics/TivraException.h"
+#include "foundation/diagnostics/TivraLogger.h"
 #include "store/Coffero.h"
 
 namespace Store {
+
+using TivraModule::Assertion;
+using TivraModule::GuardRun;
+using TivraModule::GuardStyle;
+
+namespace {
+
+const CofferoScriptable& Require(const std::shared_ptr<const CofferoScriptable>& catalogue) {
+    if (!catalogue) throw TivraModule::TivraException("CofferoInstance: no catalogue is loaded");
+    return *catalogue;
+}
+
+void CheckId(const std::string& id, const char* operation) {
+    Assertion::Check(!id.empty(),
+                     std::string("CofferoInstance.") + operation + " id instance is null or empty");
+}
+
+template <typename Key>
+std::optional<ShopItem> FindShopItem(const std::shared_ptr<const CofferoScriptable>& catalogue,
+                                     const std::string& id, Key key) {
+    for (const ShopItem& item : Require(catalogue).shopItems)
+        if (key(item) == id) return item;
+    return std::nullopt;
+}
+
+}  // namespace
 
 CofferoInstance::CofferoInstance() {
     Coffero::SetInitialized(false);
@@ -19,12 +51,91 @@ CofferoInstance& CofferoInstance::Instance() {
     return instance;
 }
 
+void CofferoInstance::ResetForTests() {
+    Instance().own_.reset();
+}
+
+std::shared_ptr<const CofferoScriptable> CofferoInstance::Catalogue() const {
+    if (own_) return own_;
+    return CofferoScriptable::Load();
+}
+
+bool CofferoInstance::HasCatalogue() const {
+    return Catalogue() != nullptr;
+}
+
+std::vector<InventoryItem> CofferoInstance::inventoryItems() const {
+    auto catalogue = Catalogue();
+    return catalogue ? catalogue->inventoryItems : std::vector<InventoryItem>{};
+}
+
+std::vector<ShopItem> CofferoInstance::shopItems() const {
+    auto catalogue = Catalogue();
+    return catalogue ? catalogue->shopItems : std::vector<ShopItem>{};
+}
+
+void CofferoInstance::SetInventoryItems(std::vector<InventoryItem> items) {
+    if (!own_) {
+        auto loaded = Catalogue();
+        own_ = loaded ? std::make_shared<CofferoScriptable>(*loaded) : std::make_shared<CofferoScriptable>();
+    }
+    own_->inventoryItems = std::move(items);
+}
+
+void CofferoInstance::SetShopItems(std::vector<ShopItem> items) {
+    if (!own_) {
+        auto loaded = Catalogue();
+        own_ = loaded ? std::make_shared<CofferoScriptable>(*loaded) : std::make_shared<CofferoScriptable>();
+    }
+    own_->shopItems = std::move(items);
+}
+
 std::optional<ShopItem> CofferoInstance::GetShopItemByID(const std::string& id) const {
-    auto catalogue = CofferoScriptable::Load();
-    if (!catalogue) return std::nullopt;
-    for (const ShopItem& item : catalogue->shopItems)
-        if (item.id == id) return item;
-    return std::nullopt;
+    return GuardRun(GuardStyle::ProfiledPlatform, "GetShopItemByID", [&] {
+        CheckId(id, "GetShopItemByID");
+        return FindShopItem(Catalogue(), id, [](const ShopItem& item) { return item.id; });
+    });
+}
+
+std::optional<ShopItem> CofferoInstance::GetShopItemByProductID(const std::string& id) const {
+    return GuardRun(GuardStyle::ProfiledPlatform, "GetShopItemByProductID", [&] {
+        CheckId(id, "GetShopItemByProductID");
+        return FindShopItem(Catalogue(), id, [](const ShopItem& item) { return item.GetProductID(); });
+    });
+}
+
+std::optional<ShopItem> CofferoInstance::GetShopItemByPriceID(const std::string& id) const {
+    return GuardRun(GuardStyle::ProfiledPlatform, "GetShopItemByPriceID", [&] {
+        CheckId(id, "GetShopItemByPriceID");
+        return FindShopItem(Catalogue(), id, [](const ShopItem& item) { return item.GetPriceID(); });
+    });
+}
+
+std::optional<InventoryItem> CofferoInstance::GetInventoryItemByID(const std::string& id) const {
+    return GuardRun(GuardStyle::ProfiledPlatform, "GetInventoryItemByID",
+                    [&]() -> std::optional<InventoryItem> {
+                        CheckId(id, "GetInventoryItemByID");
+                        for (const InventoryItem& item : Require(Catalogue()).inventoryItems)
+                            if (item.id == id) return item;
+                        return std::nullopt;
+                    });
+}
+
+std::optional<std::vector<std::string>> CofferoInstance::GetChildProductIDs(
+    const std::string& parentProductId) const {
+    return GuardRun(
+        GuardStyle::ProfiledPlatform, "GetChildProductIDs", [&]() -> std::optional<std::vector<std::string>> {
+            Assertion::Check(!parentProductId.empty(),
+                             "CofferoInstance.GetChildProductIDs parentProductId instance is null or emtpy");
+            std::optional<ShopItem> parent = GetShopItemByProductID(parentProductId);
+            if (!parent)
+                throw TivraModule::TivraException(
+                    "CofferoInstance.GetChildProductIDs no shop item has the product id " + parentProductId);
+            std::vector<std::string> children;
+            for (const ShopItem& item : Require(Catalogue()).shopItems)
+                if (item.parentId == parent->id) children.push_back(item.GetProductID());
+            return children;
+        });
 }
 
 }  // namespace Store

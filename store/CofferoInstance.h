@@ -1,11 +1,13 @@
 #pragma once
-// The store's module context (catalogue, wallet, store connection). Stand-in: making it
-// marks the store connection as not yet initialised; its Initialize, run by the platform's
-// start-up, marks it initialised. Its catalogue lookups read the "CofferoScriptable" asset
-// through the catalogue's loader (no catalogue by default, so nothing is found).
+// The store's module context: the catalogue lookups the whole application goes through, and
+// (installed at start-up) the catalogue, wallet and store connection. Until a catalogue is
+// given to it, its lookups read the "CofferoScriptable" asset through the catalogue's loader
+// each time (no loader: no catalogue, so nothing is found).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/IModuleContext.h"
 #include "store/CofferoScriptable.h"
@@ -19,12 +21,35 @@ class CofferoInstance final : public TivraPlatform::IModuleContext {
 
     // The context the game's lookups go through; using it changes no connection state.
     static CofferoInstance& Instance();
-    // The first shop item of the catalogue with that id, or none.
+
+    // The loaded catalogue's arrays (empty without a catalogue). Setting one replaces that
+    // array for the rest of the run.
+    std::vector<InventoryItem> inventoryItems() const;
+    std::vector<ShopItem> shopItems() const;
+    void SetInventoryItems(std::vector<InventoryItem> items);
+    void SetShopItems(std::vector<ShopItem> items);
+    // Whether a catalogue is there to look up.
+    bool HasCatalogue() const;
+
+    // The first match in asset order, or none; an empty id is reported and still looked up.
     std::optional<ShopItem> GetShopItemByID(const std::string& id) const;
+    std::optional<ShopItem> GetShopItemByProductID(const std::string& id) const;
+    std::optional<ShopItem> GetShopItemByPriceID(const std::string& id) const;
+    std::optional<InventoryItem> GetInventoryItemByID(const std::string& id) const;
+    // The product ids of the shop items whose parentId is the parent's shop item id; none
+    // (after an error line) when no shop item has that product id.
+    std::optional<std::vector<std::string>> GetChildProductIDs(const std::string& parentProductId) const;
+
+    // Forgets the arrays set on the lookup context (tests).
+    static void ResetForTests();
 
   private:
     struct LookupOnly {};
     explicit CofferoInstance(LookupOnly) {}
+    std::shared_ptr<const CofferoScriptable> Catalogue() const;
+
+    // Set once an array was replaced: from then on the lookups read this copy.
+    std::shared_ptr<CofferoScriptable> own_;
 };
 
 }  // namespace Store
