@@ -37,26 +37,77 @@ std::optional<ShopItem> FindShopItem(const std::shared_ptr<const CofferoScriptab
 
 }  // namespace
 
+namespace {
+struct Context {
+    CofferoInstance::Starter starter;
+    CofferoInstance* live = nullptr;
+};
+Context& C() {
+    static Context context;
+    return context;
+}
+CofferoInstance& LookupContext();
+}  // namespace
+
+void CofferoInstance::SetStarter(Starter starter) {
+    C().starter = std::move(starter);
+}
+
 CofferoInstance::CofferoInstance() {
     Coffero::SetInitialized(false);
 }
 
 std::int32_t CofferoInstance::Initialize() {
+    if (C().starter) return C().starter(*this);
+    // Without the store's start-up: no connection to wait for.
     Coffero::SetInitialized(true);
     return TivraModule::TivraConstants::Success;
 }
 
 CofferoInstance& CofferoInstance::Instance() {
-    static CofferoInstance instance{LookupOnly{}};
-    return instance;
+    return C().live != nullptr ? *C().live : LookupContext();
+}
+
+bool CofferoInstance::HasLiveInstance() {
+    return C().live != nullptr;
+}
+
+void CofferoInstance::MakeLive() {
+    C().live = this;
+}
+
+std::int32_t CofferoInstance::LoadScriptable() {
+    std::shared_ptr<const CofferoScriptable> loaded = CofferoScriptable::Load();
+    if (!loaded) {
+        Assertion::Check(false,
+                         "CofferoScriptable리소스를 로드할 수 없습니다. Platform 가이드에 따라 생성되었는지 "
+                         "확인해주세요.");
+        own_.reset();
+        missing_ = true;
+        return TivraModule::TivraConstants::Success;
+    }
+    own_ = std::make_shared<CofferoScriptable>(*loaded);
+    missing_ = false;
+    return TivraModule::TivraConstants::Success;
 }
 
 void CofferoInstance::ResetForTests() {
-    Instance().own_.reset();
+    C().live = nullptr;
+    C().starter = nullptr;
+    LookupContext().own_.reset();
 }
+
+namespace {
+CofferoInstance& LookupContext() {
+    static CofferoInstance instance{CofferoInstance::LookupOnlyTag()};
+    return instance;
+}
+}  // namespace
 
 std::shared_ptr<const CofferoScriptable> CofferoInstance::Catalogue() const {
     if (own_) return own_;
+    // A live context whose asset was missing has no catalogue.
+    if (missing_) return nullptr;
     return CofferoScriptable::Load();
 }
 

@@ -4,6 +4,7 @@
 // given to it, its lookups read the "CofferoScriptable" asset through the catalogue's loader
 // each time (no loader: no catalogue, so nothing is found).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +17,23 @@ namespace Store {
 
 class CofferoInstance final : public TivraPlatform::IModuleContext {
   public:
+    // What Initialize runs: the store context's start-up (store/connection installs it).
+    using Starter = std::function<std::int32_t(CofferoInstance&)>;
+    static void SetStarter(Starter starter);
+
+    // Does no work beyond marking the store as not connected yet.
     CofferoInstance();
     std::int32_t Initialize() override;
 
-    // The context the game's lookups go through; using it changes no connection state.
+    // The live context once one initialised, else a lookup context reading the catalogue
+    // through its loader; using it changes no connection state.
     static CofferoInstance& Instance();
+    static bool HasLiveInstance();
+    // Makes this context the live one (its start-up does).
+    void MakeLive();
+    // Loads the "CofferoScriptable" asset into this context; Success also when it is missing
+    // (after the assertion line).
+    std::int32_t LoadScriptable();
 
     // The loaded catalogue's arrays (empty without a catalogue). Setting one replaces that
     // array for the rest of the run.
@@ -40,16 +53,18 @@ class CofferoInstance final : public TivraPlatform::IModuleContext {
     // (after an error line) when no shop item has that product id.
     std::optional<std::vector<std::string>> GetChildProductIDs(const std::string& parentProductId) const;
 
-    // Forgets the arrays set on the lookup context (tests).
+    // Forgets the live context, the starter and the arrays set on the lookup context (tests).
     static void ResetForTests();
 
+    struct LookupOnlyTag {};
+    explicit CofferoInstance(LookupOnlyTag) {}
+
   private:
-    struct LookupOnly {};
-    explicit CofferoInstance(LookupOnly) {}
     std::shared_ptr<const CofferoScriptable> Catalogue() const;
 
     // Set once an array was replaced: from then on the lookups read this copy.
     std::shared_ptr<CofferoScriptable> own_;
+    bool missing_ = false;
 };
 
 }  // namespace Store

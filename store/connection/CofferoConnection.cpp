@@ -28,17 +28,10 @@ void CofferoConnection::SetOnProcessPurchaseFail(ProductHook listener) {
     IAPHelper::Instance()->SetOnProcessPurchaseFail(std::move(listener));
 }
 engine::Task<PurchaseOutput> CofferoConnection::Purchase(std::string productId) {
-    (void)productId;
-    co_await engine::NextFrame();
-    PurchaseOutput output;
-    output.reason = Reason::Uninitialized;
-    co_return output;
+    return IAPHelper::Instance()->Purchase(std::move(productId));
 }
 engine::Task<RestoreOutput> CofferoConnection::Restore() {
-    co_await engine::NextFrame();
-    RestoreOutput output;
-    output.reason = Reason::Uninitialized;
-    co_return output;
+    return IAPHelper::Instance()->Restore();
 }
 bool CofferoConnection::UpdateServerPrices() {
     return IAPHelper::Instance()->UpdateServerPrices();

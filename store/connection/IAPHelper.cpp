@@ -6,6 +6,7 @@
 #include "foundation/diagnostics/TivraLogger.h"
 #include "platform/config/ApplicationUtil.h"
 #include "store/CofferoInstance.h"
+#include "store/wallet/WalletInstance.h"
 
 namespace Store {
 
@@ -20,6 +21,7 @@ struct Shared {
     std::string purchasingProductID;
     InitializationOutput latestInitializationOutput;
     PurchaseOutput latestPurchaseOutput;
+    std::vector<std::string> pendingGrants;
     std::shared_ptr<IAPHelper> instance;
 };
 Shared& S() {
@@ -46,11 +48,26 @@ std::optional<bool>& RichFlag() {
 bool& RichOver24Hours() {
     return S().isRichOver24Hours;
 }
+std::vector<std::string>& PendingGrants() {
+    return S().pendingGrants;
+}
 }  // namespace connection_detail
 
 std::shared_ptr<IAPHelper> IAPHelper::Instance() {
-    if (!S().instance) S().instance = std::make_shared<IAPHelper>();
+    if (!S().instance) {
+        S().instance = std::make_shared<IAPHelper>();
+        // The ids of grants being made go to the disk with the wallet that holds them.
+        WalletInstance::SetBeforeSave([] {
+            std::vector<std::string> ids = std::move(S().pendingGrants);
+            S().pendingGrants.clear();
+            for (const std::string& id : ids) MarkGranted(id);
+        });
+    }
     return S().instance;
+}
+
+void IAPHelper::AddPendingGrant(const std::string& transactionId) {
+    if (!transactionId.empty()) S().pendingGrants.push_back(transactionId);
 }
 
 const std::vector<std::string>& IAPHelper::symbolSupportIsoTable() {
@@ -77,6 +94,7 @@ const PurchaseOutput& IAPHelper::LatestPurchaseOutput() {
 
 void IAPHelper::ResetForTests() {
     S() = Shared{};
+    WalletInstance::SetBeforeSave(nullptr);
 }
 
 engine::Task<InitializationOutput> IAPHelper::Initialize() {

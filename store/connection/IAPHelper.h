@@ -53,6 +53,14 @@ class IapUtils {
 class IapValidator {
   public:
     static bool IsInitialized();
+    // NetworkNotReachable, Uninitialized, AlreadyOnProcess, InvalidProductId, InvalidId,
+    // NullProduct, in that order; raises CustomStoreException.
+    static std::int32_t ValidatePurchase(const std::string& productId,
+                                         Purchasing::IStoreController* storeController);
+    static std::int32_t ValidateRestore();
+    static bool IsValidProductId(const std::string& productId);
+    static bool IsValidShopItemId(const std::string& id);
+    static bool IsStoreTypeWhichCanRestore();
     // Raise CustomStoreException (logged here as a warning) on the first failing condition.
     static std::int32_t ValidateInternetReachability();
     static std::int32_t ValidateInitialization();
@@ -60,6 +68,9 @@ class IapValidator {
 
 class AmazonStoreSupport {
   public:
+    // The one child of an Amazon subscription parent (or the given child), or none.
+    static std::optional<ShopItem> GetChildShopItem(const std::string& parentProductID,
+                                                    const std::string& childProductID = {});
     // The parent subscription's price from its one child product; Fail (and a warning naming
     // the children) unless there is exactly one.
     static std::int32_t UpdateServerPrice(ShopItem& parentProduct,
@@ -83,6 +94,28 @@ class IAPHelper final : public Purchasing::IStoreListener {
     static bool IsPurchasing();
     static const InitializationOutput& LatestInitializationOutput();
     static const PurchaseOutput& LatestPurchaseOutput();
+
+    // The store transactions granted lately (the last 100), kept in the preferences beside
+    // the wallet so a grant and its id reach the disk in one commit.
+    static constexpr const char* GrantedTransactionsKey = "coffero_granted_transactions";
+    static constexpr std::size_t GrantedTransactionsKept = 100;
+    static bool IsGranted(const std::string& transactionId);
+    // Written unflushed: the next wallet save commits it.
+    static void MarkGranted(const std::string& transactionId);
+    // Written by the next wallet save itself, together with the grant the caller is making.
+    static void AddPendingGrant(const std::string& transactionId);
+
+    // Buys one product; grants nothing itself (the caller pays the rewards when ok). The store
+    // confirms the transaction at the end of the frame the outcome reaches the caller, after
+    // saving the wallet with the grant.
+    engine::Task<PurchaseOutput> Purchase(std::string productId);
+    engine::Task<RestoreOutput> Restore();
+    // A consumable delivered outside a purchase call: granted once, confirmed after the save.
+    std::int32_t ProcessPurchasePendingConsumables(const Purchasing::PurchaseEventArgs& args);
+    std::int32_t SetPurchasedUserProperty(const std::optional<ShopItem>& shopItem);
+    std::int32_t HandleRestorePurchase(const Purchasing::PurchaseEventArgs& args);
+    std::int32_t RestoreNonConsumableType(const Purchasing::PurchaseEventArgs& args);
+    std::int32_t RestoreSubscriptionType(const Purchasing::PurchaseEventArgs& args);
 
     // Starts the services and the platform's initialisation with every catalogue shop item
     // as a product, and waits for its answer.

@@ -76,6 +76,11 @@ std::optional<std::int32_t> ToCount(const nlohmann::ordered_json& value) {
     return std::nullopt;
 }
 
+std::function<void()>& BeforeSave() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 bool OutsideInt32(std::int64_t count) {
     return count < kInt32Min || count > kInt32Max;
 }
@@ -269,11 +274,16 @@ bool WalletInstance::Save(bool ignorePrefsSave) {
                 "WalletInstance.Save: Encryption failed. Saving as plain text as fallback.");
             text = json;
         }
+        if (BeforeSave()) BeforeSave()();
         PlayerPrefs::SetString(PrefsKey, *text);
         // A flush that did not reach the disk is not a save.
         if (!ignorePrefsSave) return PlayerPrefs::Save();
         return true;
     });
+}
+
+void WalletInstance::SetBeforeSave(std::function<void()> hook) {
+    BeforeSave() = std::move(hook);
 }
 
 void WalletInstance::KeepUnreadable(const std::string& stored) {

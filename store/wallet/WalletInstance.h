@@ -8,6 +8,7 @@
 // overflows, goes negative or turns into the infinite marker; an infinite entry (2147483647
 // or negative) keeps its balance unless an infinite reward sets it.
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ class WalletInstance final : public IWalletPort {
     // Once for good: adds "wallet_balance" to the item while it is empty, sets the mark and
     // saves both together; later calls change nothing.
     std::optional<bool> MigrationFromBalanceToInventory(const std::string& inventoryItemId) override;
+
+    // Runs inside every Save right before the wallet text is written, so what it writes to
+    // the preferences reaches the disk in the same commit (the store's granted transactions).
+    static void SetBeforeSave(std::function<void()> hook);
 
   private:
     InventoryItem* Find(const std::string& id);
