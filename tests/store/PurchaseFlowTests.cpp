@@ -15,6 +15,8 @@
 #include "platform/core/Platform.h"
 #include "platform/events/ApplicationEventHelper.h"
 #include "store/connection/StoreContext.h"
+#include "store/connection/StoreService.h"
+#include "tests/platform/PlatformDoubles.h"
 #include "tests/store/ConnectionTestSupport.h"
 
 namespace {
@@ -229,6 +231,24 @@ TEST_F(PurchaseFlowTest, AConsumableDeliveredOutsideACallIsGrantedOnceAndThenCon
     EXPECT_NEAR(counter->TotalPrice(), 0.49f, 1e-4);
 }
 
+TEST_F(PurchaseFlowTest, AConsumableDeliveredWhileAPurchaseCallWaitsStaysPending) {
+    ASSERT_TRUE(InitializeNow().ok);
+    StandInStore::Settings().purchaseDelay = 30;
+    engine::Task<PurchaseOutput> waiting = Coffero::Purchase("p.adfree");
+    ASSERT_TRUE(Coffero::IsPurchasing());
+    Purchasing::Product* gems = IAPHelper::Instance()->storeController->products().WithID("gems");
+    gems->transactionID = "elsewhere-1";
+    console_->Clear();
+    EXPECT_EQ(IAPHelper::Instance()->ProcessPurchase(Purchasing::PurchaseEventArgs{gems}),
+              Purchasing::PurchaseProcessingResult::Pending);
+    EXPECT_EQ(Wallet::GetItemCount("gem"), 5) << "not granted";
+    EXPECT_FALSE(IAPHelper::IsGranted("elsewhere-1"));
+    EXPECT_TRUE(console_->Contains(engine::LogType::Error, "AlreadyOnProcess"));
+    EXPECT_TRUE(Coffero::IsPurchasing()) << "the waiting call goes on";
+    StandInStore::Settings().purchaseDelay = 0.1;
+    ASSERT_TRUE(pump_.Until([&] { return waiting.IsCompleted(); }, 4000));
+}
+
 TEST_F(PurchaseFlowTest, TheGamesHookGrantsADeliveredConsumableAndAnUnreadablePriceSkipsTheReports) {
     std::ofstream(StandInStore::StateFile())
         << R"({"next": 8, "owned": {}, "pending": [{"transactionId": "standin-7", "productId": "gems"}], "expiry": {}})";
@@ -427,5 +447,48 @@ TEST_F(PurchaseFlowTest, WithoutACatalogueThereIsNoWalletAndNoConnectionButAFail
     EXPECT_EQ(Wallet::GetItemCount("coin"), 100);
     EXPECT_EQ(context.GetShopItemByID("coinpack")->GetPriceString(), "$ 0.99");
 }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+TEST_F(PurchaseFlowTest, TheObsoleteRestoreQuestionAnswersCancelledOneFrameLaterOrRestores) {
+    auto native = std::make_shared<platform_testing::ScriptedNative>();
+    TivraPlatform::NativeInterface::SetImplementation(native);
+    HoldStore(2, "GooglePlay");
+    ASSERT_TRUE(InitializeNow().ok);
+    std::vector<Store::RestoreOutput> answers;
+    Store::StoreService::ProcessRestoreAllPurchasesDetail(
+        [&](Store::RestoreOutput o) { answers.push_back(o); });
+    ASSERT_EQ(native->alerts.size(), 1u);
+    EXPECT_EQ(native->alerts[0].title, "restore");
+    EXPECT_EQ(native->alerts[0].positive, "ok");
+    EXPECT_EQ(native->alerts[0].negative, "cancel");
+    native->alerts[0].callback(false);
+    EXPECT_TRUE(answers.empty()) << "one frame later";
+    pump_.Frames(2);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].ok);
+    EXPECT_EQ(answers[0].reason, Reason::UserCancelled);
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey(Store::StoreService::RestoredKey));
+
+    Store::StoreService::ProcessRestoreAllPurchasesDetail(
+        [&](Store::RestoreOutput o) { answers.push_back(o); });
+    ASSERT_EQ(native->alerts.size(), 2u);
+    native->alerts[1].callback(true);
+    ASSERT_TRUE(pump_.Until([&] { return answers.size() == 2; }, 300));
+    EXPECT_TRUE(answers[1].ok);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt(Store::StoreService::RestoredKey), 1);
+
+    // The purchase convenience grants and saves itself.
+    const std::optional<Store::ShopItem> gems = Store::CofferoInstance::Instance().GetShopItemByID("gems");
+    std::vector<PurchaseOutput> bought;
+    EXPECT_EQ(Store::StoreService::ProcessBuyItem(&*gems, [&](PurchaseOutput o) { bought.push_back(o); }),
+              TivraModule::TivraConstants::Success);
+    ASSERT_TRUE(pump_.Until([&] { return !bought.empty(); }, 300));
+    EXPECT_TRUE(bought[0].ok);
+    EXPECT_EQ(Wallet::GetItemCount("gem"), 8);
+    EXPECT_EQ(Store::StoreService::ProcessBuyItem(nullptr, nullptr), TivraModule::TivraConstants::Fail);
+    TivraPlatform::NativeInterface::SetImplementation(nullptr);
+}
+#pragma GCC diagnostic pop
 
 }  // namespace
