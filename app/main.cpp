@@ -68,6 +68,7 @@
 #include "screens/settings/SettingsPopupsModule.h"
 #include "screens/store/StoreModule.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
+#include "store/connection/StoreContext.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -156,6 +157,8 @@ void RegisterModules() {
     Screens::TutorialPopupsModule::Install();
     Screens::InGamePopupsModule::Install();
     Screens::StorePopups::StoreModule::Install();
+    // The store context's start-up and Coffero's connection: the store's wallet becomes the game's.
+    Store::StoreContext::Install();
     Screens::ResultPopupsModule::Install();
     Screens::MainModule::Install();
 

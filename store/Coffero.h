@@ -1,15 +1,19 @@
 #pragma once
-// The store facade: whether the user is a paying user, whether the store connection is up,
-// and the purchase and restore calls, each over a replaceable answer. Until the store
-// subsystem installs its own: not rich, initialised, and every purchase and restore fails
-// on the next frame with Uninitialized (no store connection).
+// The store facade over the store connection (store/connection's IAPHelper, installed with
+// SetConnection): its start, state, payer status, prices, catalogue switches, refunds, store
+// pages and the purchase and restore calls. Tests replace single answers with the ports
+// below, which win over the connection. Without a connection: not rich, initialised, every
+// purchase and restore fails on the next frame with Uninitialized, and store pages are only
+// logged and recorded.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/tasks/Task.h"
+#include "sdk/iap/Purchasing.h"
 
 namespace Store {
 
@@ -49,20 +53,69 @@ struct PurchaseOutput : CoreOutput {
 
 struct RestoreOutput : CoreOutput {};
 
+struct InitializationOutput : CoreOutput {
+    // The platform's failure message, else empty.
+    std::string detailReason;
+};
+
+enum class InitStateType : std::int32_t { None = 0, Initializing = 1, Initialized = 2 };
+
+// What the store connection answers for the facade.
+class ICofferoConnection {
+  public:
+    using ProductHook = std::function<void(Purchasing::Product*)>;
+    virtual ~ICofferoConnection() = default;
+    virtual engine::Task<InitializationOutput> Initialize() = 0;
+    virtual bool IsInitialized() = 0;
+    virtual InitStateType InitState() = 0;
+    virtual bool IsPurchasing() = 0;
+    virtual bool IsRich() = 0;
+    virtual bool IsRichOver24Hours() = 0;
+    virtual void SetOnProcessPurchasePendingConsumables(ProductHook listener) = 0;
+    virtual void SetOnProcessPurchaseFail(ProductHook listener) = 0;
+    virtual engine::Task<PurchaseOutput> Purchase(std::string productId) = 0;
+    virtual engine::Task<RestoreOutput> Restore() = 0;
+    virtual bool UpdateServerPrices() = 0;
+    virtual std::int32_t DisableCashPurchase() = 0;
+    virtual std::int32_t DisableShopItemByPriceID(const std::string& priceId) = 0;
+    virtual std::int32_t Refund(const std::string& priceId) = 0;
+    virtual std::int32_t OpenStore(const std::optional<std::string>& storeParam, bool reviewPage) = 0;
+    virtual std::int32_t SearchStore(const std::string& keyword) = 0;
+    virtual std::optional<Purchasing::SubscriptionInfo> GetSubscriptionInfoById(const std::string& id) = 0;
+    virtual std::vector<Purchasing::SubscriptionInfo> GetSubscriptionInfoList() = 0;
+};
+
 class Coffero {
   public:
     using Port = std::function<bool()>;
     using PurchasePort = std::function<engine::Task<PurchaseOutput>(const std::string& productId)>;
     using RestorePort = std::function<engine::Task<RestoreOutput>()>;
 
+    // The connection every answer below comes from unless a port replaces it; null removes it.
+    static void SetConnection(std::shared_ptr<ICofferoConnection> connection);
+    static std::shared_ptr<ICofferoConnection> Connection();
+
+    static engine::Task<InitializationOutput> Initialize();
     static bool IsRich();
-    // Whether the store connection finished initialising; true until the store subsystem
-    // installs its own answer (tests set it).
+    static bool IsRichOver24Hours();
+    static InitStateType InitState();
+    static bool IsPurchasing();
+    // Whether the store connection finished initialising; without a connection the flag set
+    // here (true at start).
     static bool IsInitialized();
     static void SetInitialized(bool initialized);
+    static void SetOnProcessPurchasePendingConsumables(ICofferoConnection::ProductHook listener);
+    static void SetOnProcessPurchaseFail(ICofferoConnection::ProductHook listener);
+    static bool UpdateServerPrices();
+    static std::int32_t DisableCashPurchase();
+    static std::int32_t DisableShopItemByPriceID(const std::string& priceId);
+    static std::int32_t Refund(const std::string& priceId);
     // Opens the page of the app named by storeParam (none: this app) in the running
-    // platform's store, its review page when asked. Stand-in: logged and recorded.
-    static void OpenStore(const std::optional<std::string>& storeParam, bool reviewPage);
+    // platform's store, its review page when asked. Every call is recorded.
+    static std::int32_t OpenStore(const std::optional<std::string>& storeParam, bool reviewPage);
+    static std::int32_t SearchStore(const std::string& keyword);
+    static std::optional<Purchasing::SubscriptionInfo> GetSubscriptionInfoById(const std::string& id);
+    static std::vector<Purchasing::SubscriptionInfo> GetSubscriptionInfoList();
     struct OpenStoreCall {
         std::optional<std::string> storeParam;
         bool reviewPage = false;
@@ -80,8 +133,8 @@ class Coffero {
     static void SetPurchasePort(PurchasePort port);
     static void SetRestorePort(RestorePort port);
 
-    // The default answers: not rich, initialised, purchases and restores failing; no
-    // recorded store openings.
+    // The default answers: no connection, not rich, initialised, purchases and restores
+    // failing; no recorded store openings.
     static void ResetForTests();
 };
 

@@ -2,11 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
+#include "engine/core/Console.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Debugger.h"
+#include "foundation/diagnostics/TivraConstants.h"
 
 namespace Store {
 
@@ -18,6 +21,7 @@ struct State {
     std::shared_ptr<IWalletPort> port = std::make_shared<MemoryWallet>();
     engine::Event<const std::string&, std::int64_t> itemChanged;
     engine::Event<const std::string&, std::int64_t> itemChangedBy;
+    engine::Event<> loadingDone;
     std::vector<bool> saves;
 };
 
@@ -80,25 +84,84 @@ bool MemoryWallet::Save(bool ignorePrefsSave) {
     return false;
 }
 
-std::int64_t Wallet::GetItemCount(const std::string& id) {
+std::shared_ptr<IWalletPort> Wallet::current() {
     std::shared_ptr<IWalletPort> port = Current().port;
-    return port->GetItemCount(id);
+    if (!port) engine::Console::LogError("Wallet.current is null");
+    return port;
+}
+
+bool Wallet::IsValid() {
+    std::shared_ptr<IWalletPort> port = Current().port;
+    return port && port->loaded();
+}
+
+std::int64_t Wallet::GetItemCount(const std::string& id) {
+    std::shared_ptr<IWalletPort> port = current();
+    return port ? port->GetItemCount(id) : 0;
+}
+
+std::optional<InventoryItem> Wallet::Get(const std::string& id) {
+    std::shared_ptr<IWalletPort> port = current();
+    return port ? port->Get(id) : std::nullopt;
 }
 
 bool Wallet::Gain(const std::string& inventoryItemId, std::int64_t count, const std::string& where) {
-    std::shared_ptr<IWalletPort> port = Current().port;
+    std::shared_ptr<IWalletPort> port = current();
+    if (!port) return true;
+    if (port->RaisesOwnEvents()) return port->Gain(inventoryItemId, count, where);
     const std::int64_t before = port->GetItemCount(inventoryItemId);
     if (!port->Gain(inventoryItemId, count, where)) return false;
     if (count != 0) RaiseChanged(inventoryItemId, before, port->GetItemCount(inventoryItemId));
     return true;
 }
 
+bool Wallet::Gain(const ShopItem& newItem, const std::string& where) {
+    std::shared_ptr<IWalletPort> port = current();
+    if (!port) return true;
+    if (port->RaisesOwnEvents()) return port->Gain(newItem, where);
+    for (const ShopItem::Package& reward : newItem.rewards) Gain(reward.itemId, reward.count, where);
+    return true;
+}
+
 bool Wallet::Use(const std::string& inventoryItemId, std::int64_t count, const std::string& where) {
-    std::shared_ptr<IWalletPort> port = Current().port;
+    std::shared_ptr<IWalletPort> port = current();
+    if (!port) return false;
+    if (port->RaisesOwnEvents()) return port->Use(inventoryItemId, count, where);
     const std::int64_t before = port->GetItemCount(inventoryItemId);
     if (!port->Use(inventoryItemId, count, where)) return false;
     if (count != 0) RaiseChanged(inventoryItemId, before, port->GetItemCount(inventoryItemId));
     return true;
+}
+
+bool Wallet::Refund(const ShopItem& newItem) {
+    std::shared_ptr<IWalletPort> port = current();
+    if (!port) return true;
+    if (port->RaisesOwnEvents()) return port->Refund(newItem);
+    for (const ShopItem::Package& reward : newItem.rewards) {
+        const std::int64_t balance = port->GetItemCount(reward.itemId);
+        if (reward.count > 0) Gain(reward.itemId, -std::min<std::int64_t>(balance, reward.count), "refund");
+    }
+    return true;
+}
+
+std::vector<InventoryItem> Wallet::inventory() {
+    std::shared_ptr<IWalletPort> port = current();
+    return port ? port->inventory() : std::vector<InventoryItem>{};
+}
+
+bool Wallet::hasNonConsumable() {
+    std::shared_ptr<IWalletPort> port = Current().port;
+    return port && port->hasNonConsumable();
+}
+
+bool Wallet::LoadFromJson(const std::string& json, bool ignoreChangedEvent) {
+    std::shared_ptr<IWalletPort> port = current();
+    return port && port->LoadFromJson(json, ignoreChangedEvent);
+}
+
+std::optional<std::string> Wallet::ToJson() {
+    std::shared_ptr<IWalletPort> port = current();
+    return port ? port->ToJson() : std::nullopt;
 }
 
 engine::Event<const std::string&, std::int64_t>& Wallet::OnItemChanged() {
@@ -109,9 +172,28 @@ engine::Event<const std::string&, std::int64_t>& Wallet::itemChangedCallback() {
     return Current().itemChangedBy;
 }
 
+engine::Event<>& Wallet::loadingDoneCallback() {
+    return Current().loadingDone;
+}
+
+std::int32_t Wallet::FireItemChangedEvent(const InventoryItem& item, std::int64_t count) {
+    if (!Current().port) return TivraModule::TivraConstants::Success;
+    Current().itemChanged.Raise(item.id, item.count);
+    Current().itemChangedBy.Raise(item.id, count);
+    return TivraModule::TivraConstants::Success;
+}
+
+std::int32_t Wallet::FireLoadingDoneEvent() {
+    if (Current().port) Current().loadingDone.Raise();
+    return TivraModule::TivraConstants::Success;
+}
+
 bool Wallet::MigrationFromBalanceToInventory(const std::string& inventoryItemId) {
+    std::shared_ptr<IWalletPort> port = current();
+    if (!port) return true;
+    if (std::optional<bool> own = port->MigrationFromBalanceToInventory(inventoryItemId)) return *own;
     if (!engine::PlayerPrefs::HasKey(WalletBalanceKey)) return false;
-    if (GetItemCount(inventoryItemId) != 0) return false;
+    if (port->GetItemCount(inventoryItemId) != 0) return false;
     const int balance = engine::PlayerPrefs::GetInt(WalletBalanceKey, 0);
     if (balance <= 0) return false;
     return Gain(inventoryItemId, balance, "MigrationFromBalanceToInventory");
@@ -119,8 +201,8 @@ bool Wallet::MigrationFromBalanceToInventory(const std::string& inventoryItemId)
 
 bool Wallet::Save(bool ignorePrefsSave) {
     Current().saves.push_back(ignorePrefsSave);
-    std::shared_ptr<IWalletPort> port = Current().port;
-    return port->Save(ignorePrefsSave);
+    std::shared_ptr<IWalletPort> port = current();
+    return port && port->Save(ignorePrefsSave);
 }
 
 const std::vector<bool>& Wallet::SaveCalls() {
@@ -128,13 +210,20 @@ const std::vector<bool>& Wallet::SaveCalls() {
 }
 
 void Wallet::SetPort(std::shared_ptr<IWalletPort> port) {
+    std::shared_ptr<IWalletPort> previous = Current().port;
+    if (previous && previous != port && previous->loaded()) previous->Save(false);
     Current().port = port ? std::move(port) : std::make_shared<MemoryWallet>();
+}
+
+void Wallet::ClearCurrent() {
+    Current().port.reset();
 }
 
 void Wallet::ResetForTests() {
     Current().port = std::make_shared<MemoryWallet>();
     Current().itemChanged.Clear();
     Current().itemChangedBy.Clear();
+    Current().loadingDone.Clear();
     Current().saves.clear();
 }
 

@@ -294,7 +294,13 @@ TEST_F(GameLoggersTest, TheCatalogueSetsUnitValuesInOrderAndIsLoadedOnce) {
     int loads = 0;
     std::vector<std::string> names;
     auto catalogue = std::make_shared<Store::CofferoScriptable>();
-    catalogue->inventoryItems = {{"coin", 0.25f}, {"hammer", 30.0f}, {"coin", 0.5f}};
+    auto item = [](const char* id, float unitPrice) {
+        Store::InventoryItem record;
+        record.id = id;
+        record.unitPrice = unitPrice;
+        return record;
+    };
+    catalogue->inventoryItems = {item("coin", 0.25f), item("hammer", 30.0f), item("coin", 0.5f)};
     Store::CofferoScriptable::SetLoader([&](const std::string& name) {
         ++loads;
         names.push_back(name);

@@ -119,7 +119,10 @@ class DirectorTest : public platform_testing::PlatformTest {
         TivraPlatform::Alarm::SetBackend(alarms_);
         Store::CofferoScriptable::SetLoader([](const std::string&) {
             auto catalogue = std::make_shared<Store::CofferoScriptable>();
-            catalogue->inventoryItems.push_back({"coin", 0.01f});
+            Store::InventoryItem coin;
+            coin.id = "coin";
+            coin.unitPrice = 0.01f;
+            catalogue->inventoryItems.push_back(coin);
             return catalogue;
         });
         Screens::PageUtility::SetPort([this](const std::string& name, const std::any& param) {

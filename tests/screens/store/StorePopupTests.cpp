@@ -513,7 +513,7 @@ TEST_F(StorePopupTest, ThePackagedCatalogueSellsEveryPriceLabelsItemAtItsCatalog
         const auto item = Store::CofferoInstance::Instance().GetShopItemByID(id);
         ASSERT_TRUE(item.has_value());
         EXPECT_FALSE(item->GetProductID().empty());
-        EXPECT_GT(item->price, 0.0f);
+        EXPECT_GT(std::stod(item->GetPrice()), 0.0);
         EXPECT_FALSE(item->rewards.empty());
         EXPECT_EQ(label->priceText->text(), item->GetPriceString());
     }
@@ -535,11 +535,12 @@ TEST(StoreCatalogueTest, TheCatalogueTextKeepsTheEntriesThatFitAndLogsTheRest) {
               {"id": "a", "productId": "p.a", "price": 0.99, "rewards": [{"itemId": "coin", "count": 10}]},
               {"productId": "p.noid", "price": 1},
               {"id": "neg", "productId": "p.neg", "rewards": [{"itemId": "coin", "count": -5}]},
+              {"id": "float", "productId": "p.float", "rewards": [{"itemId": "coin", "count": 1.5}]},
               {"id": "big", "productId": "p.big", "rewards": [{"itemId": "coin", "count": 3000000000}]},
               {"id": "nan", "productId": "p.nan", "price": "cheap"},
               {"id": "b", "productId": "p.b", "rewards": []}]})",
          true,
-         {"a", "b"}},
+         {"a", "neg", "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,8 +554,8 @@ TEST(StoreCatalogueTest, TheCatalogueTextKeepsTheEntriesThatFitAndLogsTheRest) {
 }
 
 TEST(StoreCatalogueTest, TheDisplayPriceIsTheDollarSignAndTheCataloguePrice) {
-    const std::vector<std::pair<float, std::string>> cases = {
-        {0.99f, "$ 0.99"}, {19.99f, "$ 19.99"}, {1.0f, "$ 1"}, {0.0f, "$ 0"}};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"0.99", "$ 0.99"}, {"19.99", "$ 19.99"}, {"1", "$ 1"}, {"0", "$ 0"}};
     for (const auto& [price, text] : cases) {
         Store::ShopItem item;
         item.price = price;
