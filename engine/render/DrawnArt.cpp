@@ -75,7 +75,7 @@ float Hexagon(V2 p, float a, float round) {
 
 std::shared_ptr<Sprite> PaintSprite(const std::string& name, int w, int h, const Painter& paint,
                                     Vector2 pivot, Vector4 border) {
-    if (w <= 0 || h <= 0) return nullptr;
+    if (w <= 0 || h <= 0 || !paint) return nullptr;
     auto texture = std::make_shared<Texture2D>(w, h);
     texture->SetFilterMode(FilterMode::Bilinear);
     for (int y = 0; y < h; ++y)
@@ -98,7 +98,7 @@ std::shared_ptr<Sprite> SpriteSet::Get(const std::string& name) {
     if (auto it = drawn_.find(name); it != drawn_.end()) return it->second;
     for (const SpriteRecipe& r : recipes_) {
         if (r.name != name) continue;
-        auto sprite = PaintSprite(r.name, r.w, r.h, r.paint, {0.5f, 0.5f}, r.border);
+        auto sprite = PaintSprite(r.name, r.w, r.h, r.prepare ? r.prepare() : r.paint, r.pivot, r.border);
         drawn_[name] = sprite;
         return sprite;
     }

@@ -138,16 +138,21 @@ struct Layer {
 using Painter = std::function<Color(V2 p, float w, float h)>;
 
 // A bilinear texture of the painter's pixels, named `name`, as a sprite of the whole
-// texture; null (with the engine's error) when it cannot be made.
+// texture; null for an empty size or no painter, and (with the engine's error) when the
+// sprite cannot be made.
 std::shared_ptr<Sprite> PaintSprite(const std::string& name, int w, int h, const Painter& paint,
                                     Vector2 pivot = {0.5f, 0.5f}, Vector4 border = {});
 
-// One drawn sprite: its name, size in pixels, painter and nine-slice border.
+// One drawn sprite: its name, size in pixels, painter, nine-slice border and pivot.
 struct SpriteRecipe {
     std::string name;
     int w = 0, h = 0;
-    Painter paint;
+    Painter paint{};
     Vector4 border{};
+    Vector2 pivot{0.5f, 0.5f};
+    // Art that needs work before its first pixel (a word's mask): made when the sprite is
+    // first drawn, the painter it returns is used instead of `paint`.
+    std::function<Painter()> prepare{};
 };
 
 // A module's drawn sprites: each painted the first time it is asked for and kept.
