@@ -1,8 +1,8 @@
 #pragma once
 // Art drawn in code: signed-distance shapes (negative inside), antialiased coverage,
-// straight-alpha compositing, and a sprite painted pixel by pixel from a function. Every
-// module that draws its sprites instead of shipping images uses these, so the edges and
-// blends look the same everywhere.
+// straight-alpha compositing, words' coverage and distance maps, and a sprite painted pixel
+// by pixel from a function. Every module that draws its sprites instead of shipping images
+// uses these, so the edges and blends look the same everywhere.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -14,6 +14,10 @@
 #include "engine/core/Math.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Vector4.h"
+
+namespace engine {
+class FontFace;
+}
 
 namespace engine::art {
 
@@ -131,6 +135,28 @@ struct Layer {
         return *this;
     }
 };
+
+// --- Words ----------------------------------------------------------------------------------
+
+// How much of each pixel a picture covers, 0..1, in rows from the top (a line of text).
+struct CoverageMask {
+    int w = 0, h = 0;
+    std::vector<float> a;  // w * h values
+    // 0 outside the mask.
+    float at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+        return a[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+    }
+};
+
+// One line of UTF-8 text in the face's own font, blended as SDL_ttf draws it; empty for an
+// empty text or a line that cannot be drawn.
+CoverageMask TextMask(FontFace& face, const std::string& text);
+
+// Distance in pixels from each pixel to the covered ones (0 where the coverage is at least
+// a half), by a two-pass chamfer, with a sub-pixel edge taken from the coverage; a million
+// and more where nothing is covered.
+std::vector<float> DistanceOutside(const CoverageMask& mask);
 
 // --- Sprites ----------------------------------------------------------------------------------
 

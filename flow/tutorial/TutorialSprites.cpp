@@ -15,7 +15,7 @@ using namespace engine::art;
 
 // The hand: index finger up, three folded fingers and the thumb.
 float HandDistance(V2 p) {
-    float d = Segment(p, {-6, 18}, {-6, 62}, 15);                // index finger
+    float d = Segment(p, {-6, 18}, {-6, 62}, 15);                  // index finger
     d = std::min(d, RoundBox({p.x + 2, p.y + 22}, {38, 36}, 20));  // palm
     d = std::min(d, Segment(p, {12, 10}, {12, 22}, 13));           // middle knuckle
     d = std::min(d, Segment(p, {28, 4}, {28, 14}, 12));            // ring knuckle

@@ -1,11 +1,7 @@
 #include "screens/effects/EffectSprites.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "engine/core/Console.h"
 #include "engine/render/DrawnArt.h"
@@ -21,92 +17,23 @@ constexpr const char* kDisplayFont = "Comfortaa-Bold";
 
 using namespace engine::art;
 
-// Coverage of a text line in the display face, rows from the top; empty without a font.
-struct Mask {
-    int w = 0, h = 0;
-    std::vector<float> a;
-    float at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= w || y >= h) return 0;
-        return a[static_cast<std::size_t>(y * w + x)];
-    }
-};
-
-// The display face at a size, opened straight from its file (the font assets would load
-// their fallback faces too, which the words never need); the asset's face otherwise.
-TTF_Font* DisplayFont(int pixelSize) {
-    static std::map<int, TTF_Font*>* opened = new std::map<int, TTF_Font*>();
-    if (auto it = opened->find(pixelSize); it != opened->end()) return it->second;
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) return nullptr;
-    const std::string path =
-        std::string(engine::FontAsset::kDisplaySystemFolder) + "/" + kDisplayFont + ".ttf";
-    TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
-    if (font == nullptr) {
-        auto asset = engine::FontAsset::Find(kDisplayFont);
-        if (!asset) asset = engine::FontAsset::Default();
-        engine::FontFace* face = asset ? asset->Face(pixelSize) : nullptr;
-        // Owned by the asset's face, which the registry keeps.
-        return face != nullptr ? face->FontFor(U'A') : nullptr;
-    }
-    (*opened)[pixelSize] = font;
-    return font;
+// The display face at a size for the words: the display font alone (the default font when
+// it is missing), with no fallbacks, which the words never need.
+engine::FontFace* DisplayFace(int pixelSize) {
+    auto asset = engine::FontAsset::Find(kDisplayFont);
+    if (!asset) asset = engine::FontAsset::Default();
+    return asset ? asset->PlainFace(pixelSize) : nullptr;
 }
 
-Mask TextMask(const std::string& text, int pixelSize) {
-    Mask mask;
-    TTF_Font* ttf = DisplayFont(pixelSize);
-    if (ttf == nullptr) {
+CoverageMask WordMask(const std::string& text, int pixelSize) {
+    engine::FontFace* face = DisplayFace(pixelSize);
+    if (face == nullptr) {
         engine::Console::LogWarning("EffectSprites: no display font; \"" + text +
                                     "\" is drawn without its word");
-        return mask;
+        return {};
     }
-    SDL_Surface* drawn = TTF_RenderUTF8_Blended(ttf, text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (drawn == nullptr) return mask;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(drawn);
-    if (rgba == nullptr) return mask;
-    mask.w = rgba->w;
-    mask.h = rgba->h;
-    mask.a.resize(static_cast<std::size_t>(mask.w * mask.h));
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < mask.h; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
-        for (int x = 0; x < mask.w; ++x)
-            mask.a[static_cast<std::size_t>(y * mask.w + x)] = row[x * 4 + 3] / 255.0f;
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return mask;
+    return TextMask(*face, text);
 }
-
-// Distance in pixels from each pixel to the glyphs (0 inside), by a two-pass chamfer.
-std::vector<float> DistanceOutside(const Mask& m) {
-    const float inf = 1e6f;
-    std::vector<float> d(m.a.size());
-    for (std::size_t i = 0; i < d.size(); ++i) d[i] = m.a[i] >= 0.5f ? 0 : inf;
-    auto at = [&](int x, int y) -> float& { return d[static_cast<std::size_t>(y * m.w + x)]; };
-    const float a = 1.0f, b = 1.4142f;
-    for (int y = 0; y < m.h; ++y)
-        for (int x = 0; x < m.w; ++x) {
-            float& v = at(x, y);
-            if (x > 0) v = std::min(v, at(x - 1, y) + a);
-            if (y > 0) v = std::min(v, at(x, y - 1) + a);
-            if (x > 0 && y > 0) v = std::min(v, at(x - 1, y - 1) + b);
-            if (x + 1 < m.w && y > 0) v = std::min(v, at(x + 1, y - 1) + b);
-        }
-    for (int y = m.h - 1; y >= 0; --y)
-        for (int x = m.w - 1; x >= 0; --x) {
-            float& v = at(x, y);
-            if (x + 1 < m.w) v = std::min(v, at(x + 1, y) + a);
-            if (y + 1 < m.h) v = std::min(v, at(x, y + 1) + a);
-            if (x + 1 < m.w && y + 1 < m.h) v = std::min(v, at(x + 1, y + 1) + b);
-            if (x > 0 && y + 1 < m.h) v = std::min(v, at(x - 1, y + 1) + b);
-        }
-    // Sub-pixel edge from the coverage: half a pixel either side of the 0.5 contour.
-    for (std::size_t i = 0; i < d.size(); ++i) d[i] = std::max(0.0f, d[i] - 0.5f + (0.5f - m.a[i]));
-    return d;
-}
-
-using WordStyle = EffectSprites::WordStyle;
 
 // A pixel of a picture in the words' frame: columns from the left, rows from the top, and
 // the pixel's centre.
@@ -124,13 +51,14 @@ Spot SpotOf(V2 p, float w, float h) {
 // outline, gradient fill with a light upper half. Drawn smaller when too wide.
 class Word {
   public:
-    Word(const std::string& text, int pixelSize, float cx, float cy, float maxWidth, const WordStyle& style)
+    Word(const std::string& text, int pixelSize, float cx, float cy, float maxWidth,
+         const EffectSprites::WordStyle& style)
         : style_(style) {
-        m_ = TextMask(text, pixelSize);
+        m_ = WordMask(text, pixelSize);
         if (m_.w == 0) return;
         if (m_.w + 2 * style.outlineWidth > maxWidth) {
             int smaller = static_cast<int>(pixelSize * maxWidth / (m_.w + 2 * style.outlineWidth));
-            m_ = TextMask(text, std::max(8, smaller));
+            m_ = WordMask(text, std::max(8, smaller));
             if (m_.w == 0) return;
         }
         dist_ = DistanceOutside(m_);
@@ -170,8 +98,8 @@ class Word {
         return dist_[static_cast<std::size_t>(y * m_.w + x)];
     }
 
-    WordStyle style_;
-    Mask m_;
+    EffectSprites::WordStyle style_;
+    CoverageMask m_;
     std::vector<float> dist_;
     int pad_ = 0, ox_ = 0, oy_ = 0, inkTop_ = 0;
     float inkHeight_ = 1;
@@ -200,22 +128,28 @@ Color Ribbon(Spot s, float w, float cy, float halfHeight, Color light, Color dar
     return Over(WithAlpha(body, Cover(band, 1.3f)), out);
 }
 
-const WordStyle kGoldWord{Rgb(255, 240, 120), Rgb(255, 150, 30), Rgb(60, 24, 70), 7, 6};
+const EffectSprites::WordStyle kGoldWord{Rgb(255, 240, 120), Rgb(255, 150, 30), Rgb(60, 24, 70), 7, 6};
 
-// The band's word on its ribbon, 680 x 190.
+// The band's word on its ribbon.
+constexpr int kBandW = 680, kBandH = 190;
+
 Painter BandWord(const std::string& word, Color light, Color dark) {
-    auto text = std::make_shared<Word>(word, 96, 680 / 2.0f, 92, 680 * 0.84f, kGoldWord);
+    auto text = std::make_shared<Word>(word, 96, kBandW / 2.0f, 92, kBandW * 0.84f, kGoldWord);
     return [=](V2 p, float w, float h) {
         const Spot s = SpotOf(p, w, h);
         return text->Stamp(Ribbon(s, w, 98, 52, light, dark), s.x, s.y);
     };
 }
 
-// The count above a small teal "COMBO" ribbon, 280 x 200.
+// The count above a small teal "COMBO" ribbon.
+constexpr int kBadgeW = 280, kBadgeH = 200;
+
 Painter ComboBadge(int shown) {
-    auto combo = std::make_shared<Word>("COMBO", 30, 280 / 2.0f, 156, 190,
-                                        WordStyle{Rgb(255, 255, 255), Rgb(225, 245, 242), Rgb(6, 90, 84), 3, 2});
-    auto count = std::make_shared<Word>(std::to_string(shown), 110, 280 / 2.0f, 70, 280 - 20.0f, kGoldWord);
+    auto combo = std::make_shared<Word>(
+        "COMBO", 30, kBadgeW / 2.0f, 156, 190,
+        EffectSprites::WordStyle{Rgb(255, 255, 255), Rgb(225, 245, 242), Rgb(6, 90, 84), 3, 2});
+    auto count =
+        std::make_shared<Word>(std::to_string(shown), 110, kBadgeW / 2.0f, 70, kBadgeW - 20.0f, kGoldWord);
     return [=](V2 p, float w, float h) {
         const Spot s = SpotOf(p, w, h);
         const float band = RoundBox({s.fx, s.fy}, {w / 2.0f, 158}, {100, 24}, 24);
@@ -250,17 +184,18 @@ SpriteRecipe Prepared(std::string name, int w, int h, std::function<Painter()> p
 SpriteSet& Set() {
     static auto* set = [] {
         std::vector<SpriteRecipe> recipes{
-            Prepared(EffectSprites::Marvelous, 680, 190,
+            Prepared(EffectSprites::Marvelous, kBandW, kBandH,
                      [] { return BandWord("MARVELOUS", Rgb(196, 82, 230), Rgb(104, 36, 150)); }),
-            Prepared(EffectSprites::Super, 680, 190,
+            Prepared(EffectSprites::Super, kBandW, kBandH,
                      [] { return BandWord("SUPER", Rgb(40, 214, 196), Rgb(6, 112, 120)); }),
-            Prepared(EffectSprites::Incredible, 680, 190,
+            Prepared(EffectSprites::Incredible, kBandW, kBandH,
                      [] { return BandWord("INCREDIBLE", Rgb(240, 96, 110), Rgb(150, 30, 60)); }),
             {EffectSprites::Spark, 64, 64, SparkArt},
             {EffectSprites::Glow, 32, 32, GlowArt},
         };
         for (int shown = EffectSprites::kFirstCombo; shown <= EffectSprites::kLastCombo; ++shown)
-            recipes.push_back(Prepared(std::to_string(shown) + "c", 280, 200, [shown] { return ComboBadge(shown); }));
+            recipes.push_back(Prepared(std::to_string(shown) + "c", kBadgeW, kBadgeH,
+                                       [shown] { return ComboBadge(shown); }));
         return new SpriteSet(std::move(recipes));
     }();
     return *set;
@@ -278,7 +213,7 @@ std::shared_ptr<engine::Sprite> EffectSprites::Get(const std::string& name) {
 
 std::shared_ptr<engine::Sprite> EffectSprites::PaintWordArt(const std::string& name, const std::string& word,
                                                             int width, int height, int pixelSize,
-                                                            const WordStyle& style) {
+                                                            const EffectSprites::WordStyle& style) {
     if (width <= 0 || height <= 0) return nullptr;
     const Word text(word, pixelSize, width / 2.0f, height / 2.0f, width * 0.96f, style);
     return PaintSprite(name, width, height, [&](V2 p, float w, float h) {
