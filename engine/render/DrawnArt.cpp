@@ -73,9 +73,40 @@ float Hexagon(V2 p, float a, float round) {
     return d - round;
 }
 
+std::vector<float> DistanceOutside(const CoverageMask& m) {
+    const float inf = 1e6f;
+    if (m.w <= 0 || m.h <= 0 || m.a.size() != static_cast<std::size_t>(m.w) * static_cast<std::size_t>(m.h))
+        return std::vector<float>(m.a.size(), inf);
+    std::vector<float> d(m.a.size());
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = m.a[i] >= 0.5f ? 0 : inf;
+    auto at = [&](int x, int y) -> float& {
+        return d[static_cast<std::size_t>(y) * static_cast<std::size_t>(m.w) + static_cast<std::size_t>(x)];
+    };
+    const float a = 1.0f, b = 1.4142f;
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x) {
+            float& v = at(x, y);
+            if (x > 0) v = std::min(v, at(x - 1, y) + a);
+            if (y > 0) v = std::min(v, at(x, y - 1) + a);
+            if (x > 0 && y > 0) v = std::min(v, at(x - 1, y - 1) + b);
+            if (x + 1 < m.w && y > 0) v = std::min(v, at(x + 1, y - 1) + b);
+        }
+    for (int y = m.h - 1; y >= 0; --y)
+        for (int x = m.w - 1; x >= 0; --x) {
+            float& v = at(x, y);
+            if (x + 1 < m.w) v = std::min(v, at(x + 1, y) + a);
+            if (y + 1 < m.h) v = std::min(v, at(x, y + 1) + a);
+            if (x + 1 < m.w && y + 1 < m.h) v = std::min(v, at(x + 1, y + 1) + b);
+            if (x > 0 && y + 1 < m.h) v = std::min(v, at(x - 1, y + 1) + b);
+        }
+    // Sub-pixel edge from the coverage: half a pixel either side of the 0.5 contour.
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = std::max(0.0f, d[i] - 0.5f + (0.5f - m.a[i]));
+    return d;
+}
+
 std::shared_ptr<Sprite> PaintSprite(const std::string& name, int w, int h, const Painter& paint,
                                     Vector2 pivot, Vector4 border) {
-    if (w <= 0 || h <= 0) return nullptr;
+    if (w <= 0 || h <= 0 || !paint) return nullptr;
     auto texture = std::make_shared<Texture2D>(w, h);
     texture->SetFilterMode(FilterMode::Bilinear);
     for (int y = 0; y < h; ++y)
@@ -98,7 +129,7 @@ std::shared_ptr<Sprite> SpriteSet::Get(const std::string& name) {
     if (auto it = drawn_.find(name); it != drawn_.end()) return it->second;
     for (const SpriteRecipe& r : recipes_) {
         if (r.name != name) continue;
-        auto sprite = PaintSprite(r.name, r.w, r.h, r.paint, {0.5f, 0.5f}, r.border);
+        auto sprite = PaintSprite(r.name, r.w, r.h, r.prepare ? r.prepare() : r.paint, r.pivot, r.border);
         drawn_[name] = sprite;
         return sprite;
     }

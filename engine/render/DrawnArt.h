@@ -1,8 +1,8 @@
 #pragma once
 // Art drawn in code: signed-distance shapes (negative inside), antialiased coverage,
-// straight-alpha compositing, and a sprite painted pixel by pixel from a function. Every
-// module that draws its sprites instead of shipping images uses these, so the edges and
-// blends look the same everywhere.
+// straight-alpha compositing, words' coverage and distance maps, and a sprite painted pixel
+// by pixel from a function. Every module that draws its sprites instead of shipping images
+// uses these, so the edges and blends look the same everywhere.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -14,6 +14,10 @@
 #include "engine/core/Math.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Vector4.h"
+
+namespace engine {
+class FontFace;
+}
 
 namespace engine::art {
 
@@ -132,22 +136,49 @@ struct Layer {
     }
 };
 
+// --- Words ----------------------------------------------------------------------------------
+
+// How much of each pixel a picture covers, 0..1, in rows from the top (a line of text).
+struct CoverageMask {
+    int w = 0, h = 0;
+    std::vector<float> a;  // w * h values
+    // 0 outside the mask.
+    float at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+        return a[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+    }
+};
+
+// One line of UTF-8 text in the face's own font, blended as SDL_ttf draws it; empty for an
+// empty text or a line that cannot be drawn.
+CoverageMask TextMask(FontFace& face, const std::string& text);
+
+// Distance in pixels from each pixel to the covered ones (0 where the coverage is at least
+// a half), by a two-pass chamfer, with a sub-pixel edge taken from the coverage; a million
+// and more where nothing is covered.
+std::vector<float> DistanceOutside(const CoverageMask& mask);
+
 // --- Sprites ----------------------------------------------------------------------------------
 
 // Colour of the pixel whose centre is at `p`, for a texture `w` x `h` pixels.
 using Painter = std::function<Color(V2 p, float w, float h)>;
 
 // A bilinear texture of the painter's pixels, named `name`, as a sprite of the whole
-// texture; null (with the engine's error) when it cannot be made.
+// texture; null for an empty size or no painter, and (with the engine's error) when the
+// sprite cannot be made.
 std::shared_ptr<Sprite> PaintSprite(const std::string& name, int w, int h, const Painter& paint,
                                     Vector2 pivot = {0.5f, 0.5f}, Vector4 border = {});
 
-// One drawn sprite: its name, size in pixels, painter and nine-slice border.
+// One drawn sprite: its name, size in pixels, painter, nine-slice border and pivot.
 struct SpriteRecipe {
     std::string name;
     int w = 0, h = 0;
-    Painter paint;
+    Painter paint{};
     Vector4 border{};
+    Vector2 pivot{0.5f, 0.5f};
+    // Art that needs work before its first pixel (a word's mask): made when the sprite is
+    // first drawn, the painter it returns is used instead of `paint`.
+    std::function<Painter()> prepare{};
 };
 
 // A module's drawn sprites: each painted the first time it is asked for and kept.

@@ -262,7 +262,9 @@ std::shared_ptr<FontAsset> FontAsset::FromFile(const std::string& path, std::str
 }
 
 FontAsset::~FontAsset() {
-    faces_.clear();  // the faces read from the bytes or the mapping
+    // The faces read from the bytes or the mapping.
+    faces_.clear();
+    plainFaces_.clear();
 }
 
 void FontAsset::Register(std::shared_ptr<FontAsset> font) {
@@ -300,8 +302,16 @@ std::shared_ptr<FontAsset> FontAsset::Default() {
 }
 
 FontFace* FontAsset::Face(int pixelSize) {
+    return FaceIn(faces_, pixelSize, true);
+}
+
+FontFace* FontAsset::PlainFace(int pixelSize) {
+    return FaceIn(plainFaces_, pixelSize, false);
+}
+
+FontFace* FontAsset::FaceIn(std::map<int, std::unique_ptr<FontFace>>& faces, int pixelSize, bool forTexts) {
     pixelSize = std::clamp(pixelSize, 1, 512);
-    if (auto it = faces_.find(pixelSize); it != faces_.end()) return it->second.get();
+    if (auto it = faces.find(pixelSize); it != faces.end()) return it->second.get();
     SDL_RWops* rw = SDL_RWFromConstMem(data_, static_cast<int>(size_));
     TTF_Font* font = rw != nullptr ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (font == nullptr) {
@@ -309,13 +319,11 @@ FontFace* FontAsset::Face(int pixelSize) {
             fmt::format("FontAsset '{}': size {} failed: {}", GetName(), pixelSize, TTF_GetError()));
         return nullptr;
     }
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    auto face = std::make_unique<FontFace>(font, pixelSize);
-    FontFace* raw = face.get();
+    if (forTexts) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     // Kept before the fallbacks are opened, so a fallback that falls back here finds it.
-    faces_[pixelSize] = std::move(face);
-    ApplyFallbacks(*raw);
-    return raw;
+    FontFace* face = (faces[pixelSize] = std::make_unique<FontFace>(font, pixelSize)).get();
+    if (forTexts) ApplyFallbacks(*face);
+    return face;
 }
 
 const std::shared_ptr<Material>& FontAsset::material() {

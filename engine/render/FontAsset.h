@@ -48,6 +48,8 @@ class FontFace {
     const Glyph& GetGlyph(char32_t codePoint);
     // The font that draws the glyph: this face's, else the first fallback that has it.
     TTF_Font* FontFor(char32_t codePoint) const;
+    // This face's own font.
+    TTF_Font* font() const { return font_; }
     float Kerning(char32_t left, char32_t right) const;
 
     // The atlas with every glyph drawn so far (applied when it changed).
@@ -99,6 +101,10 @@ class FontAsset : public Object {
     ~FontAsset() override;
     // Sizes are clamped to 1..512 pixels.
     FontFace* Face(int pixelSize);
+    // The font alone at a size, with SDL_ttf's default hinting and no fallbacks: the face
+    // drawn art writes its words in (the faces above, for texts, use light hinting and
+    // borrow missing glyphs). Sizes are clamped as above.
+    FontFace* PlainFace(int pixelSize);
     // The font's shared material ("<name> Material").
     const std::shared_ptr<Material>& material();
 
@@ -116,6 +122,9 @@ class FontAsset : public Object {
     // Depth first, each font once, never this one.
     std::vector<FontAsset*> FlatFallbacks();
     void ApplyFallbacks(FontFace& face);
+    // The face of the size in `faces`, opened on first use: for texts (light hinting,
+    // fallbacks) or plain.
+    FontFace* FaceIn(std::map<int, std::unique_ptr<FontFace>>& faces, int pixelSize, bool forTexts);
     std::vector<std::shared_ptr<FontAsset>> fallbacks_;
     bool fallbacksSet_ = false;
     bool resolvingFallbacks_ = false;
@@ -126,6 +135,7 @@ class FontAsset : public Object {
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::map<int, std::unique_ptr<FontFace>> faces_;
+    std::map<int, std::unique_ptr<FontFace>> plainFaces_;
     std::shared_ptr<Material> material_;
 };
 

@@ -3,6 +3,7 @@
 // so the "TutorialBoard" and "BombTutorialBoard" templates can name it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/Sprite.h"
 
@@ -14,8 +15,10 @@ class TutorialSprites {
     static constexpr const char* Panel = "Tutorial/Panel";    // rounded card, nine-sliced
     static constexpr const char* Frame = "Tutorial/Frame";    // glowing rounded ring, nine-sliced
 
-    // Draws on the first call and registers every call (a test may have cleared the library).
+    // Registers every sprite, each drawn on its first lookup (again after a test cleared the
+    // library).
     static void Register();
+    static std::vector<std::string> Names();
     static std::shared_ptr<engine::Sprite> Get(const std::string& name);
 };
 

@@ -3,6 +3,7 @@
 // "Block" and "BlockTile" templates can name it: white shapes that the images tint.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/Sprite.h"
 
@@ -14,8 +15,10 @@ class BlockSprites {
     static constexpr const char* Indicator = "Block/Indicator";  // a ring of two arrows turning clockwise
     static constexpr const char* Seven = "Block/Seven";          // the seven's star
 
-    // Draws on the first call and registers every call (a test may have cleared the library).
+    // Registers every sprite, each drawn on its first lookup (again after a test cleared the
+    // library).
     static void Register();
+    static std::vector<std::string> Names();
     // The drawn sprite; nullptr for an unknown name.
     static std::shared_ptr<engine::Sprite> Get(const std::string& name);
 };

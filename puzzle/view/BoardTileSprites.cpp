@@ -1,14 +1,9 @@
 #include "puzzle/view/BoardTileSprites.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <functional>
-#include <map>
 
 #include "engine/render/DrawnArt.h"
-#include "engine/render/SpriteLibrary.h"
-#include "engine/render/Texture2D.h"
 
 namespace Puzzle::View {
 
@@ -17,22 +12,6 @@ namespace {
 using engine::Color;
 
 using namespace engine::art;
-
-float HexDistance(V2 p, float a, float round) {
-    return Hexagon(p, a, round);
-}
-
-float RoundBoxDistance(V2 p, V2 half, float round) {
-    return RoundBox(p, half, round);
-}
-
-float SegmentDistance(V2 p, V2 a, V2 b) {
-    return Segment(p, a, b);
-}
-
-float Cover(float d, float soft = 1.2f) {
-    return engine::art::Cover(d, soft);
-}
 
 Color Hue(float h) {
     h = h - std::floor(h);
@@ -44,21 +23,14 @@ Color Hue(float h) {
     return {soft(r), soft(g), soft(b), 1};
 }
 
-// Pixel centre relative to the texture's centre, y up.
-using IntPainter = std::function<Color(V2 p, int w, int h)>;
-
-std::shared_ptr<engine::Sprite> Paint(const char* name, int w, int h, const IntPainter& paint) {
-    return PaintSprite(name, w, h, [&](V2 p, float, float) { return paint(p, w, h); });
-}
-
 // The hexagon textures: 240 wide, as tall as a pointy-top hexagon of that width.
 constexpr int kHexW = 240;
 constexpr int kHexH = 277;
 constexpr float kApothem = kHexW / 2.0f - 2.0f;
 constexpr float kRound = 14.0f;
 
-Color HexTile(V2 p, int, int h) {
-    float d = HexDistance(p, kApothem, kRound);
+Color HexTile(V2 p, float, float h) {
+    float d = Hexagon(p, kApothem, kRound);
     float cover = Cover(d, 1.6f);
     if (cover <= 0) return {1, 1, 1, 0};
     // Lit from above: lighter at the top, a darker rim all round, a thin highlight inside
@@ -74,8 +46,8 @@ Color HexTile(V2 p, int, int h) {
     return {value, value, value, cover};
 }
 
-Color HexSlot(V2 p, int, int h) {
-    float d = HexDistance(p, kApothem, kRound);
+Color HexSlot(V2 p, float, float h) {
+    float d = Hexagon(p, kApothem, kRound);
     float cover = Cover(d, 1.6f);
     if (cover <= 0) return {1, 1, 1, 0};
     // An inset well: shaded under its upper edge, a faint lip at the bottom.
@@ -87,8 +59,8 @@ Color HexSlot(V2 p, int, int h) {
     return {value, value, value, cover};
 }
 
-Color HexShadow(V2 p, int, int) {
-    float d = HexDistance(p, kApothem - 4.0f, kRound);
+Color HexShadow(V2 p, float, float) {
+    float d = Hexagon(p, kApothem - 4.0f, kRound);
     float cover = Cover(d, 1.6f);
     if (cover <= 0) return {1, 1, 1, 0};
     float inside = -d;
@@ -98,8 +70,8 @@ Color HexShadow(V2 p, int, int) {
     return {value, value, value, cover * alpha};
 }
 
-Color SevenRing(V2 p, int, int) {
-    float d = HexDistance(p, kApothem, kRound);
+Color SevenRing(V2 p, float, float) {
+    float d = Hexagon(p, kApothem, kRound);
     // A band inside the edge whose colour turns with the angle.
     float band = std::max(-d - 24.0f, 9.0f - -d);
     float cover = Cover(band, 1.6f);
@@ -110,21 +82,21 @@ Color SevenRing(V2 p, int, int) {
     return c;
 }
 
-Color PadBar(V2 p, int w, int h) {
-    float d = RoundBoxDistance(p, {w / 2.0f - 2, h / 2.0f - 2}, h / 2.0f - 2);
+Color PadBar(V2 p, float w, float h) {
+    float d = RoundBox(p, {w / 2.0f - 2, h / 2.0f - 2}, h / 2.0f - 2);
     float cover = Cover(d, 1.4f);
     float value = 0.9f + 0.1f * Clamp01(p.y / h + 0.5f);
     return {value, value, value, cover};
 }
 
-Color AimRing(V2 p, int w, int) {
+Color AimRing(V2 p, float w, float) {
     float r = Length(p);
     float radius = w * 0.36f;
     float ring = std::fabs(r - radius) - 7.0f;
     float ticks = 1e9f;
     for (V2 dir : {V2{1, 0}, V2{-1, 0}, V2{0, 1}, V2{0, -1}}) {
         V2 a{dir.x * w * 0.24f, dir.y * w * 0.24f}, b{dir.x * w * 0.47f, dir.y * w * 0.47f};
-        ticks = std::min(ticks, SegmentDistance(p, a, b) - 6.0f);
+        ticks = std::min(ticks, Segment(p, a, b) - 6.0f);
     }
     float dot = r - 9.0f;
     float core = std::min({ring, ticks, dot});
@@ -133,7 +105,7 @@ Color AimRing(V2 p, int w, int) {
     return Over(red, outline);
 }
 
-Color BombDisc(V2 p, int w, int h) {
+Color BombDisc(V2 p, float w, float h) {
     // Body a little down and left, so the fuse and spark fit at the upper right.
     V2 centre{-w * 0.06f, -h * 0.07f};
     const float body = w * 0.34f;
@@ -151,7 +123,7 @@ Color BombDisc(V2 p, int w, int h) {
         float t = i / 16.0f, u = 1 - t;
         V2 pt{u * u * cap.x + 2 * u * t * ctrl.x + t * t * end.x,
               u * u * cap.y + 2 * u * t * ctrl.y + t * t * end.y};
-        fuse = std::min(fuse, SegmentDistance(p, prev, pt));
+        fuse = std::min(fuse, Segment(p, prev, pt));
         prev = pt;
     }
     out = Over({0.80f, 0.64f, 0.42f, Cover(fuse - 3.5f, 1.4f)}, out);
@@ -168,7 +140,7 @@ Color BombDisc(V2 p, int w, int h) {
     // Cap on the body where the fuse starts.
     V2 c{p.x - cap.x, p.y - cap.y};
     V2 rc{(c.x + c.y) * k, (c.y - c.x) * k};
-    float capBox = RoundBoxDistance(rc, {w * 0.06f, w * 0.07f}, 4.0f);
+    float capBox = RoundBox(rc, {w * 0.06f, w * 0.07f}, 4.0f);
     out = Over({0.36f, 0.38f, 0.45f, Cover(capBox, 1.4f)}, out);
 
     // Body: dark, with a soft highlight at the upper left and a lighter rim.
@@ -188,7 +160,7 @@ Color BombDisc(V2 p, int w, int h) {
     return out;
 }
 
-Color WarningRing(V2 p, int w, int) {
+Color WarningRing(V2 p, float w, float) {
     float r = Length(p);
     float radius = w * 0.43f;
     float d = std::fabs(r - radius);
@@ -199,7 +171,7 @@ Color WarningRing(V2 p, int w, int) {
     return Over({1.0f, 0.85f, 0.75f, white}, c);
 }
 
-Color MarkerDot(V2 p, int w, int) {
+Color MarkerDot(V2 p, float w, float) {
     float r = Length(p);
     float radius = w / 2.0f - 3.0f;
     float cover = Cover(r - radius, 1.4f);
@@ -209,61 +181,39 @@ Color MarkerDot(V2 p, int w, int) {
     return Over({v, v, v, cover}, shadow);
 }
 
-Color SoftGlow(V2 p, int w, int) {
+Color SoftGlow(V2 p, float w, float) {
     float t = Clamp01(1 - Length(p) / (w / 2.0f));
     return {1, 1, 1, t * t * (3 - 2 * t)};
 }
 
-struct Entry {
-    const char* name;
-    int w, h;
-    Color (*paint)(V2, int, int);
-};
-
-const std::array<Entry, 10>& Entries() {
-    static const std::array<Entry, 10> entries = {{
-        {BoardTileSprites::Hex, kHexW, kHexH, &HexTile},
-        {BoardTileSprites::Slot, kHexW, kHexH, &HexSlot},
-        {BoardTileSprites::Shadow, kHexW, kHexH, &HexShadow},
-        {BoardTileSprites::SevenRing, kHexW, kHexH, &SevenRing},
-        {BoardTileSprites::Pad, 96, 28, &PadBar},
-        {BoardTileSprites::Aim, 240, 240, &AimRing},
-        {BoardTileSprites::Bomb, 200, 200, &BombDisc},
-        {BoardTileSprites::Warning, 256, 256, &WarningRing},
-        {BoardTileSprites::Dot, 64, 64, &MarkerDot},
-        {BoardTileSprites::Glow, 128, 128, &SoftGlow},
-    }};
-    return entries;
-}
-
-std::map<std::string, std::shared_ptr<engine::Sprite>>& Drawn() {
-    static auto* drawn = new std::map<std::string, std::shared_ptr<engine::Sprite>>();
-    return *drawn;
+SpriteSet& Set() {
+    static auto* set = new SpriteSet({
+        {BoardTileSprites::Hex, kHexW, kHexH, HexTile},
+        {BoardTileSprites::Slot, kHexW, kHexH, HexSlot},
+        {BoardTileSprites::Shadow, kHexW, kHexH, HexShadow},
+        {BoardTileSprites::SevenRing, kHexW, kHexH, SevenRing},
+        {BoardTileSprites::Pad, 96, 28, PadBar},
+        {BoardTileSprites::Aim, 240, 240, AimRing},
+        {BoardTileSprites::Bomb, 200, 200, BombDisc},
+        {BoardTileSprites::Warning, 256, 256, WarningRing},
+        {BoardTileSprites::Dot, 64, 64, MarkerDot},
+        {BoardTileSprites::Glow, 128, 128, SoftGlow},
+    });
+    return *set;
 }
 
 }  // namespace
 
 std::shared_ptr<engine::Sprite> BoardTileSprites::Get(const std::string& name) {
-    auto& drawn = Drawn();
-    if (auto it = drawn.find(name); it != drawn.end()) return it->second;
-    for (const Entry& e : Entries()) {
-        if (name != e.name) continue;
-        auto sprite = Paint(e.name, e.w, e.h, [&](V2 p, int w, int h) { return e.paint(p, w, h); });
-        drawn[name] = sprite;
-        return sprite;
-    }
-    return nullptr;
+    return Set().Get(name);
 }
 
 std::vector<std::string> BoardTileSprites::Names() {
-    std::vector<std::string> names;
-    for (const Entry& e : Entries()) names.emplace_back(e.name);
-    return names;
+    return Set().Names();
 }
 
 void BoardTileSprites::Register() {
-    for (const Entry& e : Entries())
-        engine::SpriteLibrary::RegisterLazy(e.name, [name = std::string(e.name)] { return Get(name); });
+    Set().Register();
 }
 
 }  // namespace Puzzle::View
