@@ -25,6 +25,11 @@ class ConfigurationTest : public ads_testing::AdTest {
         engine::PlayerPrefs::SetString("CurrentVersion", version);
         TivraPlatform::Profile::ResetForTests();
     }
+    // Loaded assets stay cached until unloaded.
+    void Write(const std::string& name, const std::string& text) {
+        assets_.Write(name, text);
+        engine::Resources::UnloadUnusedAssets();
+    }
     std::size_t Warnings() const { return Count("[WARNING]"); }
     std::size_t Errors() const { return Count("[ERROR]"); }
 
@@ -106,14 +111,14 @@ TEST_F(ConfigurationTest, LoadFromJsonAnswersForSmallTexts) {
         {"no primary key", Replace(v, R"(, "primaryKey": "kb")", ""), false},
         {"null network", Replace(v, R"("adNetwork": "admob", "adType": "BANNER")", R"("adNetwork": null, "adType": "BANNER")"),
          false},
-        {"no mediation", Replace(v, R"("mediation": "admob", )", ""), false},
-        {"size by number", Replace(v, R"("SmartBanner")", R"("3")"), true, 2},
-        {"unknown size", Replace(v, R"("SmartBanner")", R"("Huge")"), false},
-        {"size as number", Replace(v, R"("SmartBanner")", "3"), false},
+        {"no mediation", Replace(v, R"("mediation": "admob", )", ""), false, 0, "", {}, 7},
+        {"size by number", Replace(v, R"("SmartBanner")", R"("3")"), true, 2, "admob", {}, 7},
+        {"unknown size", Replace(v, R"("SmartBanner")", R"("Huge")"), false, 0, "", {}, 7},
+        {"size as number", Replace(v, R"("SmartBanner")", "3"), false, 0, "", {}, 7},
         {"limit ten", Replace(v, "7}", R"("ten"})"), true, 2, "admob",
          {"daily video view limit 값이 올바르지 않습니다. 기본값으로 설정합니다.", "error message : "}, 999},
         {"limit text", Replace(v, "7}", R"("4"})"), true, 2, "admob", {}, 4},
-        {"number key", Replace(v, R"("primaryKey": "kb")", R"("primaryKey": 123)"), true, 2},
+        {"number key", Replace(v, R"("primaryKey": "kb")", R"("primaryKey": 123)"), true, 2, "admob", {}, 7},
         {"invalid json", R"({"mediation": "admob", "order": [}})", false},
         {"mediation not text", Replace(v, R"("mediation": "admob")", R"("mediation": 5)"), true, 2, std::nullopt,
          {"Configuration.LoadFromJson Mediation:, Order Count:2, "}, 7},
@@ -199,13 +204,15 @@ TEST_F(ConfigurationTest, ZoneListsByJson) {
                           Case{"not json", ""}}) {
         console_->Clear();
         EXPECT_EQ(Configuration::LoadZoneListByJson(c.json), std::nullopt) << c.json;
-        if (!c.line.empty()) EXPECT_TRUE(Logged(c.line)) << c.json;
+        if (!c.line.empty()) {
+            EXPECT_TRUE(Logged(c.line)) << c.json;
+        }
     }
 }
 
 TEST_F(ConfigurationTest, ZonesComeFromTheResourcesThenFromThePreferenceUntilTheVersionChanges) {
     UseOwnAssets();
-    assets_.Write("InterstitialZone.json", kZones);
+    Write("InterstitialZone.json", kZones);
     PreviousVersion("1.5.0");  // the version of this run: unchanged
 
     Configuration first;
@@ -215,7 +222,7 @@ TEST_F(ConfigurationTest, ZonesComeFromTheResourcesThenFromThePreferenceUntilThe
     EXPECT_EQ(engine::PlayerPrefs::GetString("InterstitialZone"), kZones);
 
     // Same version: the preference wins over a changed resource.
-    assets_.Write("InterstitialZone.json", R"([{"Name": "resume", "When": "IN", "Interval": 300}])");
+    Write("InterstitialZone.json", R"([{"Name": "resume", "When": "IN", "Interval": 300}])");
     Configuration cached;
     cached.UpdateZoneList();
     ASSERT_TRUE(cached.zoneList.has_value());
@@ -228,7 +235,7 @@ TEST_F(ConfigurationTest, ZonesComeFromTheResourcesThenFromThePreferenceUntilThe
     ASSERT_TRUE(upgraded.zoneList.has_value());
     EXPECT_EQ(upgraded.zoneList->size(), 1u);
     PreviousVersion("1.5.0");
-    assets_.Write("InterstitialZone.json", kZones);
+    Write("InterstitialZone.json", kZones);
     Configuration next;
     next.UpdateZoneList();
     ASSERT_TRUE(next.zoneList.has_value());
@@ -253,8 +260,8 @@ TEST_F(ConfigurationTest, TheLocaleAndVariantFilesAreTriedFirstWhenSwitchedOn) {
     EXPECT_EQ(Configuration::ZoneResourceCandidates(), (V{"InterstitialZone_en", "InterstitialZone_en", "InterstitialZone"}));
 
     UseOwnAssets();
-    assets_.Write("InterstitialZone.json", kZones);
-    assets_.Write("InterstitialZone_en.json", R"([{"Name": "resume", "When": "IN", "Interval": 90}])");
+    Write("InterstitialZone.json", kZones);
+    Write("InterstitialZone_en.json", R"([{"Name": "resume", "When": "IN", "Interval": 90}])");
     Configuration config;
     config.UpdateZoneList();
     ASSERT_TRUE(config.zoneList.has_value());
@@ -284,7 +291,7 @@ TEST_F(ConfigurationTest, NoResourceOrAnEmptyOneLeavesTheListAndTheUpdatersStill
     EXPECT_FALSE(none.zoneList.has_value());
     EXPECT_TRUE(Logged("Configuration :: UpdateZoneListByResource : InterstitialZone is null"));
 
-    assets_.Write("InterstitialZone.json", "[]");
+    Write("InterstitialZone.json", "[]");
     Configuration empty;
     empty.UpdateZoneList();
     EXPECT_FALSE(empty.zoneList.has_value());
