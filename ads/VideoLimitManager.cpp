@@ -131,11 +131,9 @@ std::int32_t VideoLimitManager::ShowDefaultAdLimitReachedDialog(const Video::AdS
     return GuardRun(kStyle, "ShowDefaultAdLimitReachedDialog", TivraConstants::Fail, [&] {
         bool tookLock = !Navlor::ScreenLock::IsLock();
         if (tookLock) Navlor::ScreenLock::Lock(true);
-        // Inner guard: a failing alert must not leave the screen locked.
-        std::int32_t status = GuardRun(kStyle, "SystemAlert", TivraConstants::Fail, [&] {
-            return TivraPlatform::Platform::SystemAlert(DialogTitle, FormatMessage(result), DialogButton, "",
-                                                        [](bool) {});
-        });
+        // The platform's alert is guarded itself, so a failing alert still reaches the unlock.
+        std::int32_t status =
+            TivraPlatform::Platform::SystemAlert(DialogTitle, FormatMessage(result), DialogButton, "", [](bool) {});
         // The alert stays up on its own.
         if (tookLock) Navlor::ScreenLock::Unlock();
         return status == TivraConstants::Fail ? TivraConstants::Fail : TivraConstants::Success;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,13 @@ class AdDevice final : public TivraPlatform::NativeInterfaceBase {
         std::string lockText;
     };
     std::vector<Alert> alerts;
+    bool alertFails = false;
 
     std::string GetCurrentLocaleID() override { return locale; }
     std::string GetBundleVersion() override { return bundleVersion; }
     std::int32_t SystemAlert(const std::string& title, const std::string& message, const std::string& positive,
                              const std::string& negative, AlertCallback) override {
+        if (alertFails) throw std::runtime_error("alert window gone");
         alerts.push_back({title, message, positive, negative, Navlor::ScreenLock::IsLock(), Navlor::ScreenLock::Text()});
         return 0;
     }

@@ -135,6 +135,20 @@ TYPED_TEST(ResolverTest, ANewShowWhileWaitingReplacesTheCallbackAndItsResult) {
     EXPECT_EQ(this->calls_, std::vector<std::string>{"second:" + std::to_string(static_cast<int>(TypeParam::Other))});
 }
 
+TYPED_TEST(ResolverTest, ACallbackThatStartsTheNextShowKeepsItGuarded) {
+    using R = typename TestFixture::Resolver;
+    R::SetCallback(
+        [this](typename TestFixture::Result) { R::SetCallback(this->Recorder("next"), TypeParam::Other, 2.0f); },
+        TypeParam::Fallback, 2.0f);
+    this->PauseAndResume();
+    this->GameSeconds(2.5);
+    EXPECT_TRUE(R::Instance().HasCallback());
+    EXPECT_TRUE(R::Instance().IsRegistered());
+    this->PauseAndResume();
+    this->GameSeconds(2.5);
+    EXPECT_EQ(this->calls_, std::vector<std::string>{"next:" + std::to_string(static_cast<int>(TypeParam::Other))});
+}
+
 TYPED_TEST(ResolverTest, FocusAndQuitDoNothing) {
     using R = typename TestFixture::Resolver;
     R::SetCallback(this->Recorder("first"), TypeParam::Fallback, 2.0f);

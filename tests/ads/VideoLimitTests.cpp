@@ -7,6 +7,7 @@
 #include "ads/VideoLimitManager.h"
 #include "engine/prefs/SqlitePrefsStore.h"
 #include "engine/tasks/Task.h"
+#include "foundation/diagnostics/TivraConstants.h"
 #include "platform/time/BaseTimeGetter.h"
 #include "tests/ads/AdTestWorld.h"
 #include "tests/support/TempFolder.h"
@@ -186,6 +187,12 @@ TEST_F(VideoLimitTest, TheDialogTakesTheLockOnlyWhenNobodyHeldIt) {
     ASSERT_EQ(native_->alerts.size(), 2u);
     EXPECT_TRUE(Navlor::ScreenLock::IsLock()) << "someone else's lock stays";
     Navlor::ScreenLock::Unlock();
+
+    // A failing alert must not leave the screen locked.
+    native_->alertFails = true;
+    EXPECT_EQ(limit_.ShowDefaultAdLimitReachedDialog(result), TivraModule::TivraConstants::Fail);
+    EXPECT_FALSE(Navlor::ScreenLock::IsLock());
+    EXPECT_TRUE(Logged("alert window gone"));
 }
 
 }  // namespace
