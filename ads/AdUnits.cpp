@@ -23,26 +23,29 @@ CreationEvent<Banner::Factory>& Banner::CreateInstance() {
 
 std::shared_ptr<Banner> Banner::Create(const std::string& stype, const std::string& key1, AdSize bannerSize,
                                        bool bannerOnBottom) {
-    return GuardRun(GuardStyle::Game, "Banner.Create", std::shared_ptr<Banner>(), [&]() -> std::shared_ptr<Banner> {
-        if (stype.empty()) {
-            Assertion::Check(false, "Fail - stype is null");
-            return nullptr;
-        }
-        if (key1.empty()) {
-            Assertion::Check(false, "Fail - key1 is null");
-            return nullptr;
-        }
-        Factory factory = CreateInstance().Last();
-        std::shared_ptr<Banner> unit = factory ? factory(stype, bannerOnBottom, key1, bannerSize) : nullptr;
-        if (!unit) {
-            Assertion::Check(false, "Fail - UnknownType " + stype);
-            return nullptr;
-        }
-        unit->admanagerCallback = std::make_shared<AdManagerCallbackListener>();
-        unit->bannerOnBottom = bannerOnBottom;
-        TivraLogger::Log(std::string(TAG) + " :: " + engine::TypeNameOf(typeid(static_cast<Banner&>(*unit))) + "] Banner.Create");
-        return unit;
-    });
+    return GuardRun(
+        GuardStyle::Game, "Banner.Create", std::shared_ptr<Banner>(), [&]() -> std::shared_ptr<Banner> {
+            if (stype.empty()) {
+                Assertion::Check(false, "Fail - stype is null");
+                return nullptr;
+            }
+            if (key1.empty()) {
+                Assertion::Check(false, "Fail - key1 is null");
+                return nullptr;
+            }
+            Factory factory = CreateInstance().Last();
+            std::shared_ptr<Banner> unit =
+                factory ? factory(stype, bannerOnBottom, key1, bannerSize) : nullptr;
+            if (!unit) {
+                Assertion::Check(false, "Fail - UnknownType " + stype);
+                return nullptr;
+            }
+            unit->admanagerCallback = std::make_shared<AdManagerCallbackListener>();
+            unit->bannerOnBottom = bannerOnBottom;
+            TivraLogger::Log(std::string(TAG) + " :: " +
+                             engine::TypeNameOf(typeid(static_cast<Banner&>(*unit))) + "] Banner.Create");
+            return unit;
+        });
 }
 
 CreationEvent<Interstitial::Factory>& Interstitial::CreateInstance() {
@@ -77,7 +80,8 @@ std::shared_ptr<Interstitial> Interstitial::Create(const std::string& stype, con
                     });
 }
 
-std::int32_t Interstitial::RegisterClosedCallbackSafeResolver(ClosedCallback callback, Result result, float delay) {
+std::int32_t Interstitial::RegisterClosedCallbackSafeResolver(ClosedCallback callback, Result result,
+                                                              float delay) {
     return AdManagerInterstitialClosedCallbackSafeResolver::SetCallback(std::move(callback), result, delay);
 }
 
@@ -112,30 +116,31 @@ Video::~Video() = default;
 
 std::shared_ptr<Video> Video::Create(const std::string& stype, const std::string& key1,
                                      const std::optional<std::vector<std::string>>& pID) {
-    return GuardRun(GuardStyle::Game, "Video.Create", std::shared_ptr<Video>(), [&]() -> std::shared_ptr<Video> {
-        if (stype.empty()) {
-            Assertion::Check(false, "stype is null");
-            return nullptr;
-        }
-        if (key1.empty()) {
-            Assertion::Check(false, "key1 is null");
-            return nullptr;
-        }
-        if (!pID) {
-            Assertion::Check(false, "pID is null");
-            return nullptr;
-        }
-        Factory factory = CreateInstance().Last();
-        std::shared_ptr<Video> unit = factory ? factory(stype, key1, *pID) : nullptr;
-        if (!unit) {
-            Assertion::Check(false, "Fail - UnknownType " + stype);
-            return nullptr;
-        }
-        unit->admanagerCallback = std::make_shared<CallbackListener>();
-        unit->zoneId = key1;
-        TivraLogger::Log(std::string(TAG) + " :: " + stype + ":" + key1 + "] Video.Create Done");
-        return unit;
-    });
+    return GuardRun(
+        GuardStyle::Game, "Video.Create", std::shared_ptr<Video>(), [&]() -> std::shared_ptr<Video> {
+            if (stype.empty()) {
+                Assertion::Check(false, "stype is null");
+                return nullptr;
+            }
+            if (key1.empty()) {
+                Assertion::Check(false, "key1 is null");
+                return nullptr;
+            }
+            if (!pID) {
+                Assertion::Check(false, "pID is null");
+                return nullptr;
+            }
+            Factory factory = CreateInstance().Last();
+            std::shared_ptr<Video> unit = factory ? factory(stype, key1, *pID) : nullptr;
+            if (!unit) {
+                Assertion::Check(false, "Fail - UnknownType " + stype);
+                return nullptr;
+            }
+            unit->admanagerCallback = std::make_shared<CallbackListener>();
+            unit->zoneId = key1;
+            TivraLogger::Log(std::string(TAG) + " :: " + stype + ":" + key1 + "] Video.Create Done");
+            return unit;
+        });
 }
 
 bool Video::IsLoaded() {

@@ -80,8 +80,8 @@ class Banner : public IBanner {
     static CreationEvent<Factory>& CreateInstance();
 
     // Null (with an assertion line) for an empty type or key, or when no factory answers.
-    static std::shared_ptr<Banner> Create(const std::string& stype, const std::string& key1, AdSize bannerSize,
-                                          bool bannerOnBottom);
+    static std::shared_ptr<Banner> Create(const std::string& stype, const std::string& key1,
+                                          AdSize bannerSize, bool bannerOnBottom);
 
     Banner() = default;
     ~Banner() override = default;
@@ -122,8 +122,8 @@ class Interstitial {
     };
     using Status = AdUnitStatus;
     using ClosedCallback = std::function<void(Result)>;
-    using Factory = std::function<std::shared_ptr<Interstitial>(const std::string& stype, const std::string& key1,
-                                                                const std::vector<std::string>& pID)>;
+    using Factory = std::function<std::shared_ptr<Interstitial>(
+        const std::string& stype, const std::string& key1, const std::vector<std::string>& pID)>;
     static CreationEvent<Factory>& CreateInstance();
 
     // A missing placement list is refused; an empty one is not.
@@ -131,7 +131,8 @@ class Interstitial {
                                                 const std::optional<std::vector<std::string>>& pID);
 
     // Hands the show's closed callback to the interstitial close resolver.
-    static std::int32_t RegisterClosedCallbackSafeResolver(ClosedCallback callback, Result result, float delay);
+    static std::int32_t RegisterClosedCallbackSafeResolver(ClosedCallback callback, Result result,
+                                                           float delay);
 
     Interstitial() = default;
     virtual ~Interstitial() = default;
@@ -142,7 +143,8 @@ class Interstitial {
     virtual bool IsLoadableImpl() = 0;
     virtual std::int32_t Initialize() = 0;
     virtual std::int32_t Load(std::function<void(bool)> onLoaded) = 0;
-    virtual std::int32_t Show(const std::string& zone, std::function<void()> onShown, ClosedCallback onClosed) = 0;
+    virtual std::int32_t Show(const std::string& zone, std::function<void()> onShown,
+                              ClosedCallback onClosed) = 0;
     virtual std::int32_t Destroy() = 0;
     virtual std::string GetNetworkAdapterName() = 0;
 
@@ -206,7 +208,8 @@ class Video {
     virtual bool IsLoadableImpl() = 0;
     virtual std::int32_t Initialize() = 0;
     virtual std::int32_t Load(std::function<void(bool)> onLoaded) = 0;
-    virtual std::int32_t Show(const std::string& zone, std::function<void()> onShown, ClosedCallback onClosed) = 0;
+    virtual std::int32_t Show(const std::string& zone, std::function<void()> onShown,
+                              ClosedCallback onClosed) = 0;
     virtual bool IsAvailableImpl() = 0;
     virtual std::string GetNetworkAdapterName() = 0;
 
@@ -235,7 +238,8 @@ class Video {
 
   protected:
     // Hands the show's closed callback to the video close resolver.
-    static std::int32_t RegisterClosedCallbackSafeResolver(ClosedCallback onClosed, Result result, float delay);
+    static std::int32_t RegisterClosedCallbackSafeResolver(ClosedCallback onClosed, Result result,
+                                                           float delay);
 };
 using AdManagerVideoCallbackListener = Video::CallbackListener;
 

@@ -23,8 +23,10 @@ void ExecuteWithProfiling(const std::function<void()>& action, const std::string
     GuardRun(GuardStyle::ProfiledPlatform, "ExecuteWithProfiling", [&] { action(); });
 }
 
-std::int32_t ExecuteWithProfiling(const std::function<std::int32_t()>& action, const std::string& /*methodName*/) {
-    return GuardRun(GuardStyle::ProfiledPlatform, "ExecuteWithProfiling", std::int32_t{0}, [&] { return action(); });
+std::int32_t ExecuteWithProfiling(const std::function<std::int32_t()>& action,
+                                  const std::string& /*methodName*/) {
+    return GuardRun(GuardStyle::ProfiledPlatform, "ExecuteWithProfiling", std::int32_t{0},
+                    [&] { return action(); });
 }
 
 }  // namespace resolver_detail
@@ -33,7 +35,8 @@ template <typename Traits>
 template <typename F>
 auto ClosedCallbackSafeResolver<Traits>::Guard(const char* name, F&& body) {
     if constexpr (Traits::Profiled) {
-        return resolver_detail::ExecuteWithProfiling(std::function<std::int32_t()>(std::forward<F>(body)), name);
+        return resolver_detail::ExecuteWithProfiling(std::function<std::int32_t()>(std::forward<F>(body)),
+                                                     name);
     } else {
         return GuardRun(GuardStyle::Game, name, TivraConstants::Fail, std::forward<F>(body));
     }
@@ -53,18 +56,21 @@ std::int32_t ClosedCallbackSafeResolver<Traits>::Log(const std::string& msg) {
 
 template <typename Traits>
 std::int32_t ClosedCallbackSafeResolver<Traits>::SetCallback(Callback callback, Result result, float delay) {
-    return Guard("SetCallback", [&] { return Instance().SetCallbackImpl(std::move(callback), result, delay); });
+    return Guard("SetCallback",
+                 [&] { return Instance().SetCallbackImpl(std::move(callback), result, delay); });
 }
 
 template <typename Traits>
-std::int32_t ClosedCallbackSafeResolver<Traits>::SetCallbackImpl(Callback callback, Result result, float delay) {
+std::int32_t ClosedCallbackSafeResolver<Traits>::SetCallbackImpl(Callback callback, Result result,
+                                                                 float delay) {
     if (registered_) {
         Log("SetCallback already registered");
         return TivraConstants::Fail;
     }
     Log(fmt::format("SetCallback registered, delay:{}f", delay));
     if (cachedCallback_)
-        TivraModule::Assertion::Check(false, std::string(CLASS_NAME) + ".SetCallback _cachedCallback already registered");
+        TivraModule::Assertion::Check(
+            false, std::string(CLASS_NAME) + ".SetCallback _cachedCallback already registered");
     cachedCallback_ = std::move(callback);
     ++generation_;
     result_ = result;
@@ -134,7 +140,9 @@ engine::Task<std::int32_t> ClosedCallbackSafeResolver<Traits>::Resolve(ClosedCal
     Log("Resolve wait");
     const double start = engine::Time::time();
     const double delay = self->delay_;
-    auto done = [self, start, delay] { return !self->cachedCallback_ || engine::Time::time() - start >= delay; };
+    auto done = [self, start, delay] {
+        return !self->cachedCallback_ || engine::Time::time() - start >= delay;
+    };
     engine::Task<void> wait = engine::WaitUntil(done);
     co_await wait;
     co_return self->Deliver();

@@ -93,7 +93,8 @@ class ClosedCallbackSafeResolver : public engine::Object, public TivraPlatform::
     Result result_ = Traits::Fallback;
 };
 
-using AdManagerInterstitialClosedCallbackSafeResolver = ClosedCallbackSafeResolver<resolver_detail::InterstitialTraits>;
+using AdManagerInterstitialClosedCallbackSafeResolver =
+    ClosedCallbackSafeResolver<resolver_detail::InterstitialTraits>;
 using AdManagerVideoClosedCallbackSafeResolver = ClosedCallbackSafeResolver<resolver_detail::VideoTraits>;
 
 extern template class ClosedCallbackSafeResolver<resolver_detail::InterstitialTraits>;

@@ -43,7 +43,8 @@ using Path = std::vector<PathStep>;
 
 // A value of the wrong shape: where it is, so the warning can say the line and column.
 struct StructureError : std::runtime_error {
-    StructureError(const std::string& message, Path where) : std::runtime_error(message), path(std::move(where)) {}
+    StructureError(const std::string& message, Path where)
+        : std::runtime_error(message), path(std::move(where)) {}
     Path path;
 };
 
@@ -79,9 +80,9 @@ const char* KindOf(const Json& value) {
 }
 
 [[noreturn]] void Misfit(const Json& value, const char* expected, const Path& path) {
-    throw StructureError(
-        fmt::format("Unexpected {} where {} was expected. Path '{}'", KindOf(value), expected, PathText(path)),
-        path);
+    throw StructureError(fmt::format("Unexpected {} where {} was expected. Path '{}'", KindOf(value),
+                                     expected, PathText(path)),
+                         path);
 }
 
 // --- where a value begins in the text (1-based line and column) ---
@@ -125,8 +126,8 @@ class Locator {
 
   private:
     void SkipSpace() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
-                                       text_[pos_] == '\r'))
+        while (pos_ < text_.size() &&
+               (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
             ++pos_;
     }
     void SkipString() {
@@ -293,10 +294,14 @@ std::vector<InterstitialZone> ParseZones(const Json& root) {
             p.emplace_back("When");
             if (it->is_string()) {
                 const std::string& name = it->get_ref<const std::string&>();
-                if (name == "NONE") zone.When = InterstitialZone::WHEN::NONE;
-                else if (name == "IN") zone.When = InterstitialZone::WHEN::IN;
-                else if (name == "OUT") zone.When = InterstitialZone::WHEN::OUT;
-                else Misfit(*it, "NONE, IN or OUT", p);
+                if (name == "NONE")
+                    zone.When = InterstitialZone::WHEN::NONE;
+                else if (name == "IN")
+                    zone.When = InterstitialZone::WHEN::IN;
+                else if (name == "OUT")
+                    zone.When = InterstitialZone::WHEN::OUT;
+                else
+                    Misfit(*it, "NONE, IN or OUT", p);
             } else {
                 std::optional<std::int32_t> number = it->is_number_integer() ? IntegerOf(*it) : std::nullopt;
                 if (!number || *number < 0 || *number > 2) Misfit(*it, "0, 1 or 2", p);
@@ -352,7 +357,8 @@ const char* ToString(InterstitialZone::WHEN when) {
 }
 
 std::string InterstitialZone::ToString() const {
-    return "Zone (" + Name + ") When (" + Ads::ToString(When) + ") Interval (" + std::to_string(Interval) + ")";
+    return "Zone (" + Name + ") When (" + Ads::ToString(When) + ") Interval (" + std::to_string(Interval) +
+           ")";
 }
 
 std::int32_t ZoneUpdaterList::UpdateZones() {
@@ -371,22 +377,23 @@ std::string RemotePromotion::ToString() const {
 }
 
 std::optional<RemotePromotion> RemotePromotion::FromJson(const std::string& json) {
-    return GuardRun(kStyle, "RemotePromotion.FromJson", std::optional<RemotePromotion>(),
-                    [&]() -> std::optional<RemotePromotion> {
-                        if (!JsonValidator::Validate(json)) return std::nullopt;
-                        Json root = Json::parse(json, nullptr, false);
-                        if (root.is_discarded() || !root.is_object()) return std::nullopt;
-                        RemotePromotion record;
-                        for (auto [key, slot] : {std::pair{"interstitialTriggerLevel", &record.interstitialTriggerLevel},
-                                                 std::pair{"rewardDailyLimit", &record.rewardDailyLimit}}) {
-                            auto it = root.find(key);
-                            if (it == root.end()) continue;
-                            std::optional<std::int32_t> value = it->is_number_integer() ? IntegerOf(*it) : std::nullopt;
-                            if (!value) return std::nullopt;
-                            *slot = *value;
-                        }
-                        return record;
-                    });
+    return GuardRun(
+        kStyle, "RemotePromotion.FromJson", std::optional<RemotePromotion>(),
+        [&]() -> std::optional<RemotePromotion> {
+            if (!JsonValidator::Validate(json)) return std::nullopt;
+            Json root = Json::parse(json, nullptr, false);
+            if (root.is_discarded() || !root.is_object()) return std::nullopt;
+            RemotePromotion record;
+            for (auto [key, slot] : {std::pair{"interstitialTriggerLevel", &record.interstitialTriggerLevel},
+                                     std::pair{"rewardDailyLimit", &record.rewardDailyLimit}}) {
+                auto it = root.find(key);
+                if (it == root.end()) continue;
+                std::optional<std::int32_t> value = it->is_number_integer() ? IntegerOf(*it) : std::nullopt;
+                if (!value) return std::nullopt;
+                *slot = *value;
+            }
+            return record;
+        });
 }
 
 // --- configuration ---
@@ -401,95 +408,106 @@ std::shared_ptr<Configuration> Configuration::GetConfig() {
 }
 
 std::shared_ptr<Configuration> Configuration::GetConfig(TivraPlatform::StoreType store) {
-    return GuardRun(kStyle, "GetConfig", std::shared_ptr<Configuration>(), [&]() -> std::shared_ptr<Configuration> {
-        const std::string name = ResourceName(store);
-        std::string text;
-        if (auto asset = engine::Resources::Load<engine::TextAsset>(name))
-            text = asset->text();
-        else
-            TivraLogger::LogWarning("adconfig not found - " + name);
-        std::shared_ptr<Configuration> config = LoadFromJson(text);
-        if (!config) {
-            Assertion::Check(false, "Configurtaion is null");
-            return nullptr;
-        }
-        config->UpdateZoneList();
-        return config;
-    });
+    return GuardRun(kStyle, "GetConfig", std::shared_ptr<Configuration>(),
+                    [&]() -> std::shared_ptr<Configuration> {
+                        const std::string name = ResourceName(store);
+                        std::string text;
+                        if (auto asset = engine::Resources::Load<engine::TextAsset>(name))
+                            text = asset->text();
+                        else
+                            TivraLogger::LogWarning("adconfig not found - " + name);
+                        std::shared_ptr<Configuration> config = LoadFromJson(text);
+                        if (!config) {
+                            Assertion::Check(false, "Configurtaion is null");
+                            return nullptr;
+                        }
+                        config->UpdateZoneList();
+                        return config;
+                    });
 }
 
 std::shared_ptr<Configuration> Configuration::LoadFromJson(const std::string& json) {
-    return GuardRun(kStyle, "LoadFromJson", std::shared_ptr<Configuration>(), [&]() -> std::shared_ptr<Configuration> {
-        TivraLogger::Log("json: " + json);
-        if (json.empty() || !JsonValidator::Validate(json)) return nullptr;
-        auto config = std::make_shared<Configuration>();
-        try {
-            Json root = Json::parse(json);
+    return GuardRun(
+        kStyle, "LoadFromJson", std::shared_ptr<Configuration>(), [&]() -> std::shared_ptr<Configuration> {
+            TivraLogger::Log("json: " + json);
+            if (json.empty() || !JsonValidator::Validate(json)) return nullptr;
+            auto config = std::make_shared<Configuration>();
             try {
-                if (!root.is_object()) Misfit(root, "an object", {});
-                auto orderIt = root.find("order");
-                if (orderIt == root.end()) throw LoadFailure("Required property 'order' not found in JSON");
-                if (!JsonValidator::Validate(Dump(*orderIt))) return nullptr;
-                const Json& orders = *orderIt;
-                if (!orders.is_array()) Misfit(orders, "an array of orders", {"order"});
-                for (std::size_t i = 0; i < orders.size(); ++i) {
-                    const Json& entry = orders[i];
-                    Path at{std::string("order"), i};
-                    if (!entry.is_object()) Misfit(entry, "an order object", at);
-                    auto pidIt = entry.find("placementID");
-                    if (pidIt == entry.end()) throw LoadFailure("Required property 'placementID' not found in JSON");
-                    if (pidIt->is_null()) throw LoadFailure("Required property 'placementID' expects a non-null value");
-                    // Neither an array nor an object: the entry is skipped.
-                    if (!JsonValidator::Validate(Dump(*pidIt))) continue;
-                    Path pidPath = at;
-                    pidPath.emplace_back("placementID");
-                    std::vector<std::string> pids = PlacementIds(*pidIt, pidPath);
-                    std::string network = RequiredText(entry, "adNetwork", at);
-                    std::string type = RequiredText(entry, "adType", at);
-                    std::string key = RequiredText(entry, "primaryKey", at);
-                    std::string lowKey;
-                    if (auto low = entry.find("lowMemoryKey"); low != entry.end() && !low->is_null()) {
-                        Path p = at;
-                        p.emplace_back("lowMemoryKey");
-                        lowKey = TextOf(*low, "lowMemoryKey", p);
+                Json root = Json::parse(json);
+                try {
+                    if (!root.is_object()) Misfit(root, "an object", {});
+                    auto orderIt = root.find("order");
+                    if (orderIt == root.end())
+                        throw LoadFailure("Required property 'order' not found in JSON");
+                    if (!JsonValidator::Validate(Dump(*orderIt))) return nullptr;
+                    const Json& orders = *orderIt;
+                    if (!orders.is_array()) Misfit(orders, "an array of orders", {"order"});
+                    for (std::size_t i = 0; i < orders.size(); ++i) {
+                        const Json& entry = orders[i];
+                        Path at{std::string("order"), i};
+                        if (!entry.is_object()) Misfit(entry, "an order object", at);
+                        auto pidIt = entry.find("placementID");
+                        if (pidIt == entry.end())
+                            throw LoadFailure("Required property 'placementID' not found in JSON");
+                        if (pidIt->is_null())
+                            throw LoadFailure("Required property 'placementID' expects a non-null value");
+                        // Neither an array nor an object: the entry is skipped.
+                        if (!JsonValidator::Validate(Dump(*pidIt))) continue;
+                        Path pidPath = at;
+                        pidPath.emplace_back("placementID");
+                        std::vector<std::string> pids = PlacementIds(*pidIt, pidPath);
+                        std::string network = RequiredText(entry, "adNetwork", at);
+                        std::string type = RequiredText(entry, "adType", at);
+                        std::string key = RequiredText(entry, "primaryKey", at);
+                        std::string lowKey;
+                        if (auto low = entry.find("lowMemoryKey"); low != entry.end() && !low->is_null()) {
+                            Path p = at;
+                            p.emplace_back("lowMemoryKey");
+                            lowKey = TextOf(*low, "lowMemoryKey", p);
+                        }
+                        try {
+                            config->order.emplace_back(network, type, pids, key, lowKey);
+                        } catch (const std::invalid_argument& bad) {
+                            throw LoadFailure(bad.what());
+                        }
+                        if (type == "VIDEO")
+                            if (auto limit = entry.find("dailyVideoViewLimit"); limit != entry.end())
+                                ReadDailyVideoViewLimit(*limit);
                     }
-                    try {
-                        config->order.emplace_back(network, type, pids, key, lowKey);
-                    } catch (const std::invalid_argument& bad) {
-                        throw LoadFailure(bad.what());
+                    Assertion::Check(root.contains("networks"),
+                                     "AdManager.LoadFromJson adconfig should have 'networks' colume");
+                    auto mediation = root.find("mediation");
+                    if (mediation == root.end())
+                        throw LoadFailure("Required property 'mediation' not found in JSON");
+                    config->mediation = mediation->is_string()
+                                            ? std::optional<std::string>(mediation->get<std::string>())
+                                            : std::nullopt;
+                    if (auto size = root.find("bannerSize"); size != root.end()) {
+                        if (!size->is_string())
+                            throw LoadFailure("'bannerSize' is not a text: " + Dump(*size));
+                        std::optional<AdSize> parsed = AdSizeFromText(size->get<std::string>());
+                        if (!parsed)
+                            throw LoadFailure("Requested value '" + size->get<std::string>() +
+                                              "' was not found.");
+                        config->bannerSize = *parsed;
                     }
-                    if (type == "VIDEO")
-                        if (auto limit = entry.find("dailyVideoViewLimit"); limit != entry.end())
-                            ReadDailyVideoViewLimit(*limit);
+                    if (auto key = root.find("mediationKey"); key != root.end())
+                        config->mediationKey = key->is_string()
+                                                   ? std::optional<std::string>(key->get<std::string>())
+                                                   : std::nullopt;
+                } catch (const StructureError& error) {
+                    // What was read before the misfit stays.
+                    TivraLogger::LogWarning(StructureWarning(
+                        "AdManager.LoadFromJson JsonSerializationException : ", error, json));
                 }
-                Assertion::Check(root.contains("networks"),
-                                 "AdManager.LoadFromJson adconfig should have 'networks' colume");
-                auto mediation = root.find("mediation");
-                if (mediation == root.end()) throw LoadFailure("Required property 'mediation' not found in JSON");
-                config->mediation =
-                    mediation->is_string() ? std::optional<std::string>(mediation->get<std::string>()) : std::nullopt;
-                if (auto size = root.find("bannerSize"); size != root.end()) {
-                    if (!size->is_string()) throw LoadFailure("'bannerSize' is not a text: " + Dump(*size));
-                    std::optional<AdSize> parsed = AdSizeFromText(size->get<std::string>());
-                    if (!parsed)
-                        throw LoadFailure("Requested value '" + size->get<std::string>() + "' was not found.");
-                    config->bannerSize = *parsed;
-                }
-                if (auto key = root.find("mediationKey"); key != root.end())
-                    config->mediationKey =
-                        key->is_string() ? std::optional<std::string>(key->get<std::string>()) : std::nullopt;
-            } catch (const StructureError& error) {
-                // What was read before the misfit stays.
-                TivraLogger::LogWarning(StructureWarning("AdManager.LoadFromJson JsonSerializationException : ", error, json));
+            } catch (const std::exception& failure) {
+                TivraLogger::LogError(std::string("AdManager.LoadFromJson ") + failure.what());
+                return nullptr;
             }
-        } catch (const std::exception& failure) {
-            TivraLogger::LogError(std::string("AdManager.LoadFromJson ") + failure.what());
-            return nullptr;
-        }
-        TivraLogger::Log(fmt::format("Configuration.LoadFromJson Mediation:{0}, Order Count:{1}, ",
-                                     config->mediation.value_or(""), config->order.size()));
-        return config;
-    });
+            TivraLogger::Log(fmt::format("Configuration.LoadFromJson Mediation:{0}, Order Count:{1}, ",
+                                         config->mediation.value_or(""), config->order.size()));
+            return config;
+        });
 }
 
 std::optional<std::vector<InterstitialZone>> Configuration::LoadZoneListByJson(const std::string& json) {
@@ -504,7 +522,8 @@ std::optional<std::vector<InterstitialZone>> Configuration::LoadZoneListByJson(c
         try {
             zones = ParseZones(Json::parse(json));
         } catch (const StructureError& error) {
-            TivraLogger::LogWarning(StructureWarning("AdManager.LoadFromJson JsonSerializationException : ", error, json));
+            TivraLogger::LogWarning(
+                StructureWarning("AdManager.LoadFromJson JsonSerializationException : ", error, json));
             return std::nullopt;
         } catch (const Json::exception& failure) {
             TivraLogger::LogError(std::string("Configuration.LoadZoneList ") + failure.what());
@@ -536,8 +555,8 @@ void Configuration::UpdateZoneListByPrefs() {
         try {
             zones = ParseZones(Json::parse(text));
         } catch (const StructureError& error) {
-            TivraLogger::LogWarning(std::string("Promotion.UpdateZoneListByPrefs JsonSerializationException : ") +
-                                    error.what());
+            TivraLogger::LogWarning(
+                std::string("Promotion.UpdateZoneListByPrefs JsonSerializationException : ") + error.what());
             return;
         } catch (const Json::exception& failure) {
             TivraLogger::LogError(std::string("Promotion.UpdateZoneListByPrefs ") + failure.what());
@@ -588,10 +607,12 @@ void Configuration::UpdateZoneListByResource() {
     });
 }
 
-std::optional<InterstitialZone> Configuration::GetZoneByCondition(const std::string& zone, bool isEnter) const {
+std::optional<InterstitialZone> Configuration::GetZoneByCondition(const std::string& zone,
+                                                                  bool isEnter) const {
     using Result = std::optional<InterstitialZone>;
     return GuardRun(kStyle, "GetZoneByCondition", Result(), [&]() -> Result {
-        const InterstitialZone::WHEN when = isEnter ? InterstitialZone::WHEN::IN : InterstitialZone::WHEN::OUT;
+        const InterstitialZone::WHEN when =
+            isEnter ? InterstitialZone::WHEN::IN : InterstitialZone::WHEN::OUT;
         TivraLogger::Log(fmt::format("Configuration.GetZoneByCondition {0}, {1}", zone, Ads::ToString(when)));
         if (!zoneList) return std::nullopt;
         for (const InterstitialZone& candidate : *zoneList)
@@ -603,15 +624,16 @@ std::optional<InterstitialZone> Configuration::GetZoneByCondition(const std::str
 bool Configuration::IsMatchCondition(const std::string& zoneName, bool isEnter) const {
     return GuardRun(kStyle, "IsMatchCondition", false, [&] {
         if (!zoneList) return false;
-        const InterstitialZone::WHEN when = isEnter ? InterstitialZone::WHEN::IN : InterstitialZone::WHEN::OUT;
+        const InterstitialZone::WHEN when =
+            isEnter ? InterstitialZone::WHEN::IN : InterstitialZone::WHEN::OUT;
         for (const InterstitialZone& candidate : *zoneList)
             if (candidate.Name == zoneName && candidate.When == when) return true;
         return false;
     });
 }
 
-std::optional<std::vector<Order>> Configuration::GetOrdersByFilter(AdType typeFilter,
-                                                                   const std::optional<std::string>& networkFilter) const {
+std::optional<std::vector<Order>> Configuration::GetOrdersByFilter(
+    AdType typeFilter, const std::optional<std::string>& networkFilter) const {
     using Result = std::optional<std::vector<Order>>;
     return GuardRun(kStyle, "GetOrdersByFilter", Result(), [&]() -> Result {
         std::vector<Order> found;
@@ -633,7 +655,8 @@ std::string Configuration::Validate() const {
         for (const Order& candidate : order) {
             if (candidate.adType == AdType::NONE || candidate.adNetwork == lowered) continue;
             return fmt::format(
-                "Error: Order AdType:{0}, Network:{1}, Mediation:{2} order's network must be equal to mediation!",
+                "Error: Order AdType:{0}, Network:{1}, Mediation:{2} order's network must be equal to "
+                "mediation!",
                 Ads::ToString(candidate.adType), candidate.adNetwork, lowered);
         }
         return "success";

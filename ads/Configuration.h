@@ -99,8 +99,8 @@ class Configuration {
     std::optional<InterstitialZone> GetZoneByCondition(const std::string& zone, bool isEnter) const;
     bool IsMatchCondition(const std::string& zoneName, bool isEnter) const;
     // None instead of an empty list.
-    std::optional<std::vector<Order>> GetOrdersByFilter(AdType typeFilter,
-                                                        const std::optional<std::string>& networkFilter) const;
+    std::optional<std::vector<Order>> GetOrdersByFilter(
+        AdType typeFilter, const std::optional<std::string>& networkFilter) const;
     std::string Validate() const;
     // The preference "CurrentVersion" (default "1.0.0") against the bundle version.
     bool GetVersionChanged() const;

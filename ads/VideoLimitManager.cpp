@@ -57,7 +57,8 @@ void VideoLimitManager::SetTodayVideoExposureCount(std::int32_t count) {
 
 std::string VideoLimitManager::LastVideoWatchedDateUtc() const {
     return GuardRun(kStyle, "LastVideoWatchedDateUtc", [&] {
-        std::string date = engine::PlayerPrefs::GetString(LastVideoWatchedDateKey, DefaultLastVideoWatchedDate);
+        std::string date =
+            engine::PlayerPrefs::GetString(LastVideoWatchedDateKey, DefaultLastVideoWatchedDate);
         TivraLogger::Log("AdLimitManager :: Get LastVideoWatchedDate : " + date);
         return date;
     });
@@ -132,8 +133,8 @@ std::int32_t VideoLimitManager::ShowDefaultAdLimitReachedDialog(const Video::AdS
         bool tookLock = !Navlor::ScreenLock::IsLock();
         if (tookLock) Navlor::ScreenLock::Lock(true);
         // The platform's alert is guarded itself, so a failing alert still reaches the unlock.
-        std::int32_t status =
-            TivraPlatform::Platform::SystemAlert(DialogTitle, FormatMessage(result), DialogButton, "", [](bool) {});
+        std::int32_t status = TivraPlatform::Platform::SystemAlert(DialogTitle, FormatMessage(result),
+                                                                   DialogButton, "", [](bool) {});
         // The alert stays up on its own.
         if (tookLock) Navlor::ScreenLock::Unlock();
         return status == TivraConstants::Fail ? TivraConstants::Fail : TivraConstants::Success;

@@ -54,7 +54,8 @@ class JavaBridge {
     // (at its next drain) to the active object with that name, as the message `method` with
     // `text` (a std::string) as its argument. An object that is gone by then, or has no
     // receiver for the method, gets nothing (a console warning).
-    static void SendMessage(const std::string& objectName, const std::string& method, const std::string& text);
+    static void SendMessage(const std::string& objectName, const std::string& method,
+                            const std::string& text);
 
   private:
     static std::shared_ptr<IJavaSide> Side();

@@ -128,7 +128,8 @@ TEST_F(AdStopperTest, PromotionLogCallsItsHooksAndWritesErrorsAsWarnings) {
     Ads::PromotionLog::Error("network lost");
     Ads::PromotionLog::Warning("slow fill");
     Ads::PromotionLog::Verbose("loaded");
-    EXPECT_EQ(hooked, (std::vector<std::string>{"error network lost", "warning slow fill", "verbose loaded"}));
+    EXPECT_EQ(hooked,
+              (std::vector<std::string>{"error network lost", "warning slow fill", "verbose loaded"}));
     EXPECT_TRUE(Logged("[WARNING]_network lost"));
     EXPECT_FALSE(Logged("[ERROR]_network lost"));
     EXPECT_EQ(Ads::PromotionLog::Assert(false, "no unit"), TivraModule::TivraConstants::Fail);

@@ -23,10 +23,10 @@
 #include "platform/events/ApplicationEventHelper.h"
 #include "platform/native/AndroidRuntime.h"
 #include "platform/native/NativeInterface.h"
+#include "platform/native/NativeInterfaceBase.h"
 #include "platform/profile/Profile.h"
 #include "platform/time/ServerTime.h"
 #include "tests/platform/LoggedTestWorld.h"
-#include "platform/native/NativeInterfaceBase.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/FramePump.h"
 
@@ -54,10 +54,12 @@ class AdDevice final : public TivraPlatform::NativeInterfaceBase {
 
     std::string GetCurrentLocaleID() override { return locale; }
     std::string GetBundleVersion() override { return bundleVersion; }
-    std::int32_t SystemAlert(const std::string& title, const std::string& message, const std::string& positive,
-                             const std::string& negative, AlertCallback) override {
+    std::int32_t SystemAlert(const std::string& title, const std::string& message,
+                             const std::string& positive, const std::string& negative,
+                             AlertCallback) override {
         if (alertFails) throw std::runtime_error("alert window gone");
-        alerts.push_back({title, message, positive, negative, Navlor::ScreenLock::IsLock(), Navlor::ScreenLock::Text()});
+        alerts.push_back(
+            {title, message, positive, negative, Navlor::ScreenLock::IsLock(), Navlor::ScreenLock::Text()});
         return 0;
     }
 };
@@ -108,7 +110,9 @@ class AdTest : public ::testing::Test {
         TivraModule::TimeUtility::ServerTime::Instance();
     }
 
-    std::size_t Count(const std::string& text) const { return platform_testing::LinesWith(*console_, text).size(); }
+    std::size_t Count(const std::string& text) const {
+        return platform_testing::LinesWith(*console_, text).size();
+    }
     bool Logged(const std::string& text) const { return Count(text) > 0; }
 
     foundation_doubles::LoggerSandbox sandbox_;

@@ -141,10 +141,12 @@ TEST_F(AdUnitsTest, TheLastFactoryAddedMakesTheUnitAndOnlyItIsAsked) {
         asked.push_back("first");
         return std::make_shared<RecordingBanner>("first");
     });
-    Banner::CreateInstance().Add([&](const std::string& stype, bool onBottom, const std::string& key, AdSize size) {
-        asked.push_back("second " + stype + " " + key + " " + Ads::ToString(size) + (onBottom ? " bottom" : " top"));
-        return std::make_shared<RecordingBanner>("second");
-    });
+    Banner::CreateInstance().Add(
+        [&](const std::string& stype, bool onBottom, const std::string& key, AdSize size) {
+            asked.push_back("second " + stype + " " + key + " " + Ads::ToString(size) +
+                            (onBottom ? " bottom" : " top"));
+            return std::make_shared<RecordingBanner>("second");
+        });
     std::shared_ptr<Banner> banner = Banner::Create("admob", "ca-key", AdSize::AdaptiveBanner, false);
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(static_cast<RecordingBanner&>(*banner).id, "second");
@@ -162,7 +164,8 @@ TEST_F(AdUnitsTest, TheLastFactoryAddedMakesTheUnitAndOnlyItIsAsked) {
 TEST_F(AdUnitsTest, AnEmptyPlacementListStillCreatesAndVideosTakeTheirKeyAsZone) {
     Interstitial::CreateInstance().Add([](auto&&...) { return std::make_shared<RecordingInterstitial>(); });
     Video::CreateInstance().Add([](auto&&...) { return std::make_shared<RecordingVideo>(); });
-    std::shared_ptr<Interstitial> interstitial = Interstitial::Create("admob", "ca-i", std::vector<std::string>{});
+    std::shared_ptr<Interstitial> interstitial =
+        Interstitial::Create("admob", "ca-i", std::vector<std::string>{});
     ASSERT_NE(interstitial, nullptr);
     EXPECT_NE(interstitial->admanagerCallback, nullptr);
 

@@ -59,7 +59,8 @@ TEST_F(ConfigurationTest, TheShippedConfigurationsLoadWithoutAWarning) {
         }
         EXPECT_EQ(AdManager::RewardDailyLimit(), 20);
         ASSERT_TRUE(config->zoneList.has_value());
-        for (const InterstitialZone& zone : *config->zoneList) EXPECT_GE(zone.Interval, 60) << zone.ToString();
+        for (const InterstitialZone& zone : *config->zoneList)
+            EXPECT_GE(zone.Interval, 60) << zone.ToString();
         EXPECT_TRUE(config->IsMatchCondition("resume", true));
         EXPECT_EQ(config->Validate(), "success");
         EXPECT_EQ(Warnings(), 0u);
@@ -104,24 +105,41 @@ TEST_F(ConfigurationTest, LoadFromJsonAnswersForSmallTexts) {
     const std::string v = kValid;
     const Case cases[] = {
         {"valid", v, true, 2, "admob", {"Configuration.LoadFromJson Mediation:admob, Order Count:2, "}, 7},
-        {"no networks", Replace(v, R"("networks": {}, )", ""), true, 2, "admob",
-         {"AdManager.LoadFromJson adconfig should have 'networks' colume"}, 7},
+        {"no networks",
+         Replace(v, R"("networks": {}, )", ""),
+         true,
+         2,
+         "admob",
+         {"AdManager.LoadFromJson adconfig should have 'networks' colume"},
+         7},
         {"placement text", Replace(v, R"(["b"])", R"("abc")"), true, 1, "admob", {"Order Count:1"}, 7},
         {"lower-case kind", Replace(v, R"("VIDEO")", R"("video")"), false},
         {"no primary key", Replace(v, R"(, "primaryKey": "kb")", ""), false},
-        {"null network", Replace(v, R"("adNetwork": "admob", "adType": "BANNER")", R"("adNetwork": null, "adType": "BANNER")"),
+        {"null network",
+         Replace(v, R"("adNetwork": "admob", "adType": "BANNER")",
+                 R"("adNetwork": null, "adType": "BANNER")"),
          false},
         {"no mediation", Replace(v, R"("mediation": "admob", )", ""), false, 0, "", {}, 7},
         {"size by number", Replace(v, R"("SmartBanner")", R"("3")"), true, 2, "admob", {}, 7},
         {"unknown size", Replace(v, R"("SmartBanner")", R"("Huge")"), false, 0, "", {}, 7},
         {"size as number", Replace(v, R"("SmartBanner")", "3"), false, 0, "", {}, 7},
-        {"limit ten", Replace(v, "7}", R"("ten"})"), true, 2, "admob",
-         {"daily video view limit 값이 올바르지 않습니다. 기본값으로 설정합니다.", "error message : "}, 999},
+        {"limit ten",
+         Replace(v, "7}", R"("ten"})"),
+         true,
+         2,
+         "admob",
+         {"daily video view limit 값이 올바르지 않습니다. 기본값으로 설정합니다.", "error message : "},
+         999},
         {"limit text", Replace(v, "7}", R"("4"})"), true, 2, "admob", {}, 4},
         {"number key", Replace(v, R"("primaryKey": "kb")", R"("primaryKey": 123)"), true, 2, "admob", {}, 7},
         {"invalid json", R"({"mediation": "admob", "order": [}})", false},
-        {"mediation not text", Replace(v, R"("mediation": "admob")", R"("mediation": 5)"), true, 2, std::nullopt,
-         {"Configuration.LoadFromJson Mediation:, Order Count:2, "}, 7},
+        {"mediation not text",
+         Replace(v, R"("mediation": "admob")", R"("mediation": 5)"),
+         true,
+         2,
+         std::nullopt,
+         {"Configuration.LoadFromJson Mediation:, Order Count:2, "},
+         7},
         {"order text", Replace(v, R"("order": [)", R"("order": "x", "unused": [)"), false},
     };
     for (const Case& c : cases) {
@@ -156,14 +174,16 @@ TEST_F(ConfigurationTest, AMisfitValueIsWarnedWithItsLineAndColumnAndWhatWasRead
     ASSERT_NE(config, nullptr);
     EXPECT_TRUE(config->order.empty());
     EXPECT_EQ(config->mediation, "");
-    auto lines = platform_testing::LinesWith(*console_, "AdManager.LoadFromJson JsonSerializationException : ");
+    auto lines =
+        platform_testing::LinesWith(*console_, "AdManager.LoadFromJson JsonSerializationException : ");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(" on Line:4  Col:12"), std::string::npos) << lines[0];
 
     // Deeper: the second entry's placement object.
     console_->Clear();
     config = Configuration::LoadFromJson(
-        "{\"mediation\": \"admob\", \"order\": [\n {\"adNetwork\": \"admob\", \"adType\": \"BANNER\", \"placementID\": [],"
+        "{\"mediation\": \"admob\", \"order\": [\n {\"adNetwork\": \"admob\", \"adType\": \"BANNER\", "
+        "\"placementID\": [],"
         " \"primaryKey\": \"k\"},\n {\"placementID\": {\"a\": 1}}]}");
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(config->order.size(), 1u);
@@ -173,7 +193,8 @@ TEST_F(ConfigurationTest, AMisfitValueIsWarnedWithItsLineAndColumnAndWhatWasRead
 
 TEST_F(ConfigurationTest, AnOrderReportsEachMissingArgumentAndGoesOn) {
     Ads::Order order(std::nullopt, std::nullopt, std::nullopt, std::nullopt, "");
-    for (const char* line : {"Order network is null", "Order type is null", "Order pids is null", "Order key is null"})
+    for (const char* line :
+         {"Order network is null", "Order type is null", "Order pids is null", "Order key is null"})
         EXPECT_TRUE(Logged(line)) << line;
     EXPECT_EQ(order.adType, AdType::NONE);
     EXPECT_TRUE(order.placementID.empty());
@@ -195,13 +216,14 @@ TEST_F(ConfigurationTest, ZoneListsByJson) {
     struct Case {
         std::string json, line;
     };
-    for (const Case& c : {Case{"", "Configuration.LoadZoneList zonelist is null or empty!!"},
-                          Case{"[]", "Configuration.LoadZoneList zone is null or empty!!"},
-                          Case{"{\"Name\": \"resume\"}", " on Line:1  Col:1"},
-                          Case{"[{\"Name\": \"x\",\n \"When\": \"UP\"}]", " on Line:2  Col:10"},
-                          Case{"[{\"Name\": \"x\", \"When\": 3}]", "AdManager.LoadFromJson JsonSerializationException"},
-                          Case{"[{\"Name\": \"x\", \"Interval\": \"soon\"}]", "JsonSerializationException"},
-                          Case{"not json", ""}}) {
+    for (const Case& c :
+         {Case{"", "Configuration.LoadZoneList zonelist is null or empty!!"},
+          Case{"[]", "Configuration.LoadZoneList zone is null or empty!!"},
+          Case{"{\"Name\": \"resume\"}", " on Line:1  Col:1"},
+          Case{"[{\"Name\": \"x\",\n \"When\": \"UP\"}]", " on Line:2  Col:10"},
+          Case{"[{\"Name\": \"x\", \"When\": 3}]", "AdManager.LoadFromJson JsonSerializationException"},
+          Case{"[{\"Name\": \"x\", \"Interval\": \"soon\"}]", "JsonSerializationException"},
+          Case{"not json", ""}}) {
         console_->Clear();
         EXPECT_EQ(Configuration::LoadZoneListByJson(c.json), std::nullopt) << c.json;
         if (!c.line.empty()) {
@@ -253,11 +275,13 @@ TEST_F(ConfigurationTest, TheLocaleAndVariantFilesAreTriedFirstWhenSwitchedOn) {
     using V = std::vector<std::string>;
     EXPECT_EQ(Configuration::ZoneResourceCandidates(), V{"InterstitialZone"});
     Ads::RuntimeAdConfig::EnableInterstitialVariantForCountry("B");
-    EXPECT_EQ(Configuration::ZoneResourceCandidates(), (V{"InterstitialZone_en_B", "InterstitialZone_en", "InterstitialZone"}));
+    EXPECT_EQ(Configuration::ZoneResourceCandidates(),
+              (V{"InterstitialZone_en_B", "InterstitialZone_en", "InterstitialZone"}));
     Ads::RuntimeAdConfig::EnableInterstitialVariantForCountry("");
     EXPECT_TRUE(Ads::RuntimeAdConfig::IsInterstitialVariantEnabled());
     EXPECT_EQ(Ads::RuntimeAdConfig::InterstitialTestVariant(), "");
-    EXPECT_EQ(Configuration::ZoneResourceCandidates(), (V{"InterstitialZone_en", "InterstitialZone_en", "InterstitialZone"}));
+    EXPECT_EQ(Configuration::ZoneResourceCandidates(),
+              (V{"InterstitialZone_en", "InterstitialZone_en", "InterstitialZone"}));
 
     UseOwnAssets();
     Write("InterstitialZone.json", kZones);
@@ -270,7 +294,8 @@ TEST_F(ConfigurationTest, TheLocaleAndVariantFilesAreTriedFirstWhenSwitchedOn) {
     TivraPlatform::NativeInterface::ResetForTests();
     native_->locale = "";
     Ads::RuntimeAdConfig::EnableInterstitialVariantForCountry("B");
-    EXPECT_EQ(Configuration::ZoneResourceCandidates(), (V{"InterstitialZone_B", "InterstitialZone", "InterstitialZone"}));
+    EXPECT_EQ(Configuration::ZoneResourceCandidates(),
+              (V{"InterstitialZone_B", "InterstitialZone", "InterstitialZone"}));
     EXPECT_TRUE(Logged("Configuration :: GetVariantSuffix : userLocale is null or empty"));
 }
 
@@ -332,7 +357,8 @@ TEST_F(ConfigurationTest, OrdersByFilterValidateAndTheVersionCheck) {
     config->mediation = "AdMob";
     config->order[0].adNetwork = "unity";
     EXPECT_EQ(config->Validate(),
-              "Error: Order AdType:BANNER, Network:unity, Mediation:admob order's network must be equal to mediation!");
+              "Error: Order AdType:BANNER, Network:unity, Mediation:admob order's network must be equal to "
+              "mediation!");
 
     EXPECT_TRUE(config->GetVersionChanged());  // "1.0.0" against 1.5.0
     engine::PlayerPrefs::SetString("CurrentVersion", "1.5.0");

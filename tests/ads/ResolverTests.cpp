@@ -39,7 +39,9 @@ class ResolverTest : public ads_testing::AdTest {
     // What the callback's owner saw, in order.
     std::vector<std::string> calls_;
     typename Resolver::Callback Recorder(const std::string& who) {
-        return [this, who](Result result) { calls_.push_back(who + ":" + std::to_string(static_cast<int>(result))); };
+        return [this, who](Result result) {
+            calls_.push_back(who + ":" + std::to_string(static_cast<int>(result)));
+        };
     }
     static std::string Fallback(const std::string& who) {
         return who + ":" + std::to_string(static_cast<int>(Kind::Fallback));
@@ -74,7 +76,8 @@ TYPED_TEST(ResolverTest, ARealCloseWithinTheDelayIsTheOnlyCall) {
     this->GameSeconds(0.5);
     this->RealClose("net", TypeParam::Other);
     this->GameSeconds(3);
-    EXPECT_EQ(this->calls_, std::vector<std::string>{"net:" + std::to_string(static_cast<int>(TypeParam::Other))});
+    EXPECT_EQ(this->calls_,
+              std::vector<std::string>{"net:" + std::to_string(static_cast<int>(TypeParam::Other))});
     EXPECT_EQ(this->Lines("Resolve wait done"), 1u);
 }
 
@@ -129,16 +132,20 @@ TYPED_TEST(ResolverTest, ANewShowWhileWaitingReplacesTheCallbackAndItsResult) {
     this->PauseAndResume();
     this->GameSeconds(1);
     EXPECT_EQ(R::SetCallback(this->Recorder("second"), TypeParam::Other, 2.0f), TivraConstants::Success);
-    EXPECT_EQ(this->Count(std::string(TypeParam::Name) + ".SetCallback _cachedCallback already registered"), 1u);
+    EXPECT_EQ(this->Count(std::string(TypeParam::Name) + ".SetCallback _cachedCallback already registered"),
+              1u);
     // The wait already running delivers the new callback when its delay ends.
     this->GameSeconds(1.2);
-    EXPECT_EQ(this->calls_, std::vector<std::string>{"second:" + std::to_string(static_cast<int>(TypeParam::Other))});
+    EXPECT_EQ(this->calls_,
+              std::vector<std::string>{"second:" + std::to_string(static_cast<int>(TypeParam::Other))});
 }
 
 TYPED_TEST(ResolverTest, ACallbackThatStartsTheNextShowKeepsItGuarded) {
     using R = typename TestFixture::Resolver;
     R::SetCallback(
-        [this](typename TestFixture::Result) { R::SetCallback(this->Recorder("next"), TypeParam::Other, 2.0f); },
+        [this](typename TestFixture::Result) {
+            R::SetCallback(this->Recorder("next"), TypeParam::Other, 2.0f);
+        },
         TypeParam::Fallback, 2.0f);
     this->PauseAndResume();
     this->GameSeconds(2.5);
@@ -146,7 +153,8 @@ TYPED_TEST(ResolverTest, ACallbackThatStartsTheNextShowKeepsItGuarded) {
     EXPECT_TRUE(R::Instance().IsRegistered());
     this->PauseAndResume();
     this->GameSeconds(2.5);
-    EXPECT_EQ(this->calls_, std::vector<std::string>{"next:" + std::to_string(static_cast<int>(TypeParam::Other))});
+    EXPECT_EQ(this->calls_,
+              std::vector<std::string>{"next:" + std::to_string(static_cast<int>(TypeParam::Other))});
 }
 
 TYPED_TEST(ResolverTest, FocusAndQuitDoNothing) {

@@ -171,7 +171,8 @@ TEST_F(VideoLimitTest, TheDialogNamesTheCountTheLimitAndTheTimeToUtcMidnight) {
         EXPECT_EQ(alert.message,
                   "Unable to watch more reward ads today due to daily limit restrictions. \n"
                   "You have watched 3 out of 3 ads today.\n"
-                  "Please " + c.wait + " until tomorrow.");
+                  "Please " +
+                      c.wait + " until tomorrow.");
     }
 }
 
