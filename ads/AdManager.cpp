@@ -27,24 +27,6 @@ std::int32_t& VideoInstances() {
 }
 }  // namespace
 
-const char* ToString(Video::Result result) {
-    switch (result) {
-        case Video::Result::COMPLETE_SHOW:
-            return "COMPLETE_SHOW";
-        case Video::Result::USER_CANCELED:
-            return "USER_CANCELED";
-        case Video::Result::SHOW_FAILED:
-            return "SHOW_FAILED";
-        case Video::Result::NOT_POSSIBLE_TO_SHOW:
-            return "NOT_POSSIBLE_TO_SHOW";
-        case Video::Result::LOAD_TIMEOUT:
-            return "LOAD_TIMEOUT";
-        case Video::Result::DAILY_LIMIT_REACHED:
-            return "DAILY_LIMIT_REACHED";
-    }
-    return "UNKNOWN";
-}
-
 void PlayStandInVideo(VideoCloseCallback onClose, Video::Result result, float delaySeconds) {
     auto end = [onClose = std::move(onClose), result] {
         // The recover-point rules of the platform see the video leave and return.
@@ -160,6 +142,17 @@ void AdManager::SkipInterstitial(float seconds) {
 void AdManager::ResetForTests() {
     Install(nullptr);
     VideoInstances() = DefaultVideoInstanceCount;
+    AdconfigRewardDailyLimit = DefaultRewardDailyLimit;
+}
+
+std::int32_t AdManager::RewardDailyLimit() {
+    std::int32_t saved = engine::PlayerPrefs::GetInt(RewardDailyLimitKey, -1);
+    return saved == -1 ? AdconfigRewardDailyLimit : saved;
+}
+
+void AdManager::SetRewardDailyLimit(std::int32_t limit) {
+    engine::PlayerPrefs::SetInt(RewardDailyLimitKey, limit);
+    engine::PlayerPrefs::Save();
 }
 
 IAdManager* AdManager::Instance() {

@@ -1,7 +1,8 @@
 #pragma once
 // The ad manager as the puzzle asks it: whether one exists and shows a banner, whether a
-// rewarded video can be shown, the banner's height. A static facade over the installed
-// manager; with none installed there is no banner, no video and a height of 0.
+// rewarded video can be shown, the banner's height; and its daily-limit settings. A static
+// facade over the installed manager; with none installed there is no banner, no video and a
+// height of 0.
 // Constructed as a module context, it installs its own stand-in manager, which runs and
 // stops by mode but shows nothing until the ads subsystem lands.
 #include <cstdint>
@@ -10,30 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdTypes.h"
+#include "ads/AdUnits.h"
 #include "platform/core/IModuleContext.h"
 
 namespace Ads {
 
-// How a rewarded video ended.
-struct Video {
-    enum class Result : std::int32_t {
-        COMPLETE_SHOW = 0,
-        USER_CANCELED = 1,
-        SHOW_FAILED = 2,
-        NOT_POSSIBLE_TO_SHOW = 3,
-        LOAD_TIMEOUT = 4,
-        DAILY_LIMIT_REACHED = 5,
-    };
-};
-const char* ToString(Video::Result result);
-
 using VideoCloseCallback = std::function<void(Video::Result result)>;
-
-class IBanner {
-  public:
-    virtual ~IBanner() = default;
-    virtual bool IsVisible() const = 0;
-};
 
 // What the ads subsystem installs; every answer defaults to "nothing there".
 class IAdManager {
@@ -130,6 +114,17 @@ class ScriptedAdManager : public IAdManager {
 
 class AdManager : public TivraPlatform::IModuleContext {
   public:
+    using AdType = Ads::AdType;
+
+    // The daily rewarded-video limit: a remotely set one (saved) wins over the ad
+    // configuration's "dailyVideoViewLimit", which wins over the default.
+    static constexpr const char* RewardDailyLimitKey = "admanager_reward_daily_limit";
+    static constexpr std::int32_t DefaultRewardDailyLimit = 999;
+    // Set by the ad configuration's load from the last VIDEO entry that gives one.
+    static inline std::int32_t AdconfigRewardDailyLimit = DefaultRewardDailyLimit;
+    // The saved remote limit (default -1), -1 giving AdconfigRewardDailyLimit.
+    static std::int32_t RewardDailyLimit();
+
     static constexpr const char* InterstitialTriggerLevelKey = "admanager_interstitial_trigger_level";
     static constexpr std::int32_t DefaultInterstitialTriggerLevel = 10;
     static constexpr std::int32_t DefaultVideoInstanceCount = 3;
@@ -165,10 +160,13 @@ class AdManager : public TivraPlatform::IModuleContext {
 
     // Null removes the manager.
     static void Install(std::shared_ptr<IAdManager> manager);
-    // No manager and the default video instance count.
+    // No manager, the default video instance count and the default configured limit.
     static void ResetForTests();
 
   private:
+    // Saved at once; only the remote promotion update writes it.
+    static void SetRewardDailyLimit(std::int32_t limit);
+
     std::shared_ptr<StandInAdManager> manager_;
 };
 

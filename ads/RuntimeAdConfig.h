@@ -1,6 +1,7 @@
 #pragma once
-// The ad configuration's interstitial variant as the game switches it on. Until the ads
-// subsystem lands it only records the switch and the variant's name.
+// The run-time switch for the locale and test-variant interstitial zone files. The start-up
+// director switches it on with an empty variant, so the locale's zone file is tried before
+// the plain one.
 #include <optional>
 #include <string>
 
@@ -8,14 +9,28 @@ namespace Ads {
 
 class RuntimeAdConfig {
   public:
-    static void EnableInterstitialVariantForCountry(const std::string& variant) { Variant() = variant; }
-    // The recorded name, or nothing while the variant is off.
-    static const std::optional<std::string>& InterstitialVariant() { return Variant(); }
-    static void ResetForTests() { Variant().reset(); }
+    static void EnableInterstitialVariantForCountry(const std::string& testVariant) {
+        Enabled() = true;
+        Variant() = testVariant;
+    }
+    static bool IsInterstitialVariantEnabled() { return Enabled(); }
+    static const std::string& InterstitialTestVariant() { return Variant(); }
+    // The variant's name, or nothing while the switch is off.
+    static std::optional<std::string> InterstitialVariant() {
+        return Enabled() ? std::optional<std::string>(Variant()) : std::nullopt;
+    }
+    static void ResetForTests() {
+        Enabled() = false;
+        Variant().clear();
+    }
 
   private:
-    static std::optional<std::string>& Variant() {
-        static std::optional<std::string> variant;
+    static bool& Enabled() {
+        static bool enabled = false;
+        return enabled;
+    }
+    static std::string& Variant() {
+        static std::string variant;
         return variant;
     }
 };

@@ -52,6 +52,20 @@ JavaHandle FakeJavaSide::MakeLocked(const std::string& className) {
     return handle;
 }
 
+void FakeJavaSide::SendMessage(const std::string& objectName, const std::string& method,
+                               const std::string& text) {
+    {
+        std::lock_guard lock(mutex_);
+        messages_.push_back({objectName, method, text});
+    }
+    JavaBridge::SendMessage(objectName, method, text);
+}
+
+std::vector<FakeJavaSide::SentMessage> FakeJavaSide::SentMessages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
 JavaHandle FakeJavaSide::Activity() const {
     std::lock_guard lock(mutex_);
     return activity_;

@@ -61,6 +61,16 @@ class FakeJavaSide final : public IJavaSide {
     // The same on a new thread, joined before returning.
     JavaValue InvokeProxyOnThread(JavaHandle proxy, const std::string& method, const JavaArgs& args = {});
 
+    // The Java side's message to a scene object, as the device sends it (JavaBridge::SendMessage);
+    // recorded in order.
+    struct SentMessage {
+        std::string objectName;
+        std::string method;
+        std::string text;
+    };
+    void SendMessage(const std::string& objectName, const std::string& method, const std::string& text);
+    std::vector<SentMessage> SentMessages() const;
+
     // IJavaSide
     JavaValue CallStatic(const std::string& className, const std::string& method,
                          const JavaArgs& args) override;
@@ -92,6 +102,7 @@ class FakeJavaSide final : public IJavaSide {
     std::map<std::pair<std::string, std::string>, JavaValue> statics_;
     std::set<std::string> removed_;
     std::vector<RecordedCall> calls_;
+    std::vector<SentMessage> messages_;
     std::vector<std::pair<std::string, JavaHandle>> proxies_;
     JavaHandle activity_;
 };

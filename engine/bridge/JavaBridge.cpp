@@ -1,6 +1,11 @@
 #include "engine/bridge/JavaBridge.h"
 
+#include <any>
 #include <atomic>
+
+#include "engine/core/Console.h"
+#include "engine/core/GameObject.h"
+#include "engine/tasks/Scheduler.h"
 
 namespace engine {
 namespace {
@@ -64,6 +69,19 @@ JavaHandle JavaBridge::NewProxy(const std::string& interfaceName, JavaProxyHandl
 void JavaBridge::Release(JavaHandle object) {
     if (!object) return;
     if (auto side = Slot().load()) side->Release(object);
+}
+
+void JavaBridge::SendMessage(const std::string& objectName, const std::string& method,
+                             const std::string& text) {
+    Scheduler::PostToMainThread([objectName, method, text] {
+        GameObject* target = GameObject::Find(objectName);
+        if (target == nullptr) {
+            Console::LogWarning("SendMessage: object " + objectName + " not found!");
+            return;
+        }
+        if (target->SendMessage(method, std::any(text)) == 0)
+            Console::LogWarning("SendMessage: " + objectName + " has no receiver for " + method + "!");
+    });
 }
 
 }  // namespace engine

@@ -50,6 +50,13 @@ class JavaBridge {
     // Null handles and a missing side are ignored.
     static void Release(JavaHandle object);
 
+    // The device's message to a scene object: from any thread, delivered on the main thread
+    // (at its next drain) to the active object with that name, as the message `method` with
+    // `text` (a std::string) as its argument. An object that is gone by then, or has no
+    // receiver for the method, gets nothing (a console warning).
+    static void SendMessage(const std::string& objectName, const std::string& method,
+                            const std::string& text);
+
   private:
     static std::shared_ptr<IJavaSide> Side();
 };

@@ -3,6 +3,10 @@
 #include <thread>
 
 #include "engine/bridge/FakeJavaSide.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "tests/support/CapturingConsole.h"
+#include "tests/support/FramePump.h"
 
 namespace {
 
@@ -99,6 +103,39 @@ TEST_F(BridgeTest, ProxiesAreCalledBackAlsoFromAnotherThread) {
     EXPECT_EQ(seen[1].first, "onDone:there");
     EXPECT_NE(seen[1].second, std::this_thread::get_id());
     EXPECT_THROW(fake_->InvokeProxy(JavaHandle{999}, "x"), JavaException);
+}
+
+// The device's messages reach a scene object by name and method, on the main thread.
+class Receiver final : public engine::Component {
+  public:
+    Receiver() {
+        RegisterMessage("OnDone", [this](const std::any& text) {
+            got.emplace_back(std::any_cast<std::string>(text), std::this_thread::get_id());
+        });
+    }
+    std::vector<std::pair<std::string, std::thread::id>> got;
+};
+
+TEST_F(BridgeTest, MessagesAreDeliveredToTheNamedObjectOnTheMainThread) {
+    testing_support::FramePump pump;
+    testing_support::CapturingConsole console;
+    Receiver* receiver = engine::GameObject::Create("Receiver")->AddComponent<Receiver>();
+    std::thread device([&] { fake_->SendMessage("Receiver", "OnDone", "ok"); });
+    device.join();
+    EXPECT_TRUE(receiver->got.empty()) << "not on the device's thread";
+    fake_->SendMessage("Missing", "OnDone", "lost");
+    fake_->SendMessage("Receiver", "OnOther", "lost");
+    pump.Frame();
+    ASSERT_EQ(receiver->got.size(), 1u);
+    EXPECT_EQ(receiver->got[0].first, "ok");
+    EXPECT_EQ(receiver->got[0].second, std::this_thread::get_id());
+    EXPECT_EQ(fake_->SentMessages().size(), 3u);
+    std::size_t warnings = 0;
+    for (const std::string& line : console.Messages())
+        if (line.find("SendMessage: object Missing not found!") != std::string::npos ||
+            line.find("SendMessage: Receiver has no receiver for OnOther!") != std::string::npos)
+            ++warnings;
+    EXPECT_EQ(warnings, 2u);
 }
 
 }  // namespace
