@@ -67,7 +67,7 @@ hot_key_view = {
             "clickArea": ref("Curtain", "Button"), "closeButton": ref("Curtain/Panel/CloseButton", "Button")}}],
     "children": [{
         "name": "Curtain", "transform": stretch(),
-        "components": [image("Black@0.7", raycast=True), button()],
+        "components": [image("Black@0.7", raycast=True), button("Curtain")],
         "children": [{
             "name": "Panel", "transform": stretch(36, 36, 150, 150),
             "components": [image("Panel", "Kit/Panel", sliced=True), shadow(0.45, -10)],
@@ -86,7 +86,7 @@ hot_key_view = {
                  "components": [text("", 26, align="UpperLeft", rich=True)]},
                 {"name": "Hint", "transform": rect(anchorMin=[0, 0], anchorMax=[1, 0], sizeDelta=[-72, 48],
                                                    anchoredPosition=[0, 44]),
-                 "components": [text("Tap anywhere to close", 24, color="Caption")]},
+                 "components": [text("Tap anywhere to close", 24)]},
             ]}]}],
 }
 
@@ -116,20 +116,20 @@ pad = {
                       {"name": "Title", "transform": rect(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-200, 0]),
                        "components": [text("Developer tools", 38, font="Comfortaa-Bold"), shadow()]},
                       close_button("CloseButton", -60, -56)]},
-                 {"name": "Tabs", "transform": rect(anchorMin=[0, 1], anchorMax=[1, 1], sizeDelta=[-48, 76],
-                                                    anchoredPosition=[0, -160]),
+                 {"name": "Tabs", "transform": rect(anchorMin=[0, 1], anchorMax=[1, 1], sizeDelta=[-48, 84],
+                                                    anchoredPosition=[0, -164]),
                   "components": [{"type": "ToggleGroup", "properties": {"allowSwitchOff": False}},
                                  {"type": "HorizontalLayoutGroup", "properties": {
                                      "spacing": 12, "childControlWidth": True, "childControlHeight": True,
                                      "childForceExpandWidth": True, "childForceExpandHeight": True}}]},
-                 {"name": "Views", "transform": stretch(24, 24, 216, 24),
+                 {"name": "Views", "transform": stretch(24, 24, 228, 24),
                   "components": [image("Sunken", "Kit/Sunken", sliced=True)]},
              ]}]}],
 }
 
 tab = {
     "name": "CheatPadTabView",
-    "transform": rect(sizeDelta=[200, 76]),
+    "transform": rect(sizeDelta=[200, 84]),
     "components": [
         {"type": "KVRecycler"},
         image("Sunken", "Kit/Pill", raycast=True, sliced=True),
@@ -140,7 +140,10 @@ tab = {
                                                    "toggleActivator": ref("", "ToggleActivator"),
                                                    "toggle": ref("", "Toggle")}}],
     "children": [
-        {"name": "On", "transform": stretch(), "components": [image("Teal", "Kit/Pill", sliced=True)]},
+        # The chosen tab is underlined in teal.
+        {"name": "On", "transform": rect(anchorMin=[0, 0], anchorMax=[1, 0], sizeDelta=[-48, 6],
+                                         anchoredPosition=[0, 8]),
+         "components": [image("Teal", "Kit/Pill", sliced=True)]},
         {"name": "Title", "transform": stretch(12, 12, 0, 4),
          "components": [text("Tab", 28, font="Comfortaa-Bold"), shadow()]}],
 }
