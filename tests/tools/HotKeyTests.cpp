@@ -148,6 +148,34 @@ TEST_F(HotKeyTest, TwiceRegisteredRunsTwiceDisabledAndAbsentOverlayRunNothing) {
     Tools::DeveloperDeclarations::Unbind(&caller);
 }
 
+// A declaring object with one hot key, bound for its lifetime.
+struct Declarer {
+    static const std::vector<Tools::HotKeyEntry<Declarer>>& HotKeys() {
+        static const std::vector<Tools::HotKeyEntry<Declarer>> keys{
+            {{Tools::HotKeyKind::OncePerPress, "declared", KeyCode::D, {}}, &Declarer::Run}};
+        return keys;
+    }
+    void Run() { ++runs; }
+    static inline int runs = 0;
+    Tools::DeclarationBinding<Declarer> binding{this, *this};
+};
+
+TEST_F(HotKeyTest, AnEntryLeftBehindByADestroyedObjectCallsNothing) {
+    Declarer::runs = 0;
+    auto declarer = std::make_unique<Declarer>();
+    const void* caller = declarer.get();
+    HotKeyHelper::AddKeyBindings(caller);
+    Keys({{KeyCode::D, true}});
+    Keys({{KeyCode::D, false}});
+    EXPECT_EQ(Declarer::runs, 1);
+    declarer.reset();  // gone without RemoveKeyBindings
+    EXPECT_EQ(Tools::DeveloperDeclarations::Find(caller), nullptr);
+    Keys({{KeyCode::D, true}});
+    Keys({{KeyCode::D, false}});
+    EXPECT_EQ(Declarer::runs, 1);
+    HotKeyHelper::RemoveKeyBindings(caller);
+}
+
 TEST_F(HotKeyTest, InvokeLinesNameTheComment) {
     view->RemoveAllKeyRegistries();
     view->AddKeyRegistry(Entry("once comment", KeyCode::Q));

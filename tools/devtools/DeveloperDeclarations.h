@@ -8,6 +8,7 @@
 //   static const std::vector<Tools::CheatEntry<MyPopup>>& Cheats();
 //   Tools::DeclarationBinding<MyPopup> declarations_{static_cast<Navlor::IPopupHandler*>(this), *this};
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,22 +61,24 @@ class DeveloperDeclarations {
     // Null when the caller declares nothing.
     static const BoundDeclarations* Find(const void* caller);
 
+    // The closures do nothing once `life` has expired: a registry entry that outlived its
+    // object (left without the managers' removal) never calls into a destroyed one.
     template <typename T>
-    static BoundDeclarations BindTables(T& self) {
+    static BoundDeclarations BindTables(T& self, std::weak_ptr<void> life) {
         BoundDeclarations bound;
         if constexpr (requires { T::HotKeys(); }) {
             for (const HotKeyEntry<T>& entry : T::HotKeys()) {
                 auto method = entry.method;
-                bound.hotKeys.push_back({entry.declaration, [&self, method] {
-                                             if (method) method(self);
+                bound.hotKeys.push_back({entry.declaration, [&self, method, life] {
+                                             if (method && !life.expired()) method(self);
                                          }});
             }
         }
         if constexpr (requires { T::Cheats(); }) {
             for (const CheatEntry<T>& entry : T::Cheats()) {
                 auto method = entry.method;
-                bound.cheats.push_back({entry.buttonName, [&self, method] {
-                                            if (method) method(self);
+                bound.cheats.push_back({entry.buttonName, [&self, method, life] {
+                                            if (method && !life.expired()) method(self);
                                         }});
             }
         }
@@ -87,15 +90,19 @@ class DeveloperDeclarations {
 template <typename T>
 class DeclarationBinding {
   public:
-    DeclarationBinding(const void* caller, T& self) : caller_(caller) {
-        DeveloperDeclarations::Bind(caller_, DeveloperDeclarations::BindTables(self));
+    DeclarationBinding(const void* caller, T& self) : caller_(caller), life_(std::make_shared<char>()) {
+        DeveloperDeclarations::Bind(caller_, DeveloperDeclarations::BindTables(self, life_));
     }
-    ~DeclarationBinding() { DeveloperDeclarations::Unbind(caller_); }
+    ~DeclarationBinding() {
+        life_.reset();
+        DeveloperDeclarations::Unbind(caller_);
+    }
     DeclarationBinding(const DeclarationBinding&) = delete;
     DeclarationBinding& operator=(const DeclarationBinding&) = delete;
 
   private:
     const void* caller_;
+    std::shared_ptr<char> life_;
 };
 
 }  // namespace Tools

@@ -94,7 +94,8 @@ void MenuWithTools(ScreenFixture& f) {
     cleanup->loggerLocal = TivraModule::TivraLogger::EnableLocalLog();
     Tools::DeveloperTools::ResetForTests();
     Tools::DeveloperTools::RegisterTemplateTypes();
-    TivraPlatform::Profile::SetUserLv(TivraPlatform::Profile::DEFAULT_USER_LV | TivraPlatform::Profile::LOG_LOCAL |
+    TivraPlatform::Profile::SetUserLv(TivraPlatform::Profile::DEFAULT_USER_LV |
+                                      TivraPlatform::Profile::LOG_LOCAL |
                                       TivraPlatform::Profile::ENABLE_CHEAT);
     Tools::DeveloperTools::OnCompleteSetUserLv();
 }
