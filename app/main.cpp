@@ -69,6 +69,7 @@
 #include "screens/store/StoreModule.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
 #include "store/connection/StoreContext.h"
+#include "tools/devtools/DeveloperTools.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -246,6 +247,11 @@ int main(int argc, char** argv) {
     options.builtAssetsRoot = TIVRA_GENERATED_ASSETS_DIR;
     TivraApp::BackendOrigin::Install();
     RegisterModules();
+#ifdef TIVRA_DEV_TOOLS
+    options.devTools = true;
+#endif
+    // Off for players: only this run's flag (or a QA account's user level) opens them.
+    Tools::DeveloperTools::RegisterStartupHooks(options.devTools);
     ApplyLogLevel(options.logLevel);
     engine::ScriptRunner::SetControlFinder(FindScriptControl);
     return engine::Runtime::Run(options);

@@ -65,7 +65,14 @@ enum class KeyCode {
     F10,
     F11,
     F12,
+    LeftAlt,
+    RightAlt,
+    LeftBracket,
+    RightBracket,
     Count
 };
+
+// The key's name as the developer tools show it ("LeftAlt", "RightBracket", "A"); "None" out of range.
+const char* KeyCodeName(KeyCode key);
 
 }  // namespace engine

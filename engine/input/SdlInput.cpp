@@ -71,6 +71,14 @@ KeyCode MapKey(SDL_Keycode key) {
             return KeyCode::LeftShift;
         case SDLK_RSHIFT:
             return KeyCode::RightShift;
+        case SDLK_LALT:
+            return KeyCode::LeftAlt;
+        case SDLK_RALT:
+            return KeyCode::RightAlt;
+        case SDLK_LEFTBRACKET:
+            return KeyCode::LeftBracket;
+        case SDLK_RIGHTBRACKET:
+            return KeyCode::RightBracket;
         case SDLK_LCTRL:
             return KeyCode::LeftControl;
         case SDLK_RCTRL:

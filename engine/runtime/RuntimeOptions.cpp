@@ -82,6 +82,8 @@ RuntimeOptions ParseRuntimeOptions(int argc, char** argv, std::filesystem::path 
             flag(options.headless);
         } else if (name == "--paced") {
             flag(options.paced);
+        } else if (name == "--dev-tools") {
+            flag(options.devTools);
         } else if (name == "--frames") {
             auto text = value();
             if (!text) continue;
@@ -165,6 +167,7 @@ std::string RuntimeUsage(const std::string& program) {
            "  --size WxH           window or capture size in pixels (default: 9:16 fitted to the display)\n"
            "  --log-level LEVEL    verbose, log, debug, warning, error, info, assert, critical or silent\n"
            "  --renderer KIND      software, opengl or auto (the default)\n"
+           "  --dev-tools          the developer tools: hot keys and the cheat pad (hold three fingers or the right button)\n"
            "  NAME=VALUE           a launch argument, kept for the parts of the game that read it\n";
 }
 

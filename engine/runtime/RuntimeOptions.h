@@ -11,6 +11,7 @@ struct RuntimeOptions {
     bool help = false;      // "--help": print the options and exit 0
     bool headless = false;  // "--headless": no window
     bool paced = false;     // "--paced": headless frames at real time even with --frames
+    bool devTools = false;  // "--dev-tools": the developer hot keys and cheat pad for this run
     int frames = -1;        // "--frames N": stop after N frames; -1 runs until quit
     int width = 0;          // "--size WxH"; 0 fits the window to the display
     int height = 0;

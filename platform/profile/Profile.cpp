@@ -67,6 +67,8 @@ std::atomic<std::int32_t>& UserLevel() {
 }
 
 struct State {
+    // Bits this run adds to every level set (the developer tools' switch); never stored.
+    std::int32_t sessionUserLvFlags = 0;
     bool classLoaded = false;
     float sessionStartTime = 0;
     float extraDailySessionTime = 0;
@@ -210,8 +212,9 @@ std::int32_t Profile::SetUserLv(std::int32_t lv) {
             TivraLogger::LogWarning("Profile.SetUserLv out of range set to default : " + std::to_string(lv));
             lv = DEFAULT_USER_LV;
         }
-        UserLevel().store(lv);
         PlayerPrefs::SetInt(kUserLvKey, lv);
+        lv |= S().sessionUserLvFlags;
+        UserLevel().store(lv);
         TivraModule::PlatformServices::ApplyUserLv(lv);
         TivraLogger::Log("Profile.SetUserLv: " + std::to_string(lv) + "  " + ToString());
         if (!S().onCompleteSetUserLv.Empty()) S().onCompleteSetUserLv.Raise();
@@ -594,8 +597,17 @@ engine::Task<void> Profile::Init(ProgressReporter progress) {
     return GuardAsync(GuardStyle::ProfiledPlatform, "Init", [progress] { return InitBody(progress); });
 }
 
+void Profile::SetSessionUserLvFlags(std::int32_t flags) {
+    S().sessionUserLvFlags = flags;
+}
+
+std::int32_t Profile::SessionUserLvFlags() {
+    return S().sessionUserLvFlags;
+}
+
 void Profile::ResetForTests() {
     S().onCompleteSetUserLv.Clear();
+    S().sessionUserLvFlags = 0;
     S().classLoaded = false;
     S().sessionStartTime = 0;
     S().extraDailySessionTime = 0;

@@ -45,6 +45,10 @@ class Profile {
     // Below 1 warns and becomes 1024; stores it (unsaved), switches both loggers' local
     // logging to IsLogLocal, logs, raises OnCompleteSetUserLv.
     static std::int32_t SetUserLv(std::int32_t lv);
+    // Bits every later SetUserLv of this run adds to the level in memory, never to the stored
+    // one (--dev-tools switches the developer-cheat bit on this way).
+    static void SetSessionUserLvFlags(std::int32_t flags);
+    static std::int32_t SessionUserLvFlags();
     static bool IsSuperUser();
     static bool IsLogLocal();
     static bool IsLogRemote();

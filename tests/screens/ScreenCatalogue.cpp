@@ -282,6 +282,17 @@ std::shared_ptr<Texture2D> TextFreeFrame(testing_support::ScreenFixture& fixture
     return frame;
 }
 
+namespace {
+engine::Ref<GameObject>& ReachableRoot() {
+    static engine::Ref<GameObject> root;
+    return root;
+}
+}  // namespace
+
+void SetReachableScope(GameObject* root) {
+    ReachableRoot() = root;
+}
+
 std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, const std::string& label,
                                      const LayoutCheck& which) {
     std::vector<std::string> failures;
@@ -344,7 +355,9 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
     if (which.contrast && !texts.empty()) {
         auto plain = TextFreeFrame(fixture);
         // With a popup open the page behind its dimming is not read: only the popup's texts.
-        const GameObject* shown = Navlor::PopupManager::CurrentPopup() != nullptr ? fixture.Scope() : nullptr;
+        const GameObject* shown = ReachableRoot()                                 ? ReachableRoot().Get()
+                                  : Navlor::PopupManager::CurrentPopup() != nullptr ? fixture.Scope()
+                                                                                    : nullptr;
         for (engine::Text* t : texts) {
             if (!plain) break;
             if (OnInactiveControl(t->gameObject()) || OnBoardPiece(t->gameObject())) continue;
@@ -367,7 +380,9 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
         engine::ScreenRect safe = engine::Screen::safeArea();
         engine::Rect safeRect(safe.x, safe.y, safe.width, safe.height);
         // With a popup open only its controls can be reached.
-        const GameObject* scope = Navlor::PopupManager::CurrentPopup() != nullptr ? fixture.Scope() : nullptr;
+        const GameObject* scope = ReachableRoot()                                 ? ReachableRoot().Get()
+                                  : Navlor::PopupManager::CurrentPopup() != nullptr ? fixture.Scope()
+                                                                                    : nullptr;
         for (engine::Selectable* s : engine::FindObjectsOfType<engine::Selectable>()) {
             GameObject* go = s->gameObject();
             if (!s->enabled() || !Shown(go) || !s->IsInteractable()) continue;

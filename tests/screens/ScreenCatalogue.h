@@ -78,6 +78,11 @@ struct LayoutCheck {
     static LayoutCheck FirstTwo() { return {true, true, false, false, false, false}; }
 };
 
+// An overlay above every page and popup (a developer console) that alone can be reached while
+// it lives: the contrast and touch-target checks then look only under it. Null clears it; it
+// clears itself when the object goes.
+void SetReachableScope(engine::GameObject* root);
+
 // The checks on the fixture's current frame; each failure is one line naming the screen
 // label, the control and the size. `logged` are the console lines of the row so far.
 std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, const std::string& label,

@@ -24,9 +24,10 @@ TEST(RuntimeOptionsTest, ReadsEveryOptionAndKeepsEveryWordAsAnArgument) {
     testing_support::TempFolder folder("options");
     std::string png = (folder.root() / "f.png").string();
     auto options = Parse({"--headless", "--frames", "5", "--size=1080x1920", "--capture", png, "--paced",
-                          "--log-level", "WARNING", "--renderer", "software", "level=3", "plain"});
+                          "--log-level", "WARNING", "--renderer", "software", "--dev-tools", "level=3", "plain"});
     EXPECT_TRUE(options.error.empty()) << options.error;
     EXPECT_TRUE(options.headless);
+    EXPECT_TRUE(options.devTools);
     EXPECT_TRUE(options.paced);
     EXPECT_FALSE(options.help);
     EXPECT_EQ(options.frames, 5);
@@ -38,7 +39,8 @@ TEST(RuntimeOptionsTest, ReadsEveryOptionAndKeepsEveryWordAsAnArgument) {
     EXPECT_EQ(options.assetsRoot, "assets");
     std::vector<std::string> expected{
         "tivra-game", "--headless",  "--frames", "5",          "--size=1080x1920", "--capture", png,
-        "--paced",    "--log-level", "WARNING",  "--renderer", "software",         "level=3",   "plain"};
+        "--paced",    "--log-level", "WARNING",  "--renderer", "software",         "--dev-tools", "level=3",
+        "plain"};
     EXPECT_EQ(options.args, expected);
 }
 
@@ -46,6 +48,7 @@ TEST(RuntimeOptionsTest, DefaultsRunUntilQuitInAFittedWindow) {
     auto options = Parse({});
     EXPECT_TRUE(options.error.empty());
     EXPECT_FALSE(options.headless);
+    EXPECT_FALSE(options.devTools);
     EXPECT_EQ(options.frames, -1);
     EXPECT_EQ(options.width, 0);
     EXPECT_EQ(options.height, 0);
@@ -133,7 +136,7 @@ TEST(RuntimeOptionsTest, HelpListsEveryOptionOnALineOfItsOwn) {
     std::string usage = engine::RuntimeUsage("tivra-game");
     for (const char* option :
          {"--help", "--headless", "--frames N", "--paced", "--capture FILE.png", "--size WxH",
-          "--log-level LEVEL", "--renderer", "--script FILE", "NAME=VALUE"})
+          "--log-level LEVEL", "--renderer", "--script FILE", "--dev-tools", "NAME=VALUE"})
         EXPECT_NE(usage.find("\n  " + std::string(option)), std::string::npos) << option;
 }
 
