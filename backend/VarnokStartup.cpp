@@ -46,20 +46,6 @@ const char* ResultName(LoginResult result) {
     return "Unknown";
 }
 
-// Firebase's user properties wait for its start-up check; until then they are held.
-std::vector<std::pair<std::string, std::string>>& PendingFirebaseProperties() {
-    static std::vector<std::pair<std::string, std::string>> pending;
-    return pending;
-}
-
-void SetUserPropertyWithInitSafety(const std::string& key, const std::string& value) {
-    auto& pending = PendingFirebaseProperties();
-    pending.emplace_back(key, value);
-    if (!Analytics::FirebaseInitializer::FinishedCheckFirebase()) return;
-    for (const auto& [name, text] : pending) Analytics::AnalyticsHelper::SetUserProperty(name, text);
-    pending.clear();
-}
-
 void SetUserPropertyWhenCompleteInit(LoginResult result, LoginBridge::TYPE type) {
     const std::optional<std::string> userId = VarnokHelper::UserId();
     if (result != LoginResult::Success && result != LoginResult::SuccessWithResolveDuplicateLogin) {
@@ -73,7 +59,8 @@ void SetUserPropertyWhenCompleteInit(LoginResult result, LoginBridge::TYPE type)
         return;
     }
     if (userId) {
-        SetUserPropertyWithInitSafety(VarnokHelper::VARNOK_USER_ID_KEY, *userId);
+        Analytics::FirebaseInitializer::SetUserPropertyWithInitSafety(VarnokHelper::VARNOK_USER_ID_KEY,
+                                                                      *userId);
         Tools::Help::SetCustomMetaData(VarnokHelper::VARNOK_USER_ID_KEY, *userId);
         return;
     }

@@ -88,6 +88,7 @@ class StartupTest : public AccountTest {
         engine::ApplicationInfo::SetReachabilityOverride(
             engine::NetworkReachability::ReachableViaLocalAreaNetwork);
         Analytics::AnalyticsHelper::SetPort(analytics_);
+        Analytics::FirebaseInitializer::ResetForTests();  // its start-up check has finished
         Tools::Help::ResetForTests();
         TivraPlatform::NativeInterface::SetImplementation(native_);
         facebook_->id = "fb-S";
@@ -207,6 +208,8 @@ TEST_F(StartupTest, WithoutANetworkNothingIsCreatedAndAManualRunStartsAgain) {
 
 TEST_F(StartupTest, TheFirstStartCreatesTheAccountAndReportsItsId) {
     VarnokHelper::SetLoggedInType(TYPE::FACEBOOK);  // an old login-based user
+    // Firebase has not finished its start-up check: the id waits in its gate.
+    Analytics::FirebaseInitializer::SetFinishedCheckFirebase(false);
     EXPECT_EQ(Run(), TivraConstants::Success);
     ASSERT_TRUE(VarnokHelper::Info());
     const std::string userId = VarnokHelper::UserId().value_or("");
@@ -218,7 +221,7 @@ TEST_F(StartupTest, TheFirstStartCreatesTheAccountAndReportsItsId) {
     EXPECT_EQ(VarnokHelper::LoggedInType(), TYPE::NONE);
     EXPECT_EQ(facebook_->logouts, 1);
     EXPECT_EQ(Analytics::AnalyticsHelper::GetUserProperty("VarnokId"), userId);
-    EXPECT_EQ(Analytics::AnalyticsHelper::GetUserProperty("varnok_user_id"), userId);
+    EXPECT_EQ(Analytics::FirebaseInitializer::QueuedCount(), 1u) << "the id waits in Firebase's gate";
     EXPECT_EQ(Tools::Help::MetaData("varnok_user_id"), userId);
     EXPECT_EQ(Lines("Success CreateId : " + userId).size(), 1u);
     for (const auto& line : console_.Messages()) {

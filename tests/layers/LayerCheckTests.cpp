@@ -49,8 +49,8 @@ TEST(LayerTable, EveryPlantedWrongWayIncludeIsFound) {
         // A page's own header, "../" out of a facade folder, a subfolder of a "dir/*" face,
         // a folder that only starts like a facade folder, a name that only starts like a facade.
         {"puzzle/view/WrongWay.h", 5, "screens/play/PlaySceneHandler.h"},
-        {"puzzle/view/WrongWay.h", 7, "analytics/firebase/Sender.h"},
-        {"puzzle/view/WrongWay.h", 8, "analytics/firebase/Sender.h"},
+        {"puzzle/view/WrongWay.h", 7, "analytics/strell/Sender.h"},
+        {"puzzle/view/WrongWay.h", 8, "analytics/strell/Sender.h"},
         {"puzzle/view/WrongWay.h", 9, "flow/facadesExtra/Thing.h"},
         {"puzzle/view/WrongWay.h", 10, "screens/PageUtility.hpp"},
     };
