@@ -35,8 +35,8 @@ bool Ensure(bool condition, std::string_view message) {
     return condition;
 }
 
-// The agree button's two looks: a muted plate while the answers are missing, the alert red
-// once the deletion may go ahead.
+// The agree button's two looks: a muted plate while the answers are missing, the deep alert
+// red (white reads on it) once the deletion may go ahead.
 engine::Color AgreeArt(engine::art::V2 p, float w, float h, engine::Color base) {
     using namespace engine::art;
     const float lip = 10, r = (h - lip) / 2 - 2;
@@ -58,7 +58,7 @@ engine::art::SpriteSet& Sprites() {
          [](engine::art::V2 p, float w, float h) { return AgreeArt(p, w, h, Rgb(58, 64, 84)); },
          {52, 52, 52, 50}},
         {"AccountDeletion/AgreeOn", 144, 112,
-         [](engine::art::V2 p, float w, float h) { return AgreeArt(p, w, h, Rgb(217, 78, 95)); },
+         [](engine::art::V2 p, float w, float h) { return AgreeArt(p, w, h, Rgb(184, 52, 70)); },
          {52, 52, 52, 50}},
     });
     return *set;
@@ -455,7 +455,13 @@ bool AccountDeletionRootPopup::ShowConfirmPopup() {
                         callback(true);
                     }
                 },
-                [this] { HidePopup(confirmPopup.Get()); });
+                [this] {
+                    HidePopup(confirmPopup.Get());
+                    // Back to the consent popup, its toggles as they were.
+                    if (auto* consent = consentPopup.Get()) consent->Show();
+                });
+            // The consent popup stays, out of sight (and off the cancel stack) under it.
+            if (auto* consent = consentPopup.Get()) consent->Hide();
             popup->Show();
             return true;
         },

@@ -120,7 +120,7 @@ TEST_F(AccountPopupsTest, ConfirmationTypedKeepsLettersOnlyComparesExactlyAndAgr
     Run("tap DataRow/Toggle\ntap SubscribeRow/Toggle\ntap AgreeButton\n");
     auto* confirm = account_test::Confirm();
     ASSERT_NE(confirm, nullptr) << "both toggles on and agree open the confirmation";
-    EXPECT_EQ(AccountDeletionHelper::CancelablePopups()->size(), 3u) << "root, consent, confirmation";
+    EXPECT_EQ(AccountDeletionHelper::CancelablePopups()->size(), 2u) << "root and confirmation (the consent is hidden)";
     const std::string word = confirm->confirmAnswer->text();
     ASSERT_FALSE(word.empty());
     for (char c : word) ASSERT_TRUE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << word;

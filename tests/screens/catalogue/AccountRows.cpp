@@ -1,5 +1,6 @@
 // Catalogue rows of the account-deletion popups and the session-expired popup, each at
 // 720 x 1280 and 1280 x 720 over the game-look backdrop page.
+#include <functional>
 #include <string>
 
 #include "backend/popups/AccountPopups.h"
@@ -51,7 +52,12 @@ void OpenSessionExpired(ScreenFixture& f) {
     if (auto* root = Backend::SessionExpiredRootPopup::Instantiate()) root->Show([] {});
 }
 
-void Both(const std::string& screen, const std::function<void(ScreenFixture&)>& setup) {
+// The buttons' tint follows their state over a few frames.
+void Both(const std::string& screen, const std::function<void(ScreenFixture&)>& open) {
+    auto setup = [open](ScreenFixture& f) {
+        open(f);
+        f.pump().Seconds(0.5);
+    };
     auto& rows = CatalogueRows();
     rows.push_back({screen, "portrait", setup, false, kPortrait});
     rows.push_back({screen, "landscape", setup, false, kLandscape});
@@ -65,11 +71,16 @@ const bool kRowsAdded = [] {
                                    if (root == nullptr || root->consentPopup.Get() == nullptr) return;
                                    root->consentPopup->dataNoticeToggle->SetIsOn(true);
                                    root->consentPopup->subscribeNoticeToggle->SetIsOn(true);
+                                   f.pump().Seconds(0.5);
                                },
                                false, kPortrait});
     Both("AccountDeletionConfirm", [](ScreenFixture& f) { OpenConfirm(f, ""); });
     CatalogueRows().push_back({"AccountDeletionConfirm", "typed_portrait",
-                               [](ScreenFixture& f) { OpenConfirm(f, "DELETE"); }, false, kPortrait});
+                               [](ScreenFixture& f) {
+                                   OpenConfirm(f, "DELETE");
+                                   f.pump().Seconds(0.5);
+                               },
+                               false, kPortrait});
     Both("AccountDeletionFail", [](ScreenFixture& f) { OpenResult(f, true); });
     Both("AccountDeletionComplete", [](ScreenFixture& f) { OpenResult(f, false); });
     Both("SessionExpiredQuit", [](ScreenFixture& f) { OpenSessionExpired(f); });
