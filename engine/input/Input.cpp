@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 
-enum class RawKind { MouseMove, MouseButton, Touch, Key };
+enum class RawKind { MouseMove, MouseButton, Touch, Key, Text };
 
 struct RawEvent {
     RawKind kind = RawKind::MouseMove;
@@ -17,6 +17,7 @@ struct RawEvent {
     bool down = false;
     TouchPhase phase = TouchPhase::Began;
     Vector2 position;
+    std::string text = {};
 };
 
 constexpr int kButtons = 3;
@@ -41,6 +42,8 @@ struct State {
     std::array<bool, kKeys> keyUp{};
 
     std::vector<PointerChange> changes;
+    std::string typed;
+    bool textInput = false;
 };
 
 State& S() {
@@ -145,13 +148,15 @@ void Apply(State& s, const RawEvent& e) {
             (e.down ? s.keyDown : s.keyUp)[i] = true;
             return;
         }
+        case RawKind::Text:
+            return;  // BeginFrame collects it
     }
 }
 
 void Queue(RawEvent e) {
     State& s = S();
     std::lock_guard lock(s.queueMutex);
-    s.queue.push_back(e);
+    s.queue.push_back(std::move(e));
 }
 
 }  // namespace
@@ -224,16 +229,33 @@ const std::vector<PointerChange>& Input::pointerChanges() {
 }
 
 void Input::QueueMouseMove(Vector2 position) {
-    Queue({RawKind::MouseMove, 0, false, TouchPhase::Began, position});
+    Queue({RawKind::MouseMove, 0, false, TouchPhase::Began, position, {}});
 }
 void Input::QueueMouseButton(int button, bool down, Vector2 position) {
-    Queue({RawKind::MouseButton, button, down, TouchPhase::Began, position});
+    Queue({RawKind::MouseButton, button, down, TouchPhase::Began, position, {}});
 }
 void Input::QueueTouch(int fingerId, TouchPhase phase, Vector2 position) {
-    Queue({RawKind::Touch, fingerId, false, phase, position});
+    Queue({RawKind::Touch, fingerId, false, phase, position, {}});
 }
 void Input::QueueKey(KeyCode key, bool down) {
-    Queue({RawKind::Key, static_cast<int>(key), down, TouchPhase::Began, {}});
+    Queue({RawKind::Key, static_cast<int>(key), down, TouchPhase::Began, {}, {}});
+}
+
+void Input::QueueText(std::string utf8) {
+    RawEvent e;
+    e.kind = RawKind::Text;
+    e.text = std::move(utf8);
+    Queue(std::move(e));
+}
+
+const std::string& Input::inputString() {
+    return S().typed;
+}
+bool Input::textInputActive() {
+    return S().textInput;
+}
+void Input::SetTextInputActive(bool active) {
+    S().textInput = active;
 }
 
 void Input::BeginFrame() {
@@ -248,6 +270,7 @@ void Input::BeginFrame() {
     s.keyDown.fill(false);
     s.keyUp.fill(false);
     s.changes.clear();
+    s.typed.clear();
     std::erase_if(s.touches, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
     });
@@ -255,7 +278,13 @@ void Input::BeginFrame() {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
     }
-    for (const RawEvent& e : events) Apply(s, e);
+    for (const RawEvent& e : events) {
+        if (e.kind == RawKind::Text) {
+            s.typed += e.text;
+            continue;
+        }
+        Apply(s, e);
+    }
 }
 
 void Input::ResetForTests() {
@@ -276,6 +305,8 @@ void Input::ResetForTests() {
     s.keyDown.fill(false);
     s.keyUp.fill(false);
     s.changes.clear();
+    s.typed.clear();
+    s.textInput = false;
 }
 
 }  // namespace engine

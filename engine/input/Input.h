@@ -3,6 +3,7 @@
 // pointer changes the event system turns into pointer events. Sources (the SDL event
 // pump, tests) queue raw changes at any time; they take effect at the start of the next
 // frame's Input phase, so every reader of one frame sees the same state.
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -61,6 +62,12 @@ class Input {
     // The device's back key: Escape released this frame (once per press).
     static bool BackKeyReleased() { return GetKeyUp(KeyCode::Escape); }
 
+    // The text typed this frame (UTF-8, in order); empty when none.
+    static const std::string& inputString();
+    // Whether a text field wants typed text (the SDL pump starts and stops text input on it).
+    static bool textInputActive();
+    static void SetTextInputActive(bool active);
+
     // This frame's pointer changes in the order they happened.
     static const std::vector<PointerChange>& pointerChanges();
 
@@ -70,6 +77,7 @@ class Input {
     // Began, Moved, Ended or Canceled (Stationary is ignored).
     static void QueueTouch(int fingerId, TouchPhase phase, Vector2 position);
     static void QueueKey(KeyCode key, bool down);
+    static void QueueText(std::string utf8);
 
     // Applies the queued changes: the frame loop's Input phase calls it.
     static void BeginFrame();

@@ -3,6 +3,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Template.h"
 #include "engine/input/EventSystem.h"
+#include "engine/input/EventSystemHost.h"
 #include "engine/input/Input.h"
 #include "engine/input/Physics.h"
 #include "engine/input/PhysicsRaycaster.h"
@@ -15,6 +16,7 @@ void InputModule::Install() {
     installed = true;
     TemplateRegistry::RegisterComponent<PhysicsRaycaster>("PhysicsRaycaster");
     TemplateRegistry::RegisterComponent<BoxCollider>("BoxCollider");
+    TemplateRegistry::RegisterComponent<EventSystemHost>("EventSystem");
     FrameLoop::AddSystemHook(
         FramePhase::Input, [] { Input::BeginFrame(); }, -100);
     FrameLoop::AddSystemHook(

@@ -123,6 +123,10 @@ bool SdlInput::HandleEvent(const SDL_Event& event) {
             if (key != KeyCode::None) Input::QueueKey(key, event.type == SDL_KEYDOWN);
             return true;
         }
+        case SDL_TEXTINPUT:
+            // Only a focused text field reads it; desktop SDL delivers it without asking.
+            if (Input::textInputActive()) Input::QueueText(event.text.text);
+            return true;
         default:
             return false;
     }

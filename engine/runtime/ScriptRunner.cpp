@@ -8,6 +8,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/EventSystem.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ScreenCapture.h"
@@ -57,6 +58,12 @@ Script ParseScript(std::istream& in, const std::string& fileName) {
             c.kind = ScriptCommand::Kind::Drag;
             c.first = words[1];
             c.second = words[3];
+        } else if (verb == "type" && words.size() >= 3) {
+            c.kind = ScriptCommand::Kind::Type;
+            c.first = words[1];
+            // The text is the rest of the line after one blank, kept as written.
+            const std::size_t name = text.find(words[1], text.find(verb) + verb.size());
+            c.second = text.substr(name + words[1].size() + 1);
         } else if (verb == "back" && words.size() == 1) {
             c.kind = ScriptCommand::Kind::Back;
         } else if (verb == "wait" && words.size() == 2) {
@@ -75,7 +82,7 @@ Script ParseScript(std::istream& in, const std::string& fileName) {
             c.kind = ScriptCommand::Kind::Quit;
         } else {
             fail("not a command: \"" + text +
-                 "\" (tap NAME, drag NAME TO NAME, back, wait SECONDS, shot FILE or quit)");
+                 "\" (tap NAME, drag NAME TO NAME, type NAME TEXT, back, wait SECONDS, shot FILE or quit)");
             continue;
         }
         script.commands.push_back(std::move(c));
@@ -167,6 +174,17 @@ bool ScriptRunner::BeforeFrame(double delta) {
                     return true;
                 }
                 ++step_;
+                return true;
+            case ScriptCommand::Kind::Type:
+                if (step_ == 0) {
+                    if (!find(c.first, from_)) return false;
+                    GameObject* go = Finder() ? Finder()(c.first) : GameObject::Find(c.first);
+                    EventSystem::SetSelectedGameObject(go);
+                    Input::QueueText(c.second);
+                    ++step_;
+                } else {
+                    Next();
+                }
                 return true;
             case ScriptCommand::Kind::Back:
                 Input::QueueKey(KeyCode::Escape, step_ == 0);

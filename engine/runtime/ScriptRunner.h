@@ -3,6 +3,7 @@
 // pointer, in the window or headless.
 //   tap NAME            press and release on the control's centre
 //   drag NAME TO NAME   press on the first, move in five frames, release on the second
+//   type NAME TEXT      focus the text field and type the rest of the line (blanks too)
 //   back                the back key (Escape) pressed and released
 //   wait SECONDS        frames until that much game time passed
 //   shot FILE           the last frame saved as a PNG
@@ -21,10 +22,10 @@ namespace engine {
 class GameObject;
 
 struct ScriptCommand {
-    enum class Kind { Tap, Drag, Back, Wait, Shot, Quit };
+    enum class Kind { Tap, Drag, Type, Back, Wait, Shot, Quit };
     Kind kind = Kind::Quit;
     std::string first;   // the control, or the shot's file
-    std::string second;  // the drag's target
+    std::string second;  // the drag's target, or the typed text
     double seconds = 0;
     int line = 0;
 };

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <memory>
+#include <utility>
 
 #include "engine/core/Console.h"
+#include "engine/tasks/Scheduler.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/Checks.h"
 #include "foundation/diagnostics/TivraException.h"
@@ -294,8 +297,19 @@ std::int32_t Platform::SystemAlert(const std::string& title, const std::string& 
         Assertion::Check(!message.empty(), "Platform.SystemAlert message instance is null or empty");
         Assertion::Check(!positiveButton.empty(),
                          "Platform.SystemAlert positiveButton instance is null or empty");
-        return NativeInterface::SystemAlert(title, message, positiveButton, negativeButton,
-                                            std::move(callback));
+        // A device that refuses the alert (another one is open) never answers it: the caller
+        // hears false instead, once and after this call, so nobody waits for ever.
+        auto answer = std::make_shared<std::function<void(bool)>>(std::move(callback));
+        const std::int32_t status = NativeInterface::SystemAlert(
+            title, message, positiveButton, negativeButton, [answer](bool agreed) {
+                if (auto reply = std::exchange(*answer, nullptr)) reply(agreed);
+            });
+        if (status == TivraConstants::Fail) {
+            engine::Scheduler::PostToMainThread([answer] {
+                if (auto reply = std::exchange(*answer, nullptr)) reply(false);
+            });
+        }
+        return status;
     });
 }
 

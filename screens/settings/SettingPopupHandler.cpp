@@ -325,11 +325,11 @@ engine::Task<void> SettingPopupHandler::ShowDeleteAccountPopup() {
     // Released on every path: ProcessDeleteAccount never throws.
     ScreenLock::Unlock();
     if (!outcome.isOk) {
-        engine::Task<void> fail = Backend::AccountDeletionHelper::ShowFailPopup(outcome);
+        engine::Task<std::int32_t> fail = Backend::AccountDeletionHelper::ShowFailPopup(outcome);
         co_await fail;
         co_return;
     }
-    engine::Task<void> complete = Backend::AccountDeletionHelper::ShowCompleteAndQuitPopup();
+    engine::Task<std::int32_t> complete = Backend::AccountDeletionHelper::ShowCompleteAndQuitPopup();
     co_await complete;
     engine::Application::Quit();
 }

@@ -10,6 +10,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/tasks/Scheduler.h"
 #include "tests/platform/PlatformDoubles.h"
 #include "tests/platform/PlatformTestSupport.h"
 
@@ -149,6 +150,34 @@ TEST_F(ConsentTest, SystemAlertChecksButAlwaysShowsTheAlert) {
     ASSERT_EQ(native_->alerts.size(), 1u);
     native_->alerts[0].callback(true);
     EXPECT_TRUE(answered);
+}
+
+// The device refuses while another alert is open, as the Android layer does.
+class RefusingDevice : public TivraPlatform::NativeInterfaceBase {
+  public:
+    using NativeInterfaceBase::ShowAlert;
+    AlertCallback kept;
+    std::int32_t SystemAlert(const std::string&, const std::string&, const std::string&, const std::string&,
+                             AlertCallback callback) override {
+        kept = std::move(callback);  // a late answer from the device must not count twice
+        return TivraConstants::Fail;
+    }
+};
+
+TEST_F(ConsentTest, ARefusedAlertAnswersFalseOnceAfterTheCall) {
+    auto device = std::make_shared<RefusingDevice>();
+    TivraPlatform::NativeInterface::SetImplementation(device);
+    std::vector<bool> answers;
+    EXPECT_EQ(Platform::SystemAlert("Account Deleted", "Gone", "Quit Game", "",
+                                    [&](bool positive) { answers.push_back(positive); }),
+              TivraConstants::Fail);
+    EXPECT_TRUE(answers.empty()) << "never from inside the call";
+    engine::Scheduler::DrainForTests();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    if (device->kept) device->kept(true);
+    engine::Scheduler::DrainForTests();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    TivraPlatform::NativeInterface::SetImplementation(nullptr);
 }
 
 TEST_F(ConsentTest, TheBaseAlertIsNotImplementedAndNeverCallsBack) {

@@ -10,6 +10,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@
 
 namespace screen_catalogue {
 
+struct ScreenSize {
+    int width, height;
+    std::string Label() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
 struct ScreenRow {
     std::string screen;
     std::string state;
@@ -26,6 +32,8 @@ struct ScreenRow {
     std::function<void(testing_support::ScreenFixture&)> setup;
     // The setup reads drawn pixels (a capture): the frames before the shot are drawn too.
     bool drawsEveryFrame = false;
+    // A row of one screen size (a landscape state): rendered and compared at that size only.
+    std::optional<ScreenSize> size = std::nullopt;
     std::string Name() const { return screen + "_" + state; }
 };
 
@@ -37,10 +45,6 @@ inline void PrintTo(const ScreenRow& row, std::ostream* os) {
 // Every page and popup state, in the order they are rendered.
 std::vector<ScreenRow>& CatalogueRows();
 
-struct ScreenSize {
-    int width, height;
-    std::string Label() const { return std::to_string(width) + "x" + std::to_string(height); }
-};
 // 1080 x 1920 first: the reference size.
 const std::vector<ScreenSize>& LayoutSizes();
 

@@ -104,7 +104,7 @@ class ScreenCatalogueTest : public ::testing::TestWithParam<ScreenRow> {};
 
 TEST_P(ScreenCatalogueTest, MatchesItsReferenceAndPassesTheLayoutChecks) {
     const ScreenRow& row = GetParam();
-    const ScreenSize& size = LayoutSizes().front();
+    const ScreenSize& size = row.size ? *row.size : LayoutSizes().front();
     std::vector<std::string> failures;
     if (auto shot = RenderAndCheck(row, size, std::nullopt, size.Label(), {}, failures)) {
         if (auto failure = CompareWithReference(*shot, row.Name()); !failure.empty())
@@ -122,6 +122,7 @@ class ScreenCatalogueTestSizes : public ::testing::TestWithParam<std::tuple<Scre
 
 TEST_P(ScreenCatalogueTestSizes, PassesTheLayoutChecks) {
     const auto& [row, index] = GetParam();
+    if (row.size) GTEST_SKIP() << row.Name() << " is drawn at its own size only";
     const ScreenSize& size = LayoutSizes().at(index);
     LayoutCheck checks;
     checks.contrast = false;
@@ -151,7 +152,7 @@ class ScreenCatalogueTestLanguages
 TEST_P(ScreenCatalogueTestLanguages, PassesTheFirstTwoChecks) {
     const auto& [row, language] = GetParam();
     std::vector<std::string> failures;
-    RenderAndCheck(row, LayoutSizes().front(), language, std::string(engine::SystemLanguageName(language)),
+    RenderAndCheck(row, row.size ? *row.size : LayoutSizes().front(), language, std::string(engine::SystemLanguageName(language)),
                    LayoutCheck::FirstTwo(), failures);
     EXPECT_TRUE(failures.empty()) << Report(failures);
 }

@@ -6,6 +6,7 @@
 #include "engine/ui/UiModule.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/ContentSizeFitter.h"
+#include "engine/ui/widgets/InputField.h"
 #include "engine/ui/widgets/LayoutElement.h"
 #include "engine/ui/widgets/LayoutGroup.h"
 #include "engine/ui/widgets/Mask.h"
@@ -27,6 +28,7 @@ void WidgetsModule::Install() {
     TemplateRegistry::RegisterComponent<Toggle>("Toggle");
     TemplateRegistry::RegisterComponent<ToggleGroup>("ToggleGroup");
     TemplateRegistry::RegisterComponent<Slider>("Slider");
+    TemplateRegistry::RegisterComponent<InputField>("InputField");
     TemplateRegistry::RegisterComponent<ScrollRect>("ScrollRect");
     TemplateRegistry::RegisterComponent<HorizontalLayoutGroup>("HorizontalLayoutGroup");
     TemplateRegistry::RegisterComponent<VerticalLayoutGroup>("VerticalLayoutGroup");
