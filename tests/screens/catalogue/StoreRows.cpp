@@ -2,6 +2,8 @@
 // the complete store on a first visit, with the two items owned, without a video; the
 // box pick; the box wobbling, opened on its coin, paid and filling the bar, and the fifth
 // box's bonus.
+#include <gtest/gtest.h>
+
 #include <any>
 #include <cstdint>
 #include <memory>
@@ -85,5 +87,15 @@ const bool kRowsAdded = [] {
     rows.push_back({"RandomBoxPopup", "bonus", [](ScreenFixture& f) { OpenBox(f, 4, 10, 1.8, true, 2.5); }});
     return true;
 }();
+
+// The store family: "StorePopup" sliding in over the backdrop, then out.
+TEST(ScreenCatalogueTestStrip, StorePopupOpening) {
+    ScreenFixture f;
+    auto& world = World(f);
+    world.SetCoins(1234);
+    world.ads->videoReady = true;
+    for (const auto& failure : PopupOpeningStrip(f, "StorePopup", {}, "StorePopup_opening_strip"))
+        ADD_FAILURE() << failure;
+}
 
 }  // namespace
