@@ -145,7 +145,8 @@ void HelpPopupTabSwiper::ClipMasks() {
     // A mask on a particle object that was never shown has not woken yet; it clips when it
     // does.
     for (const auto& mask : particleMasks)
-        if (TivraModule::ParticleMask* live = mask.Get(); live != nullptr && live->ClipMaterial()) live->SetClip();
+        if (TivraModule::ParticleMask* live = mask.Get(); live != nullptr && live->ClipMaterial())
+            live->SetClip();
 }
 
 // --- "HelpPopup" ---

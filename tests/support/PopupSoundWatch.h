@@ -13,9 +13,8 @@ namespace testing_support {
 class PopupSoundWatch {
   public:
     explicit PopupSoundWatch(std::string clip = "button") : clip_(std::move(clip)) {
-        Navlor::PopupEvent::OnWillLeave.Subscribe(this, [this] {
-            heardAtLeave_ = TivraModule::KVSoundHelper::IsPlaying(clip_);
-        });
+        Navlor::PopupEvent::OnWillLeave.Subscribe(
+            this, [this] { heardAtLeave_ = TivraModule::KVSoundHelper::IsPlaying(clip_); });
     }
     ~PopupSoundWatch() { Navlor::PopupEvent::OnWillLeave.Unsubscribe(this); }
     PopupSoundWatch(const PopupSoundWatch&) = delete;

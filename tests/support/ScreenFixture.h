@@ -13,6 +13,8 @@
 //
 // The boot mode runs the game's own way in (the empty first scene, "Loading" with its
 // consent stand-ins, "Play" behind the loading lock) and then shows the first page.
+#include <gtest/gtest.h>
+
 #include <any>
 #include <deque>
 #include <map>
@@ -20,8 +22,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/SystemLanguage.h"
 #include "navigation/core/PopupHandler.h"

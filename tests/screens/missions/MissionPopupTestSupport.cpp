@@ -112,8 +112,8 @@ void MissionWorld::RegisterPopCoin() {
                                 });
     if (f_.pump().Until([&] { return entries_ > before && Popup() != nullptr; }, 600))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "popup '" << Screens::DailyMissionPopupHandler::Name
-                                         << "' did not enter in 600 frames";
+    return ::testing::AssertionFailure()
+           << "popup '" << Screens::DailyMissionPopupHandler::Name << "' did not enter in 600 frames";
 }
 
 ::testing::AssertionResult MissionWorld::WaitOpen() {
