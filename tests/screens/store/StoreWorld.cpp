@@ -217,7 +217,7 @@ bool StoreWorld::ShowPage(const std::string& name) {
 }
 
 bool StoreWorld::Open(const std::string& popup, std::any param) {
-    return StartOpening(popup, std::move(param)) && f.WaitPopupOpen(popup, 600);
+    return StartOpening(popup, std::move(param)) && f.WaitPopupOpen(popup, 600, 1.0 / 60.0);
 }
 
 bool StoreWorld::StartOpening(const std::string& popup, std::any param) {
