@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/Random.h"
+#include "engine/core/Template.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "navigation/core/PopupManager.h"
 #include "screens/store/RandomBoxPopups.h"
@@ -30,6 +31,9 @@ store_test::StoreWorld& World(ScreenFixture& f) {
     static store_test::StoreWorld* world = nullptr;
     delete world;
     world = new store_test::StoreWorld(f);
+    // The world outlives the row: its test common popup must not stand in for the packaged
+    // one in the rows and strips after it.
+    engine::TemplateRegistry::UnregisterTemplate("CommonPopup");
     testing_support::RegisterTestPage("StoreBackdrop", R"json([
         {"name": "Background", "transform": {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
                                               "sizeDelta": [0, 0]},
