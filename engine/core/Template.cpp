@@ -520,6 +520,11 @@ std::shared_ptr<const Template> TemplateRegistry::RegisterTemplate(std::string n
     return parsed;
 }
 
+void TemplateRegistry::UnregisterTemplate(std::string_view name) {
+    auto& registered = Registry().registered;
+    if (auto it = registered.find(name); it != registered.end()) registered.erase(it);
+}
+
 void TemplateRegistry::SetResourceFolder(std::string folder) {
     Registry().folder = std::move(folder);
     Registry().loaded.clear();

@@ -81,6 +81,8 @@ class TemplateRegistry {
 
     // Registered templates come before ones found in Resources under the folder.
     static std::shared_ptr<const Template> RegisterTemplate(std::string name, std::string_view jsonText);
+    // Drops a registered template: the name finds the one in Resources again.
+    static void UnregisterTemplate(std::string_view name);
     static void SetResourceFolder(std::string folder);  // "Templates" unless set
     // A registered template, else "<folder>/<name>" from Resources (cached); nullptr if none.
     static std::shared_ptr<const Template> Get(std::string_view name);

@@ -138,13 +138,15 @@ void HelpPopupTabSwiper::Start() {
 
 void HelpPopupTabSwiper::OnDrag(engine::PointerEventData& eventData) {
     TabSwiper::OnDrag(eventData);
-    GuardRun(GuardStyle::Game, "HelpPopupTabSwiper.OnDrag", [&] {
-        // A mask on a particle object that was never shown has not woken yet; it clips
-        // when it does.
-        for (const auto& mask : particleMasks)
-            if (TivraModule::ParticleMask* live = mask.Get(); live != nullptr && live->ClipMaterial())
-                live->SetClip();
-    });
+    GuardRun(GuardStyle::Game, "HelpPopupTabSwiper.OnDrag", [&] { ClipMasks(); });
+}
+
+void HelpPopupTabSwiper::ClipMasks() {
+    // A mask on a particle object that was never shown has not woken yet; it clips when it
+    // does.
+    for (const auto& mask : particleMasks)
+        if (TivraModule::ParticleMask* live = mask.Get(); live != nullptr && live->ClipMaterial())
+            live->SetClip();
 }
 
 // --- "HelpPopup" ---
@@ -165,6 +167,13 @@ void HelpPopupHandler::OnWillEnter(const std::any& param) {
         MakeDemoCellsQuiet(gameObject());
         if (!tabSwiper) throw TivraModule::NullReferenceException("HelpPopupHandler.tabSwiper");
         tabSwiper->Initialize(HelpPopupTabType::Wastebasket);
+    });
+}
+
+void HelpPopupHandler::OnDidEnter(const std::any& param) {
+    GuardRun(GuardStyle::Game, "HelpPopupHandler.OnDidEnter", [&] {
+        PopupHandler::OnDidEnter(param);
+        if (tabSwiper) tabSwiper->ClipMasks();
     });
 }
 

@@ -88,6 +88,8 @@ class HelpPopupTabSwiper : public TivraModule::TabSwiper {
     const TivraModule::TabSwiperType& TabSwiperType() const override;
     // The base drag step, then every particle mask clips again, first to last.
     void OnDrag(engine::PointerEventData& eventData) override;
+    // Every awake particle mask clips again where its mask now is, first to last.
+    void ClipMasks();
 
     std::vector<engine::Ref<TivraModule::ParticleMask>> particleMasks;
 
@@ -102,6 +104,8 @@ class HelpPopupHandler : public Navlor::PopupHandler {
     static constexpr const char* Name = "HelpPopup";
 
     void OnWillEnter(const std::any& param) override;
+    // The masks woke while the panel slid in: they clip again where it settled.
+    void OnDidEnter(const std::any& param) override;
     void OnWillLeave() override;
     void OnEscape() override;
     void OnClickClose();

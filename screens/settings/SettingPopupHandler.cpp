@@ -91,6 +91,15 @@ engine::Task<void> ReplayTutorial() {
                        [](const std::any&) { PopupManager::Queue(SettingPopupHandler::Name, {}, {}); });
 }
 
+// Closes the settings and queues the game-service popup once the close has run: a queue
+// request made while the last popup is still sliding out would be dropped.
+engine::Task<void> OpenGameService() {
+    PopupManager::CloseByName(SettingPopupHandler::Name, {}, true);
+    std::function<bool()> settled = IsDone;
+    co_await engine::WaitUntil(settled);
+    PopupManager::Queue("GooglePlayGamePopup", {}, {});
+}
+
 }  // namespace
 
 std::string SettingPopupHandler::VarnokIdLine(const std::optional<std::string>& userId) {
@@ -284,8 +293,7 @@ void SettingPopupHandler::OnClickGameService() {
         Play("button_popup");
         switch (TivraPlatform::PlatformContext::storeType()) {
             case TivraPlatform::StoreType::GoogleStore:
-                PopupManager::CloseByName(Name, {}, true);
-                PopupManager::Queue("GooglePlayGamePopup", {}, {});
+                engine::Forget(OpenGameService());
                 break;
             case TivraPlatform::StoreType::AppleStore:
                 PopupManager::CloseByName(Name, {}, true);

@@ -37,7 +37,7 @@ KitTest::~KitTest() {
 
 bool KitTest::Open(const std::string& name, std::any param) {
     Navlor::PopupManager::Queue(name, std::move(param), [this](const std::any& result) {
-        soundBeforeAnswer = TivraModule::KVSoundHelper::IsPlaying("button");
+        soundBeforeAnswer = sound.HeardBeforeAnswer();
         answer = result;
         ++answered;
     });

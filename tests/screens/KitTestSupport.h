@@ -8,6 +8,7 @@
 
 #include "tests/navigation/NavigationTestSupport.h"
 #include "tests/screens/KitSheet.h"
+#include "tests/support/PopupSoundWatch.h"
 
 namespace kit_test {
 
@@ -25,6 +26,7 @@ class KitTest : public nav_test::NavigationTest {
     std::any answer;
     int answered = 0;
     bool soundBeforeAnswer = false;
+    testing_support::PopupSoundWatch sound;
 };
 
 }  // namespace kit_test

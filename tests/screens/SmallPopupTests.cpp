@@ -40,6 +40,7 @@
 #include "tests/screens/ScreenCatalogue.h"
 #include "tests/screens/SmallPopupsSupport.h"
 #include "tests/support/InputDriver.h"
+#include "tests/support/PopupSoundWatch.h"
 #include "tests/support/ScreenFixture.h"
 
 namespace {
@@ -110,16 +111,17 @@ class SmallPopupsTest : public ::testing::Test {
         ResetServices();
     }
 
-    // Queues the popup with a callback that records its answer; true once it is on top.
-    bool Open(const std::string& name, std::any param = {}) {
+    // Queues the popup with a callback that records its answer; passes once it is on top and
+    // has slid in.
+    ::testing::AssertionResult Open(const std::string& name, std::any param = {}) {
         PopupManager::Queue(name, std::move(param), [this](const std::any& result) {
-            soundBeforeAnswer = TivraModule::KVSoundHelper::IsPlaying("button");
+            soundBeforeAnswer = sound.HeardBeforeAnswer();
             answer = result;
             ++answered;
         });
-        fixture.pump().Until([&] { return Top() == name; }, 300);
-        fixture.Settle();
-        return Top() == name;
+        if (auto opened = fixture.WaitPopupOpen(name); !opened) return opened;
+        if (Top() != name) return ::testing::AssertionFailure() << name << " is open but not on top";
+        return ::testing::AssertionSuccess();
     }
     std::string Top() const {
         auto* top = PopupManager::CurrentPopup();
@@ -144,6 +146,7 @@ class SmallPopupsTest : public ::testing::Test {
     std::any answer;
     int answered = 0;
     bool soundBeforeAnswer = false;
+    testing_support::PopupSoundWatch sound;
 };
 
 // --- AchieveOverlay ------------------------------------------------------------------------
@@ -289,13 +292,15 @@ TEST_F(SmallPopupsTest, FreeItemClaimPaysSavesLogsInOrderAndCloses) {
 
 TEST_F(SmallPopupsTest, FreeItemClaimButtonPulses) {
     ASSERT_TRUE(Open("FreeItemPopup"));
+    // One whole cycle (up 0.45 s, down 0.45 s, 1 s at rest) and a little more: the pulse
+    // began when the popup was shown, so where in its cycle the slide's end falls varies.
     std::vector<float> scales;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 24; ++i) {
         fixture.pump().Frame(0.1);
         if (auto* button = fixture.screen().Node("ClaimButton"))
             scales.push_back(button->transform()->localScale().x);
     }
-    ASSERT_EQ(scales.size(), 12u);
+    ASSERT_EQ(scales.size(), 24u);
     const auto [low, high] = std::minmax_element(scales.begin(), scales.end());
     EXPECT_GT(*high, 1.04f) << "it grows";
     EXPECT_LT(*low, 1.01f) << "and comes back";

@@ -198,6 +198,22 @@ void RegisterTestPopup(const std::string& name, const std::string& children, boo
                           children.empty() ? DefaultPopupChildren(name) : children));
 }
 
+::testing::AssertionResult WaitPopupOpen(FramePump& pump, const std::string& name, int maxFrames,
+                                         double delta) {
+    auto open = [&] {
+        for (Navlor::IPopupHandler* popup : Navlor::PopupManager::GetOpenedPopups())
+            if (popup != nullptr && popup->GetName() == name) return true;
+        return false;
+    };
+    if (pump.Until([&] { return open() && !Navlor::PopupManager::IsChanging(); }, maxFrames, delta))
+        return ::testing::AssertionSuccess();
+    if (!open())
+        return ::testing::AssertionFailure()
+               << "popup '" << name << "' did not open in " << maxFrames << " frames";
+    return ::testing::AssertionFailure() << "popup '" << name << "' was still opening after " << maxFrames
+                                         << " frames (its opening animation did not end)";
+}
+
 // --- the fixture ---
 
 namespace {

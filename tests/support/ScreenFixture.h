@@ -13,6 +13,8 @@
 //
 // The boot mode runs the game's own way in (the empty first scene, "Loading" with its
 // consent stand-ins, "Play" behind the loading lock) and then shows the first page.
+#include <gtest/gtest.h>
+
 #include <any>
 #include <deque>
 #include <map>
@@ -58,6 +60,12 @@ class TestPopup : public Navlor::CanvasPopupHandler {
     std::any answer_;
 };
 
+// Frames until the named popup is open and its opening has ended (its slide included, the
+// popup stack no longer changing): where a test taps or checks a popup, it sees it as the
+// player does once it has arrived. The failure names the popup and how far it got.
+::testing::AssertionResult WaitPopupOpen(FramePump& pump, const std::string& name, int maxFrames = 300,
+                                         double delta = 1.0 / 30.0);
+
 // Reference units of every test page and popup.
 constexpr float kReferenceWidth = 1080;
 constexpr float kReferenceHeight = 1920;
@@ -91,6 +99,11 @@ class ScreenFixture {
     // Each returns once the change or opening has finished (false when it did not).
     bool ShowPage(const std::string& name, std::any param = {});
     bool OpenPopup(const std::string& name, std::any param = {});
+    // testing_support::WaitPopupOpen on this fixture's frames.
+    ::testing::AssertionResult WaitPopupOpen(const std::string& name, int maxFrames = 300,
+                                             double delta = 1.0 / 30.0) {
+        return testing_support::WaitPopupOpen(pump(), name, maxFrames, delta);
+    }
     // Frames until no page or popup change runs and no test popup is about to close.
     // Frames of a tenth of a second (animations end in their final state sooner).
     bool Settle(int maxFrames = 600);

@@ -2,6 +2,8 @@
 // with a gold complete row and claim-all popped in, claimed rows with the coins in flight,
 // and from the main menu on a "Stage3A" day with "GO" buttons and the seven help button.
 // The real daily missions run over the fixture's preferences on the fake clock.
+#include <gtest/gtest.h>
+
 #include <any>
 #include <array>
 #include <chrono>
@@ -121,6 +123,8 @@ const bool kRowsAdded = [] {
                         SetRecord(K::ZENTRA1TIME, 1, true);
                         SetRecord(K::SCOREOVER77, 1, false);
                         Open(f, Counts{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0}, 0.2);
+                        // A claim is a tap: it comes once the popup has slid in.
+                        EXPECT_TRUE(f.WaitPopupOpen(DailyMissionPopupHandler::Name));
                         if (auto* popup = Popup()) popup->OnClickMissionClaim(3);
                         f.pump().Seconds(0.6, 0.2);
                     }});
@@ -134,5 +138,16 @@ const bool kRowsAdded = [] {
                     }});
     return true;
 }();
+
+// The missions family: "DailyMissionPopup" from the main menu sliding in, then out.
+TEST(ScreenCatalogueTestStrip, DailyMissionPopupOpening) {
+    ScreenFixture f;
+    Prepare(f, 14, 1290);
+    SetRecord(K::ZENTRATIME, 4, false);
+    Counts fromMenu{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0};
+    for (const auto& failure : PopupOpeningStrip(f, DailyMissionPopupHandler::Name, std::any(fromMenu),
+                                                 "DailyMissionPopup_opening_strip"))
+        ADD_FAILURE() << failure;
+}
 
 }  // namespace

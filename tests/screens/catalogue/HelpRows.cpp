@@ -1,6 +1,8 @@
 // Catalogue rows of the help popups: "HelpPopup" on each tab and mid-swipe, the four item
 // help popups, and "SevenHelpPopup" at four moments of its loop. Each row restarts its demo
 // and steps the clock to a fixed moment, so the render is the same every run.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <string>
@@ -123,5 +125,13 @@ const bool kRowsAdded = [] {
     }
     return true;
 }();
+
+// The help family: "HelpPopup" sliding in with its first tab, then out.
+TEST(ScreenCatalogueTestStrip, HelpPopupOpening) {
+    ScreenFixture f;
+    Backdrop(f);
+    for (const auto& failure : PopupOpeningStrip(f, "HelpPopup", {}, "HelpPopup_opening_strip"))
+        ADD_FAILURE() << failure;
+}
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Catalogue rows of the popups over a game: the pause popup with both switches on and with
 // effects off, the wait popup for a quit and a reset, the continue popup's free and video
 // offers and the out-of-moves notice, each over the classic play page with a few numbers.
+#include <gtest/gtest.h>
+
 #include <any>
 #include <cstdlib>
 #include <memory>
@@ -128,5 +130,14 @@ const bool kRowsAdded = [] {
                     }});
     return true;
 }();
+
+// The in-game family: "PausedUXPopup" sliding in over the play page (drawn through the
+// main camera), then out.
+TEST(ScreenCatalogueTestStrip, PausedUXPopupOpening) {
+    ScreenFixture f;
+    EnterGame(f);
+    for (const auto& failure : PopupOpeningStrip(f, "PausedUXPopup", {}, "PausedUXPopup_opening_strip"))
+        ADD_FAILURE() << failure;
+}
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Catalogue rows of the screen kit: the sheet of shared widgets, the popup frame, the
-// common popups and the busy indicator; and the strip of "CommonPopup" opening.
+// common popups and the busy indicator; and the strip of "CommonPopup" sliding in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,42 +84,14 @@ const bool kRowsAdded = [] {
     return true;
 }();
 
-// "CommonPopup" opening as the popup manager opens it, a frame at a time from the page
-// alone to the popup settled, in one PNG beside the catalogue, compared with its reference
-// as a row is. The kit's popups carry no opening animation yet (only the daily reward popup
-// slides in), so the popup comes up whole: the strip shows in which frame, and that the
-// dimming and the panel arrive together. The last frame gets the checks.
+// The kit's family: "CommonPopup" sliding in over the kit's page as the popup manager opens
+// it, the dimming there from the first frame, then out.
 TEST(ScreenCatalogueTestStrip, CommonPopupOpening) {
     ScreenFixture f;
     KitPage(f);
-    f.pump().Frame();
-    f.console().Clear();
-    std::vector<std::shared_ptr<engine::Texture2D>> frames{f.screen().Capture()};
-    std::vector<bool> open{false};
-    Navlor::PopupManager::Show("CommonPopup", kit_test::CommonTextSets()[0].texts, Navlor::CloseCallback());
-    for (int i = 0; i < 60 && frames.size() < 6; ++i) {
-        f.pump().Frame();
-        const bool shown = !f.OpenPopups().empty();
-        // Frames alike are shown once: the first with the popup and the last while it changes.
-        if (shown != open.back() || (shown && !Navlor::PopupManager::IsChanging())) {
-            frames.push_back(f.screen().Capture());
-            open.push_back(shown);
-            if (shown && !Navlor::PopupManager::IsChanging()) break;
-        }
-    }
-    ASSERT_TRUE(f.Settle());
-    ASSERT_GE(frames.size(), 2u);
-    for (const auto& frame : frames) ASSERT_NE(frame, nullptr);
-    EXPECT_FALSE(open.front());
-    EXPECT_TRUE(open.back());
-    EXPECT_EQ(f.OpenPopups(), std::vector<std::string>{"CommonPopup"});
-    for (const auto& failure : CheckLayout(f, "CommonPopup_opening")) ADD_FAILURE() << failure;
-
-    const fs::path out = fs::path(OutputDirectory()) / "catalogue";
-    ASSERT_TRUE(SaveStrip(frames, (out / "CommonPopup_opening.png").string(), 480));
-    auto strip = LoadPng((out / "CommonPopup_opening.png").string());
-    ASSERT_NE(strip, nullptr);
-    EXPECT_EQ(CompareWithReference(*strip, "CommonPopup_opening"), "");
+    for (const auto& failure :
+         PopupOpeningStrip(f, "CommonPopup", kit_test::CommonTextSets()[0].texts, "CommonPopup_opening"))
+        ADD_FAILURE() << failure;
 }
 
 }  // namespace

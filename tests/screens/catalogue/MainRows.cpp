@@ -1,6 +1,8 @@
 // Catalogue rows of the main menu "MainScene" (the first entry with both "NEW" ribbons and
 // locks, and later with the modes unlocked and best scores set), a strip of its title
 // animation, the two mode-unlock popups and the board-size popup.
+#include <gtest/gtest.h>
+
 #include <any>
 #include <cstdlib>
 #include <memory>
@@ -89,8 +91,8 @@ void EnterMenu(ScreenFixture& f, bool later) {
     f.pump().Seconds(2.0, 0.1);
 }
 
-// Over the game's backdrop, as the other popups' rows show them.
-void OpenOverBackdrop(ScreenFixture& f, const std::string& popup, std::int64_t coins) {
+// The game's backdrop, as the other popups' rows show them.
+void ShowPopupsBackdrop(ScreenFixture& f, std::int64_t coins) {
     Prepare(coins);
     testing_support::RegisterTestPage(
         "MainPopupsBackdrop",
@@ -98,6 +100,10 @@ void OpenOverBackdrop(ScreenFixture& f, const std::string& popup, std::int64_t c
              "sizeDelta": [0, 0]}, "components": [{"type": "Image", "properties": {"sprite": "Kit/Backdrop",
              "color": "Text", "raycastTarget": false}}]}])");
     f.ShowPage("MainPopupsBackdrop");
+}
+
+void OpenOverBackdrop(ScreenFixture& f, const std::string& popup, std::int64_t coins) {
+    ShowPopupsBackdrop(f, coins);
     f.OpenPopup(popup);
     f.Settle();
 }
@@ -154,5 +160,14 @@ const bool kRowsAdded = [] {
         {"BoardSizePopup", "default", [](ScreenFixture& f) { OpenOverBackdrop(f, "BoardSizePopup", 0); }});
     return true;
 }();
+
+// The mode-unlock family: "BombRotateLockedPopup" sliding in over the backdrop, then out.
+TEST(ScreenCatalogueTestStrip, BombRotateLockedPopupOpening) {
+    ScreenFixture f;
+    ShowPopupsBackdrop(f, 2450);
+    for (const auto& failure :
+         PopupOpeningStrip(f, "BombRotateLockedPopup", {}, "BombRotateLockedPopup_opening_strip"))
+        ADD_FAILURE() << failure;
+}
 
 }  // namespace

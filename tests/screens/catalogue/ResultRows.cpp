@@ -303,4 +303,12 @@ TEST(ScreenCatalogueTestStrip, ClearPopupWithTheFreeItemPopupOverIt) {
     EXPECT_EQ(CompareWithReference(*shot, "ClearPopup_freeItemOver"), "");
 }
 
+// The result family's own slide: "RatePopup" over the backdrop, then out.
+TEST(ScreenCatalogueTestStrip, RatePopupOpening) {
+    ScreenFixture f;
+    ShowBackdrop(f, GAME_MODE::NORMAL);
+    for (const auto& failure : PopupOpeningStrip(f, "RatePopup", {}, "RatePopup_opening_strip"))
+        ADD_FAILURE() << failure;
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // Catalogue rows of the settings popup, the game-service popup and the sign-out warning,
 // each over the game-look backdrop page.
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 
@@ -63,5 +65,20 @@ const bool kRowsAdded = [] {
                     }});
     return true;
 }();
+
+// The settings family: "SettingPopup" sliding in over the backdrop, then out.
+TEST(ScreenCatalogueTestStrip, SettingPopupOpening) {
+    ScreenFixture f;
+    settings_test::Prepare("US");
+    f.ShowPage(settings_test::kBackdropPage);
+    engine::PlayerPrefs::SetInt(TivraModule::KVSoundHelper::EnableSFXKey, 1);
+    engine::PlayerPrefs::SetInt(TivraModule::KVSoundHelper::EnableBGMKey, 1);
+    TivraModule::KVSoundHelper::ResetForTests();
+    for (const auto& failure :
+         PopupOpeningStrip(f, Screens::SettingPopupHandler::Name, {}, "SettingPopup_opening_strip"))
+        ADD_FAILURE() << failure;
+    TivraPlatform::NativeInterface::SetImplementation(nullptr);
+    TivraPlatform::NativeInterface::ResetForTests();
+}
 
 }  // namespace

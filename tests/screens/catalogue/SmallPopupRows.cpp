@@ -1,5 +1,7 @@
 // Catalogue rows of the achievement overlay, the free item, push message and update popups,
 // each over the game-look backdrop page.
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 
@@ -76,5 +78,13 @@ const bool kRowsAdded = [] {
     rows.push_back({"UpdatePopup", "default", [](ScreenFixture& f) { OpenOverBackdrop(f, "UpdatePopup"); }});
     return true;
 }();
+
+// The small popups' family: "UpdatePopup" sliding in over the backdrop, then out.
+TEST(ScreenCatalogueTestStrip, UpdatePopupOpening) {
+    ScreenFixture f;
+    ASSERT_TRUE(small_popups_test::ShowBackdrop(f));
+    for (const auto& failure : PopupOpeningStrip(f, "UpdatePopup", {}, "UpdatePopup_opening_strip"))
+        ADD_FAILURE() << failure;
+}
 
 }  // namespace

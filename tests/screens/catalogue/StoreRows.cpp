@@ -2,12 +2,15 @@
 // the complete store on a first visit, with the two items owned, without a video; the
 // box pick; the box wobbling, opened on its coin, paid and filling the bar, and the fifth
 // box's bonus.
+#include <gtest/gtest.h>
+
 #include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/core/Random.h"
+#include "engine/core/Template.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "navigation/core/PopupManager.h"
 #include "screens/store/RandomBoxPopups.h"
@@ -28,6 +31,9 @@ store_test::StoreWorld& World(ScreenFixture& f) {
     static store_test::StoreWorld* world = nullptr;
     delete world;
     world = new store_test::StoreWorld(f);
+    // The world outlives the row: its test common popup must not stand in for the packaged
+    // one in the rows and strips after it.
+    engine::TemplateRegistry::UnregisterTemplate("CommonPopup");
     testing_support::RegisterTestPage("StoreBackdrop", R"json([
         {"name": "Background", "transform": {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
                                               "sizeDelta": [0, 0]},
@@ -85,5 +91,15 @@ const bool kRowsAdded = [] {
     rows.push_back({"RandomBoxPopup", "bonus", [](ScreenFixture& f) { OpenBox(f, 4, 10, 1.8, true, 2.5); }});
     return true;
 }();
+
+// The store family: "StorePopup" sliding in over the backdrop, then out.
+TEST(ScreenCatalogueTestStrip, StorePopupOpening) {
+    ScreenFixture f;
+    auto& world = World(f);
+    world.SetCoins(1234);
+    world.ads->videoReady = true;
+    for (const auto& failure : PopupOpeningStrip(f, "StorePopup", {}, "StorePopup_opening_strip"))
+        ADD_FAILURE() << failure;
+}
 
 }  // namespace

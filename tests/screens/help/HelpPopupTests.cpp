@@ -237,12 +237,13 @@ TEST_F(HelpPopupTest, CloseOkAndTheBackKeyCloseEveryHelpPopupTheSameWay) {
             TivraModule::KVSoundHelper::StopAll();
             ASSERT_TRUE(Open(popup));
             engine::Ref<engine::GameObject> root = PopupRoot(popup);
+            // The click comes with the press; then the popup slides away.
             if (std::string(way) == "back")
-                fixture.Back();
+                fixture.input().PressBack();
             else
-                ASSERT_TRUE(fixture.Tap(way));
-            fixture.Settle();
+                ASSERT_TRUE(fixture.input().Tap(way));
             EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("button"));
+            fixture.Settle();
             EXPECT_EQ(answered, 1);
             EXPECT_FALSE(answer.has_value()) << "closed with no result";
             EXPECT_TRUE(fixture.OpenPopups().empty());

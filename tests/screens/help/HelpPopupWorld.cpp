@@ -105,17 +105,20 @@ HelpPopupWorld::~HelpPopupWorld() {
 }
 
 bool HelpPopupWorld::Open(const std::string& name) {
+    return StartOpening(name) && fixture.WaitPopupOpen(name, 300, 0.02);
+}
+
+bool HelpPopupWorld::StartOpening(const std::string& name) {
     Navlor::PopupManager::Show(name, std::any(), [this](const std::any& result) {
         answer = result;
         ++answered;
     });
-    bool opened = fixture.pump().Until(
+    return fixture.pump().Until(
         [&] {
             auto open = fixture.OpenPopups();
-            return !open.empty() && open.back() == name && !Navlor::PopupManager::IsChanging();
+            return !open.empty() && open.back() == name;
         },
         300, 0.02);
-    return opened;
 }
 
 engine::GameObject* HelpPopupWorld::PopupRoot(const std::string& name) const {

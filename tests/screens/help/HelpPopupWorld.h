@@ -34,6 +34,8 @@ class HelpPopupWorld : public ::testing::Test {
 
     // Opens by name (PopupManager.Show) and settles; the close answer lands in `answer`.
     bool Open(const std::string& name);
+    // Shows the popup and runs frames until it has entered; it may still be sliding in.
+    bool StartOpening(const std::string& name);
     engine::GameObject* PopupRoot(const std::string& name) const;
     template <typename T>
     T* Handler(const std::string& name) const {

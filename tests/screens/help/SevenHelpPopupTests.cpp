@@ -27,8 +27,9 @@ constexpr double kFrame = 0.02;
 
 class SevenHelpPopupTest : public HelpPopupWorld {
   protected:
+    // Entered: the loop's start is scheduled from here, while the popup slides in.
     SevenHelpPopupHandler* Open7() {
-        if (!Open("SevenHelpPopup")) return nullptr;
+        if (!StartOpening("SevenHelpPopup")) return nullptr;
         return Handler<SevenHelpPopupHandler>("SevenHelpPopup");
     }
     // Frames until the scheduled start has built the loop; the clock then reads 0.

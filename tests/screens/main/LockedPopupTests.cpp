@@ -105,8 +105,10 @@ TEST_P(LockedPopup, ExactlyTheCostUnlocksAndLeavesNoCoins) {
     EXPECT_EQ(h->Cost, 2000) << "the template sets the price";
     EXPECT_EQ(h->txtCost->text(), "2000");
     EXPECT_EQ(world.Coin(h), "2,000");
-    ASSERT_TRUE(world.menu.fixture.Tap("UnlockButton"));
+    // The click sounds with the tap; then the popup slides away.
+    ASSERT_TRUE(world.menu.fixture.input().Tap("UnlockButton"));
     EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("button"));
+    ASSERT_TRUE(world.menu.fixture.Settle());
     EXPECT_EQ(world.menu.play.Coins(), 0);
     EXPECT_EQ(world.wallet->gains, std::vector<std::string>{fmt::format("coin -2000 {} after {} logs",
                                                                         c.walletPlace, c.logsBeforePayment)});

@@ -218,7 +218,8 @@ TEST_F(DailyMissionPopupTest, BarsAnimateFromTheOldProgressAndTheBottomButtonPop
         engine::PlayerPrefs::DeleteAll();
         world.SetRecord(K::ZENTRA1TIME, 0, false);
         world.SetRecord(K::MAKE1COMBO3TIME, 1, false);  // 33 % before, 67 % after
-        ASSERT_TRUE(world.Open(c.counts));
+        // The bars' timeline counts from the entry, the slide running beside it.
+        ASSERT_TRUE(world.StartOpening(c.counts));
         DailyMissionPopupHandler* p = popup();
         DailyMissionSlot* row1 = world.Row(1);
         DailyMissionSlot* row2 = world.Row(2);
@@ -265,18 +266,19 @@ TEST_F(DailyMissionPopupTest, BarsAnimateFromTheOldProgressAndTheBottomButtonPop
 // logged, and "GO" closes with CHALLENGE.
 TEST_F(DailyMissionPopupTest, FromTheMainMenuTheButtonIsSetAtOnceAndGoChallenges) {
     world.SetRecord(K::ZENTRA1TIME, 1, false);
-    ASSERT_TRUE(world.Open(FromMainMenu()));
+    ASSERT_TRUE(world.StartOpening(FromMainMenu()));
     DailyMissionPopupHandler* p = popup();
     EXPECT_EQ(ScaleOf(p->buttonClaim.Get()), 1.0f) << "row 1 is claimable";
     EXPECT_EQ(ScaleOf(p->buttonNext.Get()), 0.0f);
     EXPECT_TRUE(Events("DailyMission").empty());
     EXPECT_EQ(world.Record(K::MAKE1COMBO3TIME).substr(10), "|0|0") << "no counts added";
+    ASSERT_TRUE(world.WaitOpen());
     Navlor::PopupManager::CloseByName(DailyMissionPopupHandler::Name, std::any(), true);
     ASSERT_TRUE(f.Settle());
 
     world.SetRecord(K::ZENTRA1TIME, 1, true);
     world.answers = 0;
-    ASSERT_TRUE(world.Open(FromMainMenu()));
+    ASSERT_TRUE(world.StartOpening(FromMainMenu()));
     p = popup();
     EXPECT_EQ(ScaleOf(p->buttonClaim.Get()), 0.0f);
     EXPECT_EQ(ScaleOf(p->buttonNext.Get()), 1.0f);
@@ -287,7 +289,7 @@ TEST_F(DailyMissionPopupTest, FromTheMainMenuTheButtonIsSetAtOnceAndGoChallenges
         ASSERT_NE(press, nullptr);
         EXPECT_FLOAT_EQ(press->onUpScale().x, 1.0f);
     }
-    ASSERT_TRUE(f.Settle());
+    ASSERT_TRUE(world.WaitOpen());
     f.UseMouse(true);
     ASSERT_TRUE(f.Tap("Frame/Panel/Body/Mission2/ClaimButton"));
     ASSERT_EQ(world.answers, 1);
@@ -598,7 +600,7 @@ TEST(DailyMissionPopupStrip, TheBarsFillFrameByFrame) {
     MissionWorld world(f);
     Store::Wallet::Gain("coin", 1290, "test");
     world.SetRecord(K::MAKE1COMBO3TIME, 1, false);
-    ASSERT_TRUE(world.Open(AfterGame({{K::ZENTRA1TIME, 1}, {K::MAKE1COMBO3TIME, 1}}, 40)));
+    ASSERT_TRUE(world.StartOpening(AfterGame({{K::ZENTRA1TIME, 1}, {K::MAKE1COMBO3TIME, 1}}, 40)));
     f.pump().Seconds(0.75, 0.25);
     std::vector<std::shared_ptr<engine::Texture2D>> frames;
     std::vector<float> last(3, -1.0f);

@@ -9,6 +9,7 @@
 #include "flow/progression/DailyMissionService.h"
 #include "flow/progression/ProgressionModule.h"
 #include "foundation/time/DateTime.h"
+#include "navigation/core/NavigationEvents.h"
 #include "navigation/core/PopupManager.h"
 #include "presentation/pool/Recycler.h"
 #include "presentation/sound/KVSoundHelper.h"
@@ -46,9 +47,15 @@ MissionWorld::MissionWorld(testing_support::ScreenFixture& fixture) : f_(fixture
     Analytics::AnalyticsHelper::SetPort(analytics);
     f_.pump().clock().SetLocalOffset(std::chrono::seconds(0));
     SetLocal(2024, 3, 14);
+    // An entry of this popup, told from a stale one: the popup stack is topped by it then.
+    Navlor::PopupEvent::OnWillEnter.Subscribe(this, [this] {
+        Navlor::IPopupHandler* top = Navlor::PopupManager::CurrentPopup();
+        if (top != nullptr && top->GetName() == Screens::DailyMissionPopupHandler::Name) ++entries_;
+    });
 }
 
 MissionWorld::~MissionWorld() {
+    Navlor::PopupEvent::OnWillEnter.Unsubscribe(this);
     Flow::ResetFacadesForTests();
     Store::Wallet::ResetForTests();
     Analytics::AnalyticsHelper::ResetForTests();
@@ -96,13 +103,26 @@ void MissionWorld::RegisterPopCoin() {
                        {"type": "Recycler"}]})");
 }
 
-bool MissionWorld::Open(std::any param) {
+::testing::AssertionResult MissionWorld::StartOpening(std::any param) {
+    const int before = entries_;
     Navlor::PopupManager::Queue(Screens::DailyMissionPopupHandler::Name, std::move(param),
                                 [this](const std::any& result) {
                                     answer = result;
                                     ++answers;
                                 });
-    return f_.pump().Until([this] { return Popup() != nullptr && !Popup()->referrer.empty(); }, 600);
+    if (f_.pump().Until([&] { return entries_ > before && Popup() != nullptr; }, 600))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "popup '" << Screens::DailyMissionPopupHandler::Name << "' did not enter in 600 frames";
+}
+
+::testing::AssertionResult MissionWorld::WaitOpen() {
+    return f_.WaitPopupOpen(Screens::DailyMissionPopupHandler::Name);
+}
+
+::testing::AssertionResult MissionWorld::Open(std::any param) {
+    if (auto started = StartOpening(std::move(param)); !started) return started;
+    return WaitOpen();
 }
 
 Screens::DailyMissionPopupHandler* MissionWorld::Popup() const {

@@ -38,8 +38,13 @@ class MissionWorld {
     // A "PopCoin" pool template (a coin image with a recycler).
     static void RegisterPopCoin();
 
-    // Queues the popup and runs frames of 1/60 s until it has entered; false if it did not.
-    bool Open(std::any param);
+    // Queues the popup and runs frames of 1/60 s until this opening has entered (its rows
+    // set, its bars' timeline begun); it may still be sliding in.
+    ::testing::AssertionResult StartOpening(std::any param);
+    // Frames until the popup is open and has slid in: taps, claims and closes come then.
+    ::testing::AssertionResult WaitOpen();
+    // StartOpening, then WaitOpen.
+    ::testing::AssertionResult Open(std::any param);
     // The open popup's handler, or null.
     Screens::DailyMissionPopupHandler* Popup() const;
     Screens::DailyMissionSlot* Row(int rowNumber) const;
@@ -50,6 +55,7 @@ class MissionWorld {
 
   private:
     testing_support::ScreenFixture& f_;
+    int entries_ = 0;  // OnWillEnter of this popup, counted
 };
 
 }  // namespace mission_test

@@ -77,8 +77,10 @@ TEST_F(RandomBoxTest, TheSelectionClosesWithThePickedIndex) {
         SCOPED_TRACE(index);
         world.answers = 0;
         ASSERT_TRUE(world.Open(kSelection));
-        ASSERT_TRUE(f.Tap(fmt::format("Box{}", index)));
+        // The click sounds with the tap; then the popup slides away.
+        ASSERT_TRUE(f.input().Tap(fmt::format("Box{}", index)));
         EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("button"));
+        ASSERT_TRUE(f.Settle());
         EXPECT_FALSE(world.IsOpen(kSelection));
         ASSERT_EQ(world.answers, 1);
         const auto* picked = std::any_cast<std::int32_t>(&world.answer);
@@ -327,14 +329,15 @@ TEST_F(RandomBoxTest, ClosingAnswersWhetherThePrizeWasPaidTheBackKeyWithoutASoun
         ASSERT_TRUE(OpenBox(0, 0));
         if (c.paid) Watch();
         TivraModule::KVSoundHelper::StopAll();
+        // The click (or its absence) comes with the press; then the popup slides away.
         if (c.back) {
-            f.Back();
+            f.input().PressBack();
         } else {
-            ASSERT_TRUE(f.Tap("CloseButton"));
+            ASSERT_TRUE(f.input().Tap("CloseButton"));
         }
+        EXPECT_EQ(TivraModule::KVSoundHelper::IsPlaying("button"), !c.back);
         f.Settle();
         EXPECT_FALSE(w.IsOpen(kBox));
-        EXPECT_EQ(TivraModule::KVSoundHelper::IsPlaying("button"), !c.back);
         ASSERT_EQ(w.answers, 1);
         EXPECT_EQ(std::any_cast<bool>(w.answer), c.paid);
         EXPECT_EQ(engine::PlayerPrefs::GetInt(RandomBoxPopupHandler::OpenedKey, -1), c.paid ? 1 : 0);

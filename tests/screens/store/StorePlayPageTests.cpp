@@ -116,6 +116,8 @@ TEST_F(StorePlayPage, TheFreeCoinsVideoHidesItsRowUntilFourHoursLater) {
     ASSERT_TRUE(StoreRowShown("FreeCoins"));
     ASSERT_TRUE(play.fixture.Tap("FreeCoinsButton"));
     play.fixture.pump().Frames(10);
+    // The hours count from the reward's stamp (whole seconds, taken after the store slid in).
+    const engine::UtcTime rewarded = std::chrono::floor<std::chrono::seconds>(clock.UtcNow());
     EXPECT_EQ(play.Coins(), 50);
     EXPECT_FALSE(StoreRowShown("FreeCoins"));
     EXPECT_EQ(LastCoinCount(), 50);
@@ -123,7 +125,7 @@ TEST_F(StorePlayPage, TheFreeCoinsVideoHidesItsRowUntilFourHoursLater) {
         SCOPED_TRACE(hours);
         play.fixture.Back();
         play.Settle();
-        clock.SetUtcNow(start + std::chrono::hours(hours));
+        clock.SetUtcNow(rewarded + std::chrono::hours(hours));
         ASSERT_TRUE(play.fixture.Tap("StoreButton"));
         play.Settle();
         ASSERT_TRUE(Open("StorePopup"));

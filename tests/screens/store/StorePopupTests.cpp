@@ -455,7 +455,8 @@ TEST_F(StorePopupTest, PriceLabelsRefreshOnTheirTimerLookTheirItemUpOnceAndStopW
         ++lookups;
         return packaged(name);
     });
-    ASSERT_TRUE(world.Open(kStore));
+    // The labels' timer runs from the popup's entry, while it slides in.
+    ASSERT_TRUE(world.StartOpening(kStore));
     engine::GameObject* label = world.Find("coin1000");
     ASSERT_NE(label, nullptr);
     auto* text = label->GetComponent<engine::Text>();
@@ -485,14 +486,15 @@ TEST_F(StorePopupTest, TheCloseButtonAndTheBackKeyCloseWithNoResult) {
         SCOPED_TRACE(way);
         world.answers = 0;
         ASSERT_TRUE(world.Open(kStore));
+        // The click comes with the press; then the popup slides away.
         if (std::string(way) == "button") {
-            ASSERT_TRUE(f.Tap("CloseButton"));
+            ASSERT_TRUE(f.input().Tap("CloseButton"));
         } else {
-            f.Back();
+            f.input().PressBack();
         }
+        EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("button"));
         f.Settle();
         EXPECT_FALSE(world.IsOpen(kStore));
-        EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("button"));
         EXPECT_EQ(world.answers, 1);
         EXPECT_FALSE(world.answer.has_value());
     }

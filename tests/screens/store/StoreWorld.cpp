@@ -8,6 +8,7 @@
 #include "analytics/CofferoLogger.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/prefs/IPrefsStore.h"
 #include "engine/prefs/MemoryPrefsStore.h"
@@ -185,6 +186,8 @@ StoreWorld::StoreWorld(testing_support::ScreenFixture& fixture) : f(fixture) {
 StoreWorld::~StoreWorld() {
     engine::Tweens::KillAll();
     Navlor::PopupManager::ResetForTests();
+    // The packaged common popup again for whoever comes next in this process.
+    engine::TemplateRegistry::UnregisterTemplate("CommonPopup");
     Ads::AdManager::ResetForTests();
     Store::Coffero::ResetForTests();
     Store::CofferoScriptable::ResetForTests();
@@ -214,17 +217,22 @@ bool StoreWorld::ShowPage(const std::string& name) {
 }
 
 bool StoreWorld::Open(const std::string& popup, std::any param) {
+    return StartOpening(popup, std::move(param)) && f.WaitPopupOpen(popup, 600, 1.0 / 60.0);
+}
+
+bool StoreWorld::StartOpening(const std::string& popup, std::any param) {
     Navlor::PopupManager::Show(popup, std::move(param), [this](const std::any& result) {
         answer = result;
         ++answers;
     });
-    return f.pump().Until([&] { return IsOpen(popup) && !Navlor::PopupManager::IsChanging(); }, 600);
+    return f.pump().Until([&] { return IsOpen(popup); }, 600);
 }
 
 void StoreWorld::CloseEverything() {
     f.pump().Until(
         [] {
-            if (Navlor::PopupManager::GetOpenedPopups().empty()) return true;
+            // Closed: off the stack and done sliding out (a show meanwhile would be dropped).
+            if (Navlor::PopupManager::GetOpenedPopups().empty()) return !Navlor::PopupManager::IsChanging();
             if (!Navlor::PopupManager::IsChanging()) Navlor::PopupManager::CloseAll();
             return false;
         },

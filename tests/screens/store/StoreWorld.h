@@ -47,6 +47,8 @@ class StoreWorld {
     bool ShowPage(const std::string& name);
     // Opens the popup and runs frames until it is open; false if it did not open.
     bool Open(const std::string& popup, std::any param = {});
+    // Opens the popup and runs frames until it has entered (it may still be sliding in).
+    bool StartOpening(const std::string& popup, std::any param = {});
     bool IsOpen(const std::string& popup) const;
     // Closes every open popup and waits until none is left.
     void CloseEverything();
