@@ -194,7 +194,7 @@ std::int32_t LogFileUploader::Initialize() {
         Settings settings = ReadSettings();
         writer_ = std::make_shared<UploadLogWriter>(settings.maxLines);
         writer_->Init();
-        helper_ = std::make_unique<Upload::LogFileUploadHelper>(std::make_shared<UploadData>(settings.gatewayHost),
+        helper_ = std::make_shared<Upload::LogFileUploadHelper>(std::make_shared<UploadData>(settings.gatewayHost),
                                                                 std::make_shared<UploadStorage>(), writer_);
         helper_->SetRequestTimeout(settings.requestTimeoutSeconds);
         engine::Console::Log("LogFileUploader::SetWalletCallback");

@@ -68,7 +68,7 @@ class LogFileUploader : public TivraModule::SingletonBehaviour<LogFileUploader> 
     void RaiseState();
 
     std::shared_ptr<UploadLogWriter> writer_;
-    std::unique_ptr<TivraPlatform::LogFileUploader::LogFileUploadHelper> helper_;
+    std::shared_ptr<TivraPlatform::LogFileUploader::LogFileUploadHelper> helper_;
     engine::Event<bool> onChangeState_;
     std::optional<engine::EventToken> walletToken_;
 };

@@ -10,6 +10,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
 #include "foundation/diagnostics/TivraConstants.h"
+#include "foundation/diagnostics/TivraLogger.h"
 #include "navigation/core/ScreenLock.h"
 #include "platform/native/NativeInterface.h"
 #include "platform/native/NativeInterfaceBase.h"
@@ -224,11 +225,21 @@ TEST_F(LogUploaderTest, LinesFromASecondThreadAreNeitherLostNorTornAndTheCapHold
     std::thread other([] {
         for (int i = 0; i < kLines; ++i) engine::Console::Log("worker line " + std::to_string(i) + " end");
     });
-    for (int i = 0; i < 5; ++i) {
-        uploader->StopLogging();
-        uploader->StartLogging();
+    // The main thread copies the list (as each file write does) while the worker appends.
+    for (int i = 0; i < 50; ++i) {
+        for (const auto& line : uploader->CapturedLines()) {
+            if (line.rfind("worker line ", 0) == 0) {
+                EXPECT_EQ(line.substr(line.size() - 4), " end");
+            }
+        }
     }
     other.join();
+    uploader->StopLogging();
+    ASSERT_EQ(Files().size(), 1u);
+    std::ifstream in(Dir() / Files()[0], std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = TivraPlatform::Compressor::DecompressFromBytes(bytes);
+    EXPECT_NE(text.find("worker line 1999 end"), std::string::npos);
     engine::Console::SetEchoToStderr(true);
     int seen = 0;
     for (const auto& line : uploader->CapturedLines()) {
@@ -261,6 +272,47 @@ TEST_F(LogUploaderTest, NoWrittenLineHoldsTheAccessTokenOrAnAuthorizationValue) 
     EXPECT_EQ(text.find("tok-SECRET-123"), std::string::npos);
     EXPECT_EQ(text.find("abc.def.ghi"), std::string::npos);
     EXPECT_NE(text.find("Authorization: ***"), std::string::npos);
+}
+
+// The capture follows the loggers' level: what the console's listeners get is what is kept.
+TEST_F(LogUploaderTest, CaptureFollowsTheLevelAndTheConsoleSwitch) {
+    struct Case {
+        const char* name;
+        bool consoleOn;
+        TivraModule::LogLevel level;
+        bool warningKept;
+        bool logKept;
+    };
+    const Case cases[] = {
+        {"local log off", false, TivraModule::LogLevel::Log, false, false},
+        {"warning", true, TivraModule::LogLevel::Warning, true, false},
+        {"verbose", true, TivraModule::LogLevel::Verbose, true, true},
+        {"silent", true, TivraModule::LogLevel::Silent, false, false},
+    };
+    wallet->counts[LogFileUploader::LogItemKey] = 1;
+    const auto before = TivraModule::TivraLogger::CurrentLogLevel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (uploader != nullptr) engine::DestroyImmediate(uploader->gameObject());
+        fs::remove_all(Dir());
+        Start();
+        engine::Console::SetEnabled(c.consoleOn);
+        TivraModule::TivraLogger::SetCurrentLogLevel(c.level);
+        TivraModule::TivraLogger::LogWarning("level warning line");
+        TivraModule::TivraLogger::Log("level log line");
+        engine::Console::SetEnabled(true);
+        TivraModule::TivraLogger::SetCurrentLogLevel(before);
+        bool warning = false;
+        bool log = false;
+        for (const auto& line : uploader->CapturedLines()) {
+            warning |= line.find("level warning line") != std::string::npos;
+            log |= line.find("level log line") != std::string::npos;
+        }
+        EXPECT_EQ(warning, c.warningKept);
+        EXPECT_EQ(log, c.logKept);
+        uploader->StopLogging();
+        EXPECT_EQ(Files().size(), 1u);  // a file is written whatever was kept
+    }
 }
 
 }  // namespace
