@@ -11,6 +11,7 @@
 #include "engine/core/ApplicationInfo.h"
 #include "server/AccountServices.h"
 #include "server/Backend.h"
+#include "server/LogUpload.h"
 #include "server/PlainServices.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
 
     TivraBackend::Backend backend(options);
     TivraBackend::RegisterPlainServices(backend);
+    TivraBackend::RegisterLogUpload(backend);
     TivraBackend::RegisterAccountServices(backend);
     if (!backend.Start()) return 1;
     std::printf("tivra-backend listening on http://127.0.0.1:%d\n", backend.port());

@@ -418,8 +418,24 @@ void Backend::DispatchReading(const httplib::Request& request, httplib::Response
         return size <= room;
     };
     bool read = false;
+    // The parts of a form are kept apart for the routes that read them; the body holds their
+    // bytes one after the other, for the size check and the record.
+    httplib::MultipartFormDataMap parts;
+    std::optional<httplib::MultipartFormData> part;
     if (request.is_multipart_form_data()) {
-        read = reader([](const httplib::MultipartFormData&) { return true; }, append);
+        read = reader(
+            [&parts, &part](const httplib::MultipartFormData& header) {
+                if (part) parts.emplace(part->name, std::move(*part));
+                part = header;
+                part->content.clear();
+                return true;
+            },
+            [&append, &part](const char* data, std::size_t size) {
+                if (!append(data, size)) return false;
+                if (part) part->content.append(data, size);
+                return true;
+            });
+        if (part) parts.emplace(part->name, std::move(*part));
     } else {
         read = reader(append);
     }
@@ -439,6 +455,7 @@ void Backend::DispatchReading(const httplib::Request& request, httplib::Response
     bool tooLarge = body.size() > MaxBodyBytes || (!read && length > MaxBodyBytes);
     httplib::Request whole = request;
     whole.body = std::move(body);
+    if (!parts.empty()) whole.files = std::move(parts);
     Dispatch(whole, response, !read, tooLarge);
 }
 

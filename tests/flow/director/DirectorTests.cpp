@@ -305,7 +305,8 @@ TEST_F(DirectorTest, TheStepsRunInOrderEachFinishedBeforeTheNext) {
         m.animation = dynamic_cast<Ads::AdAnimation*>(Navlor::PopupManager::GlobalAnimation()) != nullptr;
         m.singleTouch = !engine::Input::multiTouchEnabled();
         m.pushHook = Backend::ControlCenter::OnMessageArrived().Count() == 1;
-        m.walletHook = Store::Wallet::itemChangedCallback().Count() == 1;
+        // The log uploader subscribes its own handler once it is initialised.
+        m.walletHook = Store::Wallet::itemChangedCallback().Count() >= 1;
         m.uploader = Tools::LogFileUploader::InitializeCalls() == 1;
         m.page = !pages_.empty();
         m.unlocked = !Navlor::ScreenLock::IsLock();

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "server/LogUpload.h"
 #include "server/PlainServices.h"
 
 namespace testing_support {
@@ -39,6 +40,7 @@ LocalBackend::LocalBackend() {
     };
     backend_ = std::make_unique<TivraBackend::Backend>(options);
     TivraBackend::RegisterPlainServices(*backend_);
+    TivraBackend::RegisterLogUpload(*backend_);
 }
 
 LocalBackend::~LocalBackend() {
