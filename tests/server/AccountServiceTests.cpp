@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -162,7 +161,7 @@ void ExpectExpired(const Out& out, long status = 200) {
 TEST_F(AccountServiceTest, AccountsAndSocialLinksFollowTheirRules) {
     Session a = Create();
     Session b = Create();
-    EXPECT_TRUE(std::regex_match(a.userId, std::regex("[0-9a-f]{24}"))) << a.userId;
+    EXPECT_TRUE(IsLowerHex(a.userId, 24)) << a.userId;
     EXPECT_EQ(a.password.size(), 32u);
     EXPECT_NE(a.userId, b.userId);
     EXPECT_NE(a.token, b.token);
@@ -491,7 +490,7 @@ TEST_F(AccountServiceTest, CloudUploadsReadGzipFormsAndRefuseBrokenOnes) {
 TEST_F(AccountServiceTest, CrossAppRecordsMergeOverLinkedAccounts) {
     Session a = Create();
     Session b = Create();
-    const std::regex date(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{7}Z)");
+    const std::string date = "####-##-##T##:##:##.#######Z";
 
     auto own = PostJson("/quibel/user/Read", {{"repoId", "hexa"}, {"socialId", "empty"}}, Auth(a));
     ExpectWord(own, "success");
@@ -501,7 +500,7 @@ TEST_F(AccountServiceTest, CrossAppRecordsMergeOverLinkedAccounts) {
     EXPECT_EQ(made["purchaseCount"], 0);
     EXPECT_EQ(made["isRich"], false);
     for (const char* name : {"createdAt", "updatedAt", "lastPurchaseAt"})
-        EXPECT_TRUE(std::regex_match(made[name].get<std::string>(), date)) << made[name];
+        EXPECT_TRUE(HasShape(made[name].get<std::string>(), date)) << made[name];
 
     const std::string g7 = Proof("GOOGLE", "g-7");
     ExpectWord(
@@ -517,7 +516,8 @@ TEST_F(AccountServiceTest, CrossAppRecordsMergeOverLinkedAccounts) {
     EXPECT_EQ(bought.body["user"]["isRich"], true);
     EXPECT_EQ(bought.body["user"]["purchaseCount"], 1);
     EXPECT_EQ(bought.body["user"]["lastPurchaseItem"], "coins_100");
-    EXPECT_TRUE(std::regex_match(bought.body["user"]["lastPurchaseAt"].get<std::string>(), date));
+    EXPECT_TRUE(HasShape(bought.body["user"]["lastPurchaseAt"].get<std::string>(), date))
+        << bought.body["user"]["lastPurchaseAt"];
     ExpectWord(PostJson("/quibel/user/UpdatePurchase",
                         {{"repoId", "hexa"}, {"purchaseItem", "coins_500"}, {"purchaseSum", "4"}}, Auth(b)),
                "success");
@@ -570,7 +570,7 @@ TEST_F(AccountServiceTest, GiftsAreClaimedOnceAndAllOrNothing) {
     Session fresh = Create();
     auto welcome = items(fresh);
     ASSERT_EQ(welcome.size(), 1u);
-    EXPECT_TRUE(std::regex_match(welcome[0]["_id"].get<std::string>(), std::regex("[0-9a-f]{24}")));
+    EXPECT_TRUE(IsLowerHex(welcome[0]["_id"].get<std::string>(), 24)) << welcome[0]["_id"];
     EXPECT_EQ(welcome[0]["itemCount"], 100);
     EXPECT_EQ(welcome[0]["itemId"], "coin");
 

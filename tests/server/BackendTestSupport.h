@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstddef>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -194,6 +195,26 @@ inline int StatusOf(const std::string& answer) {
 inline std::string BodyOf(const std::string& answer) {
     std::size_t end = answer.find("\r\n\r\n");
     return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
+// Whether text is exactly `length` lowercase hex digits (an id's shape).
+inline bool IsLowerHex(std::string_view text, std::size_t length) {
+    if (text.size() != length) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// Whether text has the shape of `shape`, where each '#' stands for one digit 0-9 and every
+// other character for itself: "####-##-##T##:##:##.#######Z" is a stored date. A plain
+// loop rather than std::regex, which costs every unit holding one seconds of compile time.
+inline bool HasShape(std::string_view text, std::string_view shape) {
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '#' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
 }
 
 class BackendTest : public ::testing::Test {

@@ -81,4 +81,21 @@ TEST(WireTest, RefusesBadPaddingBadBase64AndBadText) {
     EXPECT_FALSE(Wire::Decipher("aTviIOp5QvfMOcm+v3uTwCybNnEMFt/hZALKFU1A+5A=", "short key"));
 }
 
+
+// The shape checks stand in for regular expressions: each must refuse what the pattern did.
+TEST(ShapeCheckTest, HexIdsAndDatesAreMatchedExactly) {
+    using backend_tests::HasShape;
+    using backend_tests::IsLowerHex;
+    EXPECT_TRUE(IsLowerHex("0123456789abcdef01234567", 24));
+    for (const char* id : {"0123456789abcdef0123456", "0123456789abcdef012345678", "0123456789ABCDEF01234567",
+                           "0123456789abcdeg01234567", ""})
+        EXPECT_FALSE(IsLowerHex(id, 24)) << id;
+    const char* date = "####-##-##T##:##:##.#######Z";
+    EXPECT_TRUE(HasShape("2026-12-28T21:30:05.1234567Z", date));
+    for (const char* text : {"2026-12-28T21:30:05.123456Z", "2026-12-28T21:30:05.12345678Z",
+                             "2026-12-28 21:30:05.1234567Z", "2026-12-28T21:30:05.1234567", "2026-1a-28T21:30:05.1234567Z",
+                             "2026-12-28T21:30:05,1234567Z", ""})
+        EXPECT_FALSE(HasShape(text, date)) << text;
+}
+
 }  // namespace
