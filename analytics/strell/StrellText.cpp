@@ -27,21 +27,7 @@ std::string StrellText::FloatText(float value) {
 }
 
 std::string StrellText::RuntimePlatformName() {
-    switch (engine::ApplicationInfo::platform()) {
-        case engine::RuntimePlatform::LinuxPlayer:
-            return "LinuxPlayer";
-        case engine::RuntimePlatform::WindowsPlayer:
-            return "WindowsPlayer";
-        case engine::RuntimePlatform::OSXPlayer:
-            return "OSXPlayer";
-        case engine::RuntimePlatform::Android:
-            return "Android";
-        case engine::RuntimePlatform::IPhonePlayer:
-            return "IPhonePlayer";
-        case engine::RuntimePlatform::LinuxEditor:
-            return "LinuxEditor";
-    }
-    return "Unknown";
+    return engine::RuntimePlatformName(engine::ApplicationInfo::platform());
 }
 
 std::string StrellText::PlatformName() {

@@ -32,24 +32,6 @@ std::optional<ATTrackingAuthorizationStatus>& ScriptedStatus() {
     return status;
 }
 
-const char* PlatformName(engine::RuntimePlatform platform) {
-    switch (platform) {
-        case engine::RuntimePlatform::LinuxPlayer:
-            return "LinuxPlayer";
-        case engine::RuntimePlatform::WindowsPlayer:
-            return "WindowsPlayer";
-        case engine::RuntimePlatform::OSXPlayer:
-            return "OSXPlayer";
-        case engine::RuntimePlatform::Android:
-            return "Android";
-        case engine::RuntimePlatform::IPhonePlayer:
-            return "IPhonePlayer";
-        case engine::RuntimePlatform::LinuxEditor:
-            return "LinuxEditor";
-    }
-    return "Unknown";
-}
-
 // As the invariant culture writes a date: "MM/dd/yyyy HH:mm:ss".
 std::string InvariantText(std::chrono::system_clock::time_point at) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(at);
@@ -89,7 +71,7 @@ ATTrackingAuthorizationStatus ATTChecker::GetAuthorizationStatus() {
 
 std::optional<std::string> ATTChecker::GetIdentifierForAdvertising() {
     engine::Console::Log(fmt::format("VarnokFacebook :: Platform '{}' not supported",
-                                     PlatformName(engine::ApplicationInfo::platform())));
+                                     engine::RuntimePlatformName(engine::ApplicationInfo::platform())));
     return std::nullopt;
 }
 

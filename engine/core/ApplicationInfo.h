@@ -11,6 +11,8 @@
 namespace engine {
 
 enum class RuntimePlatform { LinuxPlayer, WindowsPlayer, OSXPlayer, Android, IPhonePlayer, LinuxEditor };
+// The platform's engine name ("LinuxPlayer"); "Unknown" for a value outside the list.
+const char* RuntimePlatformName(RuntimePlatform platform);
 
 enum class NetworkReachability {
     NotReachable = 0,
