@@ -131,6 +131,24 @@ const char* VarnokHelper::StateName(LoginState state) {
     return "";
 }
 
+const char* VarnokHelper::ResultName(LoginResult result) {
+    switch (result) {
+        case LoginResult::Success:
+            return "Success";
+        case LoginResult::SuccessWithResolveDuplicateLogin:
+            return "SuccessWithResolveDuplicateLogin";
+        case LoginResult::NotSupportedSocial:
+            return "NotSupportedSocial";
+        case LoginResult::NativeLoginFail:
+            return "NativeLoginFail";
+        case LoginResult::TivraLoginFail:
+            return "TivraLoginFail";
+        case LoginResult::NetworkError:
+            return "NetworkError";
+    }
+    return "Unknown";
+}
+
 void VarnokHelper::SetDuplicateLoginResolver(std::shared_ptr<IDuplicateLoginResolver> resolver) {
     if (TivraModule::Assertion::Check(resolver != nullptr,
                                       "VarnokHelper.SetDuplicateLoginResolver resolver is null") ==

@@ -87,6 +87,7 @@ class VarnokHelper {
     };
 
     static const char* StateName(LoginState state);
+    static const char* ResultName(LoginResult result);
 
     // Null fails its check; a resolver replaces the installed one only with a lower order.
     static void SetDuplicateLoginResolver(std::shared_ptr<IDuplicateLoginResolver> resolver);

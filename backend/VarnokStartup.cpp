@@ -28,30 +28,12 @@ using TivraModule::Assertion;
 using TivraModule::TivraConstants;
 using TivraModule::TivraLogger;
 
-const char* ResultName(LoginResult result) {
-    switch (result) {
-        case LoginResult::Success:
-            return "Success";
-        case LoginResult::SuccessWithResolveDuplicateLogin:
-            return "SuccessWithResolveDuplicateLogin";
-        case LoginResult::NotSupportedSocial:
-            return "NotSupportedSocial";
-        case LoginResult::NativeLoginFail:
-            return "NativeLoginFail";
-        case LoginResult::TivraLoginFail:
-            return "TivraLoginFail";
-        case LoginResult::NetworkError:
-            return "NetworkError";
-    }
-    return "Unknown";
-}
-
 void SetUserPropertyWhenCompleteInit(LoginResult result, LoginBridge::TYPE type) {
     const std::optional<std::string> userId = VarnokHelper::UserId();
     if (result != LoginResult::Success && result != LoginResult::SuccessWithResolveDuplicateLogin) {
         TivraLogger::Log(
             std::string("VarnokHelper :: could not set userId to user property. because login result : ") +
-            ResultName(result) + " / bridge : " + LoginBridge::TypeName(type));
+            VarnokHelper::ResultName(result) + " / bridge : " + LoginBridge::TypeName(type));
         if (userId) {
             TivraLogger::Log("$VarnokHelper :: but have a UserId");
             Tools::Help::SetCustomMetaData(VarnokHelper::VARNOK_FAIL_USER_ID_KEY, *userId);

@@ -141,24 +141,6 @@ const char* SyncResultName(SyncResult result) {
     return "";
 }
 
-const char* LoginResultName(LoginResult result) {
-    switch (result) {
-        case LoginResult::Success:
-            return "Success";
-        case LoginResult::SuccessWithResolveDuplicateLogin:
-            return "SuccessWithResolveDuplicateLogin";
-        case LoginResult::NotSupportedSocial:
-            return "NotSupportedSocial";
-        case LoginResult::NativeLoginFail:
-            return "NativeLoginFail";
-        case LoginResult::TivraLoginFail:
-            return "TivraLoginFail";
-        case LoginResult::NetworkError:
-            return "NetworkError";
-    }
-    return "";
-}
-
 // Start-up and registration.
 
 void MirraneHelper::Init() {
@@ -484,7 +466,7 @@ engine::Task<SyncResult> MirraneHelper::SyncEntry(LoginResult result, LoginBridg
     try {
         engine::Task<SyncPair> processing = ProcessLoginResult(
             result, type, logPrefix,
-            std::string("MirraneHelper :: Login callback result is .. ") + LoginResultName(result));
+            std::string("MirraneHelper :: Login callback result is .. ") + VarnokHelper::ResultName(result));
         pair = co_await processing;
         TivraLogger::Log(endLine);
     } catch (const std::exception& failure) {

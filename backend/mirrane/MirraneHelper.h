@@ -33,7 +33,6 @@ enum class ResolveDuplicateLoginResult : std::int32_t { SelectClient = 0, Select
 using SyncPair = std::pair<SyncResult, ResolveDataConflictResult>;
 
 const char* SyncResultName(SyncResult result);
-const char* LoginResultName(::Backend::LoginResult result);
 
 // The game's chooser between the device's and the server's data (the conflict step).
 class IDataConflictResolver {
