@@ -136,20 +136,34 @@ engine::Task<bool> RunResolve(LoginBridge::TYPE bridgeType, std::optional<std::s
 
 }  // namespace
 
+static std::optional<DuplicateLoginResolver::Steps>& InstalledSteps() {
+    static std::optional<DuplicateLoginResolver::Steps> steps;
+    return steps;
+}
+
+void DuplicateLoginResolver::SetSteps(std::optional<Steps> steps) {
+    InstalledSteps() = std::move(steps);
+}
+
 bool DuplicateLoginResolver::IsReadyToResolve() {
+    if (auto& steps = InstalledSteps(); steps && steps->isReadyToResolve) return steps->isReadyToResolve();
     Assertion::Check(false, "MirraneHelper.IsReadyToResolveDuplicateLogin dataConflictResolver is null");
     return false;
 }
 
-engine::Task<ResolveDuplicateLoginResult> DuplicateLoginResolver::Execute(std::optional<std::string>,
-                                                                          std::optional<std::string>,
-                                                                          std::optional<std::string>,
-                                                                          std::optional<std::string>) {
-    co_return ResolveDuplicateLoginResult::Error;
+engine::Task<ResolveDuplicateLoginResult> DuplicateLoginResolver::Execute(
+    std::optional<std::string> clientUserId, std::optional<std::string> clientAccessToken,
+    std::optional<std::string> serverUserId, std::optional<std::string> serverAccessToken) {
+    if (auto& steps = InstalledSteps(); steps && steps->execute)
+        return steps->execute(std::move(clientUserId), std::move(clientAccessToken), std::move(serverUserId),
+                              std::move(serverAccessToken));
+    return engine::Task<ResolveDuplicateLoginResult>::FromResult(ResolveDuplicateLoginResult::Error);
 }
 
-engine::Task<bool> DuplicateLoginResolver::ProcessAfterResolve(ResolveDuplicateLoginResult) {
-    co_return false;
+engine::Task<bool> DuplicateLoginResolver::ProcessAfterResolve(ResolveDuplicateLoginResult result) {
+    if (auto& steps = InstalledSteps(); steps && steps->processAfterResolve)
+        return steps->processAfterResolve(result);
+    return engine::Task<bool>::FromResult(false);
 }
 
 engine::Task<bool> VarnokHelper::WaitUntilReadyToResolveDuplicateLogin() {

@@ -58,11 +58,23 @@ class IDuplicateLoginResolver {
     virtual engine::Task<bool> ProcessAfterResolve(ResolveDuplicateLoginResult result) = 0;
 };
 
-// The cloud-save module's resolver as it stands until its data-conflict step exists: order
-// 100, never ready (the check "MirraneHelper.IsReadyToResolveDuplicateLogin
-// dataConflictResolver is null" fails), so every duplicate login fails as not ready.
+// The cloud-save module's resolver, order 100. Its steps are the cloud save's, which
+// installs them at start-up (it is built above the account); without them it is never
+// ready (the check "MirraneHelper.IsReadyToResolveDuplicateLogin dataConflictResolver is
+// null" fails), so every duplicate login fails as not ready.
 class DuplicateLoginResolver : public IDuplicateLoginResolver {
   public:
+    struct Steps {
+        std::function<bool()> isReadyToResolve;
+        std::function<engine::Task<ResolveDuplicateLoginResult>(
+            std::optional<std::string>, std::optional<std::string>, std::optional<std::string>,
+            std::optional<std::string>)>
+            execute;
+        std::function<engine::Task<bool>(ResolveDuplicateLoginResult)> processAfterResolve;
+    };
+    // None: the never-ready stand-in.
+    static void SetSteps(std::optional<Steps> steps);
+
     std::int32_t executeOrder() const override { return 100; }
     bool IsReadyToResolve() override;
     engine::Task<ResolveDuplicateLoginResult> Execute(std::optional<std::string> clientUserId,

@@ -8,6 +8,7 @@
 #include "backend/mirrane/ExchangeLock.h"
 #include "backend/mirrane/MirraneBackend.h"
 #include "backend/mirrane/MirraneConfig.h"
+#include "backend/mirrane/MirraneState.h"
 #include "engine/core/Startup.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
@@ -20,28 +21,18 @@
 #include "platform/util/PrefsUtil.h"
 
 namespace TivraPlatform::Mirrane {
-namespace {
 
-using ::Backend::LoginBridge;
-using ::Backend::LoginResult;
-using ::Backend::VarnokHelper;
-using TivraModule::Assertion;
-using TivraModule::TivraConstants;
-using TivraModule::TivraLogger;
-
-struct State {
-    OrderedMap<std::shared_ptr<DataConverterBase>> dataConverters;
-    std::shared_ptr<IDataConflictResolver> dataConflictResolver;
-    ResolveDuplicateLoginResult tempResolveDuplicateLoginResult = ResolveDuplicateLoginResult::Error;
-    bool isSyncInitialized = false;
-    engine::Event<> onSuccessDataSync;
-    engine::Event<UploadFailReason> onFailUploadData;
-    engine::Event<SyncResult, ResolveDataConflictResult> onCompleteDataSync;
-};
+namespace detail {
 
 State& S() {
     static State state;
     return state;
+}
+
+std::shared_ptr<DataConverterBase> FindKind(const std::string& key) {
+    auto& kinds = S().dataConverters;
+    auto found = kinds.find(key);
+    return found == kinds.end() ? nullptr : found->second;
 }
 
 SyncPair SuccessResult() {
@@ -56,6 +47,23 @@ bool Empty(const std::optional<std::string>& text) {
     return !text || text->empty();
 }
 
+std::string WireText(const std::optional<WireMap>& map) {
+    nlohmann::ordered_json tree = map;
+    return TivraModule::JsonMapping::DumpOutsideText(tree);
+}
+
+}  // namespace detail
+
+namespace {
+
+using namespace detail;
+using ::Backend::LoginBridge;
+using ::Backend::LoginResult;
+using ::Backend::VarnokHelper;
+using TivraModule::Assertion;
+using TivraModule::TivraConstants;
+using TivraModule::TivraLogger;
+
 // Letters, digits, "_" and "-": a kind's key and its item keys then always make form names.
 bool IsCleanKindKey(const std::string& key) {
     if (key.empty()) return false;
@@ -65,12 +73,6 @@ bool IsCleanKindKey(const std::string& key) {
         if (!clean) return false;
     }
     return true;
-}
-
-std::shared_ptr<DataConverterBase> FindKind(const std::string& key) {
-    auto& kinds = S().dataConverters;
-    auto found = kinds.find(key);
-    return found == kinds.end() ? nullptr : found->second;
 }
 
 // A decimal 32-bit integer, optionally signed, and nothing else.
@@ -122,11 +124,6 @@ DataObjectPtr ConvertEntry(const std::string& dataKey, const std::string& jsonSt
     }
 }
 
-std::string WireText(const std::optional<WireMap>& map) {
-    nlohmann::ordered_json tree = map;
-    return TivraModule::JsonMapping::DumpOutsideText(tree);
-}
-
 }  // namespace
 
 const char* SyncResultName(SyncResult result) {
@@ -149,8 +146,12 @@ void MirraneHelper::Init() {
             engine::PlayerPrefs::SetString(DeviceIdKey, Guid::NewGuidText() + "_DEVICEID");
             engine::PlayerPrefs::Save();
         }
-        // The duplicate-login outcome comes through SetTempResolveDuplicateLoginResult once
-        // the account service raises it.
+        InstallDuplicateLoginSteps();
+        auto& resolved = VarnokHelper::OnCompleteResolveDuplicateLogin();
+        if (S().resolvedSubscription) resolved.Remove(*S().resolvedSubscription);
+        S().resolvedSubscription = resolved.Add([](bool isSuccess, ::Backend::ResolveDuplicateLoginResult result) {
+            OnCompleteResolveDuplicateLoginFromVarnok(isSuccess, result);
+        });
     } catch (const std::exception& failure) {
         TivraLogger::LogError(failure);
     }
@@ -263,6 +264,11 @@ engine::Event<SyncResult, ResolveDataConflictResult>& MirraneHelper::OnCompleteD
 
 void MirraneHelper::SetTempResolveDuplicateLoginResult(ResolveDuplicateLoginResult result) {
     S().tempResolveDuplicateLoginResult = result;
+}
+
+std::int32_t MirraneHelper::SetTargetKey(std::optional<TargetKeys> data) {
+    S().target = std::move(data);
+    return TivraConstants::Success;
 }
 
 // Items.
@@ -585,24 +591,6 @@ engine::Task<SyncPair> MirraneHelper::Sync() {
     co_return outcome;
 }
 
-engine::Task<SyncPair> MirraneHelper::HandleSyncConflictAsync(LoadDataIfNotEqualResult answer) {
-    if (answer.isEqual) co_return SuccessResult();
-    // A copy that does not load is set aside before anything else happens to it.
-    if (answer.damagedServerData) {
-        SetAside(*answer.damagedServerData);
-        co_return FailResult();
-    }
-    if (!DeserializeWithDataObjects(answer.serverData)) {
-        SetAside(WireText(answer.serverData));
-        co_return FailResult();
-    }
-    TivraLogger::LogWarning(
-        "MirraneHelper :: HandleSyncConflictAsync : the server's data differs from the device's and no "
-        "conflict step "
-        "is installed; the sync ends and neither copy is changed");
-    co_return FailResult();
-}
-
 engine::Task<std::optional<LoadDataIfNotEqualResult>> MirraneHelper::LoadDataIfNotEqual(
     std::optional<std::string> serverUserId, std::optional<std::string> serverAccessToken,
     std::optional<std::string> lastUpdatedAt) {
@@ -718,6 +706,10 @@ void MirraneHelper::ResetForTests() {
     s.dataConverters.clear();
     s.dataConflictResolver.reset();
     s.tempResolveDuplicateLoginResult = ResolveDuplicateLoginResult::Error;
+    s.target.reset();
+    s.tempServerDataObjects.reset();
+    s.tempServerLastUpdatedAt.reset();
+    s.resolvedSubscription.reset();
     s.isSyncInitialized = false;
     s.onSuccessDataSync.Clear();
     s.onFailUploadData.Clear();

@@ -6,11 +6,18 @@
 // everything on a first sync, hand a real difference to the conflict step. Exchanges with
 // the server run one at a time (ExchangeLock). Nothing in this game registers a kind or
 // calls a sync; only the start-up hook and the readiness answers run. Main thread.
+//
+// A real difference (MirraneConflict.cpp) registers the device, compares the two item maps on
+// the fields SetTargetKey names and lets the game's resolver choose; a duplicate login of the
+// account service goes the same way through DuplicateLoginResolver. Whatever is chosen, the
+// stamp is stored only once the chosen items are written. Single items are uploaded on
+// request (MirraneUpload.cpp).
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "backend/VarnokHelper.h"
 #include "backend/mirrane/DataConverter.h"
@@ -34,10 +41,27 @@ using SyncPair = std::pair<SyncResult, ResolveDataConflictResult>;
 
 const char* SyncResultName(SyncResult result);
 
-// The game's chooser between the device's and the server's data (the conflict step).
+// The game's chooser between the device's and the server's data (the conflict step). The
+// stamps are opaque texts.
 class IDataConflictResolver {
   public:
     virtual ~IDataConflictResolver() = default;
+    virtual bool IsReadyToResolve() = 0;
+    virtual engine::Task<ResolveDataConflictResult> Execute(std::string clientLastUpdatedAt,
+                                                            std::shared_ptr<DataObjects> clientData,
+                                                            std::string serverLastUpdatedAt,
+                                                            std::shared_ptr<DataObjects> serverData) = 0;
+};
+
+// Item key to the JSON field names whose equality makes asking the resolver unnecessary.
+using TargetKeys = OrderedMap<std::vector<std::string>>;
+
+// One item asked for upload: its kind's key and its index there (-1: the kind's single item).
+struct UploadClientDataParam {
+    UploadClientDataParam(std::string key, std::int32_t itemIndex)
+        : dataConverterKey(std::move(key)), index(itemIndex) {}
+    std::string dataConverterKey;
+    std::int32_t index = -1;
 };
 
 class MirraneHelper {
@@ -58,6 +82,9 @@ class MirraneHelper {
     static void AddDataConverter(std::shared_ptr<DataConverterBase> dataConverter);
     static void SetDataConflictResolver(std::shared_ptr<IDataConflictResolver> resolver);
     static std::shared_ptr<IDataConflictResolver> DataConflictResolver();
+
+    // The fields compared per item; none or an empty map compares the maps whole. Success.
+    static std::int32_t SetTargetKey(std::optional<TargetKeys> data);
 
     // One sync after the account's start-up login or a social login.
     static engine::Task<SyncResult> SyncWithInitLoginResult(::Backend::LoginResult result,
@@ -109,8 +136,34 @@ class MirraneHelper {
     static engine::Task<bool> WaitUntilReadyToSync();
 
     // The choice of the last duplicate-login resolution, read by the next sync entry that
-    // reports one (set by the conflict step; Error until then).
+    // reports one (set by the account service's completion event; Error until then).
     static void SetTempResolveDuplicateLoginResult(ResolveDuplicateLoginResult result);
+
+    // Conflict step (MirraneConflict.cpp). Equal: with no field list, the same keys with
+    // deeply equal JSON; with one, every listed field of every listed item equal.
+    static bool IsEqual(const DataObjects* clientData, const DataObjects* serverData);
+    static engine::Task<bool> WaitUntilReadyToResolveConflict();
+    // The other account's data against the device's, for the account service's resolver; a
+    // choice of the server's data holds its items and stamp until ProcessAfterResolve.
+    static bool IsReadyToResolveDuplicateLogin();
+    static engine::Task<ResolveDuplicateLoginResult> ResolveDuplicateLogin(
+        std::optional<std::string> clientUserId, std::optional<std::string> clientAccessToken,
+        std::optional<std::string> serverUserId, std::optional<std::string> serverAccessToken);
+    static engine::Task<bool> ProcessAfterResolveDuplicateLogin(ResolveDuplicateLoginResult result);
+    // Writes the held items whole and only then stores their stamp; drops both either way.
+    // Fail when nothing is held or the write is refused.
+    static std::int32_t SaveTempServerDataToClient();
+    static bool HasTempServerData();
+    static void OnCompleteResolveDuplicateLoginFromVarnok(bool isSuccess,
+                                                          ::Backend::ResolveDuplicateLoginResult resolveResult);
+    // Makes DuplicateLoginResolver carry out these steps (start-up; again is harmless).
+    static void InstallDuplicateLoginSteps();
+
+    // Uploads (MirraneUpload.cpp): each starts the upload without waiting for it, raises the
+    // facade's upload event with the items, and yields Success once both are started.
+    static engine::Task<std::int32_t> UploadClientData(std::string dataConverterKey, std::int32_t index);
+    static engine::Task<std::int32_t> UploadClientData(std::optional<UploadClientDataParam> param);
+    static engine::Task<std::int32_t> UploadClientDatas(std::optional<std::vector<UploadClientDataParam>> paramArr);
 
     static void ResetForTests();
 
@@ -125,6 +178,21 @@ class MirraneHelper {
     static engine::Task<SyncPair> ProcessSuccessfulLogin();
     static engine::Task<SyncPair> Sync();
     static engine::Task<SyncPair> HandleSyncConflictAsync(LoadDataIfNotEqualResult answer);
+    static engine::Task<SyncPair> ResolveConflict(LoadDataIfNotEqualResult answer,
+                                                  std::shared_ptr<DataObjects> clientData,
+                                                  std::shared_ptr<DataObjects> serverData);
+    static engine::Task<ResolveDuplicateLoginResult> ResolveDuplicateLoginSteps(
+        std::optional<std::string> clientUserId, std::optional<std::string> clientAccessToken,
+        std::optional<std::string> serverUserId, std::optional<std::string> serverAccessToken);
+    static engine::Task<bool> SelectServerAfterResolve();
+    static void DropTempServerData();
+    static std::int32_t InvokeUploadClientData(const std::vector<UploadClientDataParam>* paramArr);
+    static engine::Task<std::int32_t> UploadClientDataInternal(std::string dataConverterKey, std::int32_t index);
+    static engine::Task<std::int32_t> UploadClientDatasInternal(
+        std::optional<std::vector<UploadClientDataParam>> paramArr);
+    static engine::Task<std::int32_t> SendUpload(std::vector<UploadClientDataParam> paramArr, std::string caller);
+    static std::int32_t HandleUpdateDataResponse(const std::optional<UpdateDataResult>& result,
+                                                 const std::string& caller);
     static SyncPair ProcessResolveDuplicateLoginResult();
     static void ProcessSyncResults(SyncResult syncResult, ResolveDataConflictResult resolveResult);
     static engine::Task<bool> ReplaceStep(bool ignoreReadyToSync, bool takeLock);

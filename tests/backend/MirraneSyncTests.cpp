@@ -11,7 +11,7 @@
 #include "engine/tasks/CancellationToken.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "navigation/core/ScreenLock.h"
-#include "tests/backend/MirraneTestFixture.h"
+#include "tests/backend/MirraneSyncFixture.h"
 
 namespace mirrane_tests {
 namespace {
@@ -25,127 +25,6 @@ using TivraBackend::Fault;
 using TivraBackend::FaultKind;
 using namespace TivraPlatform::Mirrane;
 using Extern::MirraneExtern;
-
-class TextItem : public DataObjectBase {
-  public:
-    explicit TextItem(std::string text) : text_(std::move(text)) {}
-    std::string ToJsonStr() const override { return text_; }
-
-  private:
-    std::string text_;
-};
-
-// A kind over a map of index to JSON text; every call it gets is counted.
-class TestKind : public DataConverterBase {
-  public:
-    TestKind(std::string key, bool indexed) : key_(std::move(key)), indexed_(indexed) {}
-
-    std::string Key() const override { return key_; }
-    bool IsReadyToSync() const override { return ready; }
-    DataObjectPtr LoadFromClient(std::int32_t index) override {
-        lockedWhileLoading = Navlor::ScreenLock::IsLock();
-        auto found = local.find(index);
-        if (found == local.end()) return nullptr;
-        return std::make_shared<TextItem>(found->second);
-    }
-    void ClearDataBeforeSaveToClient(const DataObjects& all) override {
-        cleared.push_back(all.size());
-        local.clear();
-    }
-    void SaveToClient(const DataObjectPtr& data) override {
-        local[data->Index] = data->ToJsonStr();
-        saved.push_back(data->Key);
-    }
-    DataObjectPtr LoadFromJsonStr(const std::string& json) override {
-        if (!nlohmann::json::accept(json)) return nullptr;
-        return std::make_shared<TextItem>(json);
-    }
-    std::optional<std::vector<std::int32_t>> GetAllClientDataIndices() override {
-        if (failCount) return std::nullopt;
-        if (!indexed_) return DataConverterBase::GetAllClientDataIndices();
-        if (!indices.empty()) return indices;
-        std::vector<std::int32_t> out;
-        for (const auto& [index, text] : local) out.push_back(index);
-        return out;
-    }
-
-    std::map<std::int32_t, std::string> local;
-    std::vector<std::int32_t> indices;  // not empty: answered instead of the map's
-    bool ready = true;
-    bool failCount = false;
-    bool lockedWhileLoading = false;
-    std::vector<std::size_t> cleared;
-    std::vector<std::string> saved;
-
-  private:
-    std::string key_;
-    bool indexed_;
-};
-
-struct Completion {
-    SyncResult sync;
-    ResolveDataConflictResult resolve;
-    bool operator==(const Completion&) const = default;
-};
-
-class MirraneSyncTest : public MirraneTest {
-  protected:
-    void SetUp() override {
-        MirraneTest::SetUp();
-        Reset();
-        WriteCloudAsset();
-        LogIn();
-        engine::PlayerPrefs::SetString(MirraneHelper::DeviceIdKey, "dev-1");
-        MirraneHelper::OnCompleteDataSync().Add([this](SyncResult sync, ResolveDataConflictResult resolve) {
-            completions_.push_back({sync, resolve});
-        });
-    }
-    void TearDown() override {
-        MirraneTest::TearDown();
-        Reset();
-    }
-    void Reset() {
-        MirraneHelper::ResetForTests();
-        MirraneExtern::ResetForTests();
-        Navlor::ScreenLock::ResetForTests();
-    }
-    // Both kinds registered, with a coin record and two stages.
-    void AddKinds() {
-        coins_->local[-1] = R"({"coins":5})";
-        stages_->local[1] = R"({"best":10})";
-        stages_->local[3] = R"({"best":30})";
-        MirraneHelper::AddDataConverter(coins_);
-        MirraneHelper::AddDataConverter(stages_);
-    }
-    SyncResult Sync(LoginResult result = LoginResult::Success, bool social = false) {
-        auto syncing = social ? MirraneHelper::SyncWithSocialLoginResult(result, LoginBridge::TYPE::GOOGLE)
-                              : MirraneHelper::SyncWithInitLoginResult(result, LoginBridge::TYPE::NONE);
-        return Await(syncing, 0.1);
-    }
-    std::vector<std::string> Paths() const {
-        std::vector<std::string> paths;
-        for (const auto& request : Requests()) paths.push_back(request.path);
-        return paths;
-    }
-    std::string ServerStamp() {
-        const nlohmann::json state = backend_->DumpState();
-        for (const auto& entry : state["cloudData"])
-            if (entry["userId"] == "u-1") return entry["lastUpdatedAt"].get<std::string>();
-        return {};
-    }
-    Fault On(const std::string& endpoint, FaultKind kind) {
-        Fault fault;
-        fault.method = "POST";
-        fault.path = "/mirrane" + endpoint;
-        fault.kind = kind;
-        return fault;
-    }
-    ordered_json BodyOf(std::size_t request) { return ordered_json::parse(Requests().at(request).body); }
-
-    std::shared_ptr<TestKind> coins_ = std::make_shared<TestKind>("Coins", false);
-    std::shared_ptr<TestKind> stages_ = std::make_shared<TestKind>("Stage", true);
-    std::vector<Completion> completions_;
-};
 
 bool IsDeviceId(const std::string& id) {
     static const std::string suffix = "_DEVICEID";
@@ -282,14 +161,15 @@ TEST_F(MirraneSyncTest, AFirstSyncUploadsEverythingAndStoresTheStamp) {
     EXPECT_FALSE(Lines("Mirrane ::SyncWithSocialLoginResult : Success, GOOGLE").empty());
     EXPECT_FALSE(Lines("Mirrane :: SyncWithSocialLoginResult end ?").empty());
 
-    // A real difference waits for the conflict step: nothing is written on either side.
+    // A real difference with no conflict resolver (as in the game): the device registers,
+    // then the sync ends and nothing is written on either side.
     stages_->local[4] = R"({"best":40})";
     backend_->ClearRequests();
     EXPECT_EQ(Sync(), SyncResult::Fail);
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"/mirrane/LoadDataIfNotEqual"}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/mirrane/LoadDataIfNotEqual", "/mirrane/UpdateDeviceId"}));
     EXPECT_EQ(MirraneHelper::LastUpdatedAt(), stamp);
     EXPECT_TRUE(stages_->cleared.empty());
-    EXPECT_TRUE(console_.Contains(engine::LogType::Warning, "no conflict step is installed"));
+    EXPECT_TRUE(console_.Contains(engine::LogType::Error, "Mirrane :: Sync :: dataconflictResolver is null !!"));
 }
 
 TEST_F(MirraneSyncTest, TheAnswerWordsOfALoadAndAReplaceDecideTheSync) {
