@@ -7,6 +7,7 @@
 #include "analytics/AnalyticsModule.h"
 #include "analytics/strell/StrellModule.h"
 #include "app/BackendOrigin.h"
+#include "backend/QuibelHelper.h"
 #include "backend/VarnokHelper.h"
 #include "backend/mirrane/MirraneConfig.h"
 #include "backend/mirrane/MirraneHelper.h"
@@ -109,6 +110,7 @@ void RegisterModules() {
     TivraPlatform::Mirrane::MirraneConfig::RegisterStartupHooks();
     TivraPlatform::Mirrane::MirraneHelper::RegisterStartupHooks();
     TivraPlatform::Quibel::QuibelConfig::RegisterStartupHooks();
+    Backend::QuibelHelper::RegisterStartupHooks();
     // The game's own registration: the loggers' gates, the counters, bridges, senders and
     // module contexts, the update-check sources, each in its load phase.
     Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();

@@ -1,14 +1,16 @@
 #pragma once
-// The cross-app profile service's request routine: posts a JSON body with the caller's
-// header map, checks the answer itself and yields the answer record or nothing. The root
-// ("quibel" section's url + "/user") and the time-out are taken at first use and kept.
-// Nothing is retried. Main thread.
+// The cross-app profile service's client: one operation per endpoint under the root
+// ("quibel" section's url + "/user"), each posting its record as JSON with the shared header
+// set of the given token, checking the answer itself and yielding the answer record or
+// nothing. A request that names a social id carries the bridge's proof of it. The root and
+// the time-out are taken at first use and kept. Nothing is retried. Main thread.
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "backend/quibel/QuibelRecords.h"
 #include "engine/net/HttpHeaders.h"
 #include "engine/tasks/Task.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -37,14 +39,33 @@ class Backend {
         co_return record;
     }
 
-    // Taken at first use: the section's url + "/user" (nothing without a section) and its
-    // timeOutSec (15).
+    // "/Create" with no body (it is reported as empty and sent all the same).
+    static engine::Task<std::optional<CreateResponse>> Create(std::optional<std::string> accessToken);
+    // `socialProof`, when not empty, goes in the "X-Social-Proof" header.
+    static engine::Task<std::optional<ReadResponse>> Read(std::optional<std::string> accessToken,
+                                                          ReadRequest request, std::string socialProof = "");
+    static engine::Task<std::optional<ReadAllResponse>> ReadAll(std::optional<std::string> accessToken,
+                                                                ReadAllRequest request,
+                                                                std::string socialProof = "");
+    static engine::Task<std::optional<ReplaceResponse>> Replace(std::optional<std::string> accessToken,
+                                                                ReplaceRequest request);
+    static engine::Task<std::optional<UpdatePurchaseResponse>> UpdatePurchase(
+        std::optional<std::string> accessToken, UpdatePurchaseRequest request);
+    static engine::Task<std::optional<UpdateSocialResponse>> UpdateSocial(std::optional<std::string> accessToken,
+                                                                          UpdateSocialRequest request,
+                                                                          std::string socialProof = "");
+
+    // Taken at first use: the section's url + "/user" ("/user" alone without a section) and
+    // its timeOutSec (15).
     static std::optional<std::string> ApiRootUrl();
     static float TimeOutSec();
 
     static void ResetForTests();
 
   private:
+    template <typename TResponse, typename TRequest>
+    static engine::Task<std::optional<TResponse>> Call(const char* path, std::optional<std::string> accessToken,
+                                                       const TRequest* request, std::string socialProof);
     static engine::Task<std::optional<std::string>> Send(std::string apiUrl,
                                                          std::optional<std::string> requestJsonStr,
                                                          std::optional<engine::HttpHeaders> headers);

@@ -10,6 +10,11 @@
 
 #include "ads/AdManager.h"
 #include "backend/QuibelHelper.h"
+#include "backend/VarnokHelper.h"
+#include "backend/config/ConfigManager.h"
+#include "backend/mirrane/MirraneHelper.h"
+#include "backend/quibel/QuibelBackend.h"
+#include "backend/quibel/QuibelConfig.h"
 #include "consent/AgeSignals.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "platform/core/Platform.h"
@@ -17,7 +22,11 @@
 #include "store/connection/StoreContext.h"
 #include "store/connection/StoreService.h"
 #include "tests/platform/PlatformDoubles.h"
+#include "server/AccountServices.h"
 #include "tests/store/ConnectionTestSupport.h"
+#include "tests/support/backend/LocalBackend.h"
+#include "tests/support/http/NetworkFrames.h"
+#include "tools/Help.h"
 
 namespace {
 
@@ -490,5 +499,72 @@ TEST_F(PurchaseFlowTest, TheObsoleteRestoreQuestionAnswersCancelledOneFrameLater
     TivraPlatform::NativeInterface::SetImplementation(nullptr);
 }
 #pragma GCC diagnostic pop
+
+// The purchase report of the cross-app profile, against the local back-end's account services.
+TEST_F(PurchaseFlowTest, APurchaseReachesTheCrossAppProfile) {
+    testing_support::LocalBackend local;
+    TivraBackend::RegisterAccountServices(local.backend());
+    ASSERT_TRUE(local.Start());
+    local.backend().Seed({{"accounts", {{{"userId", "u-1"}, {"password", "p-1"}, {"accessToken", "t-1"}}}}});
+    // The "quibel" section, read once from a folder of its own.
+    testing_support::TempFolder folder("quibel-config");
+    folder.Write("wendo.configuration.json",
+                 R"({"TargetEnv":"dev","configs":{"dev":{"quibel":{"url":")" + local.Origin() +
+                     R"(/quibel","timeOutSec":1}}}})");
+    const std::filesystem::path assets = engine::Resources::root();
+    engine::Resources::SetRoot(folder.root());
+    Backend::ConfigManager::ResetForTests();
+    TivraPlatform::Quibel::QuibelConfig::ResetForTests();
+    TivraPlatform::Quibel::Backend::ResetForTests();
+    ASSERT_TRUE(TivraPlatform::Quibel::QuibelConfig::Url());
+    engine::Resources::SetRoot(assets);
+    Backend::VarnokHelper::ResetForTests();
+    Backend::VarnokHelper::SetUserId("u-1");
+    Backend::VarnokHelper::SetAccessToken("t-1");
+    Backend::VarnokHelper::SetCurrentState(Backend::LoginState::Connected);
+    Backend::QuibelHelper::ResetForTests();
+    Tools::Help::ResetForTests();
+    Backend::QuibelHelper::AfterAssembliesLoaded();
+    Backend::VarnokHelper::OnCompleteInit().Raise(Backend::LoginResult::Success, Backend::LoginBridge::TYPE::NONE);
+    ASSERT_TRUE(Backend::QuibelHelper::IsReady());
+    // The flag worked out on readiness (no purchase yet) lands before the purchase's.
+    ASSERT_TRUE(testing_support::NetworkFramesUntil(
+        pump_, [] { return Tools::Help::MetaData(Backend::QuibelHelper::QUIBEL_PU_KEY).has_value(); }));
+    EXPECT_EQ(Tools::Help::MetaData(Backend::QuibelHelper::QUIBEL_PU_KEY), "false");
+
+    // A consumable the desktop test store delivers (bought in an earlier run), granted and
+    // reported.
+    std::ofstream(StandInStore::StateFile())
+        << R"({"next": 8, "owned": {}, "pending": [{"transactionId": "standin-7", "productId": "gems"}], "expiry": {}})";
+    StandInStore::ResetForTests();
+    ASSERT_TRUE(InitializeNow().ok);
+    auto reported = [&] {
+        const nlohmann::json state = local.backend().DumpState();
+        for (const auto& record : state["crossApp"])
+            if (record.value("purchaseCount", 0) == 1) return true;
+        return false;
+    };
+    EXPECT_TRUE(testing_support::NetworkFramesUntil(pump_, reported));
+    const auto requests = local.Requests("/quibel/user/UpdatePurchase");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(requests[0].body),
+              (nlohmann::json{{"repoId", "hexmerge"}, {"purchaseItem", "gems"}, {"purchaseSum", "0.49"}}));
+    const nlohmann::json record = local.backend().DumpState()["crossApp"][0];
+    EXPECT_EQ(record["userId"], "u-1");
+    EXPECT_TRUE(record["isRich"].get<bool>());
+    EXPECT_NEAR(record["purchaseSum"].get<double>(), 0.49, 1e-6);
+    EXPECT_EQ(record["lastPurchaseItem"], "gems");
+    EXPECT_EQ(Tools::Help::MetaData(Backend::QuibelHelper::QUIBEL_PU_KEY), "true");
+
+    local.Stop();
+    testing_support::NetworkFramesUntil(pump_, [] { return engine::WebRequests::InFlightCount() == 0; });
+    Backend::QuibelHelper::ResetForTests();
+    Tools::Help::ResetForTests();
+    Backend::VarnokHelper::ResetForTests();
+    TivraPlatform::Mirrane::MirraneHelper::ResetForTests();
+    TivraPlatform::Quibel::QuibelConfig::ResetForTests();
+    TivraPlatform::Quibel::Backend::ResetForTests();
+    Backend::ConfigManager::ResetForTests();
+}
 
 }  // namespace
