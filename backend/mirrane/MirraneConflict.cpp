@@ -66,7 +66,8 @@ void CollectMembers(const json& value, const std::string& name, std::vector<cons
 }
 
 std::optional<json> FieldOf(const json& object, const json& whole, const std::string& name) {
-    if (auto member = object.find(name); member != object.end()) return std::optional<json>(std::in_place, *member);
+    if (auto member = object.find(name); member != object.end())
+        return std::optional<json>(std::in_place, *member);
     std::vector<const json*> found;
     CollectMembers(whole, name, found);
     if (found.size() > 1) throw TivraModule::TivraException("Path returned multiple tokens.");
@@ -162,8 +163,8 @@ bool MirraneHelper::IsEqual(const DataObjects* clientData, const DataObjects* se
                                                  Show(server)));
                 bool equal = client.has_value() == server.has_value() && (!client || *client == *server);
                 if (!equal) {
-                    TivraLogger::Log(fmt::format(" {0} 다름.  client = {1} , server = {2}", name, Show(client),
-                                                 Show(server)));
+                    TivraLogger::Log(fmt::format(" {0} 다름.  client = {1} , server = {2}", name,
+                                                 Show(client), Show(server)));
                     return false;
                 }
                 TivraLogger::Log(
@@ -286,11 +287,12 @@ bool MirraneHelper::IsReadyToResolveDuplicateLogin() {
 engine::Task<ResolveDuplicateLoginResult> MirraneHelper::ResolveDuplicateLogin(
     std::optional<std::string> clientUserId, std::optional<std::string> clientAccessToken,
     std::optional<std::string> serverUserId, std::optional<std::string> serverAccessToken) {
-    return TivraModule::GuardAsync(
-        TivraModule::GuardStyle::Game, "ResolveDuplicateLogin", ResolveDuplicateLoginResult::Error,
-        [clientUserId, clientAccessToken, serverUserId, serverAccessToken]() {
-            return ResolveDuplicateLoginSteps(clientUserId, clientAccessToken, serverUserId, serverAccessToken);
-        });
+    return TivraModule::GuardAsync(TivraModule::GuardStyle::Game, "ResolveDuplicateLogin",
+                                   ResolveDuplicateLoginResult::Error,
+                                   [clientUserId, clientAccessToken, serverUserId, serverAccessToken]() {
+                                       return ResolveDuplicateLoginSteps(clientUserId, clientAccessToken,
+                                                                         serverUserId, serverAccessToken);
+                                   });
 }
 
 engine::Task<ResolveDuplicateLoginResult> MirraneHelper::ResolveDuplicateLoginSteps(
@@ -302,8 +304,8 @@ engine::Task<ResolveDuplicateLoginResult> MirraneHelper::ResolveDuplicateLoginSt
         {"serverUserId", &serverUserId},
         {"serverAccessToken", &serverAccessToken}};
     for (const auto& [name, value] : arguments)
-        Assertion::Check(!Empty(*value), std::string("MirraneHelper.ResolveDuplicateLogin ") + name +
-                                             " is null or empty");
+        Assertion::Check(!Empty(*value),
+                         std::string("MirraneHelper.ResolveDuplicateLogin ") + name + " is null or empty");
     // A new resolution starts from nothing held.
     DropTempServerData();
     std::optional<LoadDataIfNotEqualResult> answer;
@@ -351,7 +353,8 @@ engine::Task<ResolveDuplicateLoginResult> MirraneHelper::ResolveDuplicateLoginSt
     engine::Task<ResolveDataConflictResult> asking =
         resolver->Execute(clientStamp, clientData, serverStamp, serverData);
     ResolveDataConflictResult choice = co_await asking;
-    if (choice == ResolveDataConflictResult::SelectClient) co_return ResolveDuplicateLoginResult::SelectClient;
+    if (choice == ResolveDataConflictResult::SelectClient)
+        co_return ResolveDuplicateLoginResult::SelectClient;
     if (choice == ResolveDataConflictResult::SelectServer) {
         // Items and stamp wait together: the stamp is stored only when the items are written.
         S().tempServerDataObjects = serverData;
@@ -388,8 +391,9 @@ engine::Task<bool> MirraneHelper::SelectServerAfterResolve() {
         if (!registered) {
             TivraLogger::Log("Mirrane :: UpdateDeviceId fail !! response is null");
         } else if (registered->result.value_or("") != Constants::Success) {
-            TivraLogger::Log("Mirrane :: UpdateDeviceId fail !! : result : " + registered->result.value_or("") +
-                             " / reason : " + registered->reason.value_or(""));
+            TivraLogger::Log(
+                "Mirrane :: UpdateDeviceId fail !! : result : " + registered->result.value_or("") +
+                " / reason : " + registered->reason.value_or(""));
         } else {
             written = SaveTempServerDataToClient() == TivraConstants::Success;
         }
@@ -432,20 +436,21 @@ void MirraneHelper::OnCompleteResolveDuplicateLoginFromVarnok(
         S().tempResolveDuplicateLoginResult = ResolveDuplicateLoginResult::Error;
         return;
     }
-    S().tempResolveDuplicateLoginResult = resolveResult == ::Backend::ResolveDuplicateLoginResult::SelectServer
-                                              ? ResolveDuplicateLoginResult::SelectServer
-                                              : ResolveDuplicateLoginResult::SelectClient;
+    S().tempResolveDuplicateLoginResult =
+        resolveResult == ::Backend::ResolveDuplicateLoginResult::SelectServer
+            ? ResolveDuplicateLoginResult::SelectServer
+            : ResolveDuplicateLoginResult::SelectClient;
 }
 
 void MirraneHelper::InstallDuplicateLoginSteps() {
     ::Backend::DuplicateLoginResolver::Steps steps;
     steps.isReadyToResolve = [] { return IsReadyToResolveDuplicateLogin(); };
     steps.execute = [](std::optional<std::string> clientUserId, std::optional<std::string> clientAccessToken,
-                       std::optional<std::string> serverUserId,
-                       std::optional<std::string> serverAccessToken) -> engine::Task<::Backend::ResolveDuplicateLoginResult> {
+                       std::optional<std::string> serverUserId, std::optional<std::string> serverAccessToken)
+        -> engine::Task<::Backend::ResolveDuplicateLoginResult> {
         engine::Task<ResolveDuplicateLoginResult> resolving =
-            ResolveDuplicateLogin(std::move(clientUserId), std::move(clientAccessToken), std::move(serverUserId),
-                                  std::move(serverAccessToken));
+            ResolveDuplicateLogin(std::move(clientUserId), std::move(clientAccessToken),
+                                  std::move(serverUserId), std::move(serverAccessToken));
         ResolveDuplicateLoginResult choice = co_await resolving;
         co_return ToAccount(choice);
     };

@@ -149,9 +149,10 @@ void MirraneHelper::Init() {
         InstallDuplicateLoginSteps();
         auto& resolved = VarnokHelper::OnCompleteResolveDuplicateLogin();
         if (S().resolvedSubscription) resolved.Remove(*S().resolvedSubscription);
-        S().resolvedSubscription = resolved.Add([](bool isSuccess, ::Backend::ResolveDuplicateLoginResult result) {
-            OnCompleteResolveDuplicateLoginFromVarnok(isSuccess, result);
-        });
+        S().resolvedSubscription =
+            resolved.Add([](bool isSuccess, ::Backend::ResolveDuplicateLoginResult result) {
+                OnCompleteResolveDuplicateLoginFromVarnok(isSuccess, result);
+            });
     } catch (const std::exception& failure) {
         TivraLogger::LogError(failure);
     }

@@ -154,8 +154,8 @@ class MirraneHelper {
     // Fail when nothing is held or the write is refused.
     static std::int32_t SaveTempServerDataToClient();
     static bool HasTempServerData();
-    static void OnCompleteResolveDuplicateLoginFromVarnok(bool isSuccess,
-                                                          ::Backend::ResolveDuplicateLoginResult resolveResult);
+    static void OnCompleteResolveDuplicateLoginFromVarnok(
+        bool isSuccess, ::Backend::ResolveDuplicateLoginResult resolveResult);
     // Makes DuplicateLoginResolver carry out these steps (start-up; again is harmless).
     static void InstallDuplicateLoginSteps();
 
@@ -163,7 +163,8 @@ class MirraneHelper {
     // facade's upload event with the items, and yields Success once both are started.
     static engine::Task<std::int32_t> UploadClientData(std::string dataConverterKey, std::int32_t index);
     static engine::Task<std::int32_t> UploadClientData(std::optional<UploadClientDataParam> param);
-    static engine::Task<std::int32_t> UploadClientDatas(std::optional<std::vector<UploadClientDataParam>> paramArr);
+    static engine::Task<std::int32_t> UploadClientDatas(
+        std::optional<std::vector<UploadClientDataParam>> paramArr);
 
     static void ResetForTests();
 
@@ -187,10 +188,12 @@ class MirraneHelper {
     static engine::Task<bool> SelectServerAfterResolve();
     static void DropTempServerData();
     static std::int32_t InvokeUploadClientData(const std::vector<UploadClientDataParam>* paramArr);
-    static engine::Task<std::int32_t> UploadClientDataInternal(std::string dataConverterKey, std::int32_t index);
+    static engine::Task<std::int32_t> UploadClientDataInternal(std::string dataConverterKey,
+                                                               std::int32_t index);
     static engine::Task<std::int32_t> UploadClientDatasInternal(
         std::optional<std::vector<UploadClientDataParam>> paramArr);
-    static engine::Task<std::int32_t> SendUpload(std::vector<UploadClientDataParam> paramArr, std::string caller);
+    static engine::Task<std::int32_t> SendUpload(std::vector<UploadClientDataParam> paramArr,
+                                                 std::string caller);
     static std::int32_t HandleUpdateDataResponse(const std::optional<UpdateDataResult>& result,
                                                  const std::string& caller);
     static SyncPair ProcessResolveDuplicateLoginResult();

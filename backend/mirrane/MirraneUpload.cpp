@@ -38,20 +38,22 @@ DataObjectPtr LoadRequested(const UploadClientDataParam& param) {
     auto found = kinds.find(param.dataConverterKey);
     if (found == kinds.end())
         throw TivraModule::InvalidOperationException("The given key '" + param.dataConverterKey +
-                                                "' was not present in the dictionary.");
-    Assertion::Check(found->second != nullptr, "MirraneHelper.UploadClientDataInternal dataConverter is null");
+                                                     "' was not present in the dictionary.");
+    Assertion::Check(found->second != nullptr,
+                     "MirraneHelper.UploadClientDataInternal dataConverter is null");
     if (!found->second)
         throw TivraModule::NullReferenceException("Object reference not set to an instance of an object.");
     DataObjectPtr item = found->second->LoadFromClientWithSetAdditionalInfo(param.index);
     Assertion::Check(item != nullptr, "MirraneHelper.UploadClientDataInternal dataObject is null");
-    if (!item) throw TivraModule::NullReferenceException("Object reference not set to an instance of an object.");
+    if (!item)
+        throw TivraModule::NullReferenceException("Object reference not set to an instance of an object.");
     return item;
 }
 
 void AddOnce(WireMap& maps, const DataObjectPtr& item) {
     if (!maps.emplace(item->Key, item->ToJsonStr()))
-        throw TivraModule::ArgumentException("An item with the same key has already been added. Key: " + item->Key,
-                                             "key");
+        throw TivraModule::ArgumentException(
+            "An item with the same key has already been added. Key: " + item->Key, "key");
 }
 
 }  // namespace
@@ -59,8 +61,9 @@ void AddOnce(WireMap& maps, const DataObjectPtr& item) {
 engine::Task<std::int32_t> MirraneHelper::UploadClientData(std::string dataConverterKey, std::int32_t index) {
     return GuardAsync(GuardStyle::Game, "UploadClientData", TivraConstants::Fail,
                       [dataConverterKey, index]() -> engine::Task<std::int32_t> {
-                          Assertion::Check(!dataConverterKey.empty(),
-                                           "MirraneHelper.UploadClientData dataConverterKey is null or empty");
+                          Assertion::Check(
+                              !dataConverterKey.empty(),
+                              "MirraneHelper.UploadClientData dataConverterKey is null or empty");
                           engine::Forget(UploadClientDataInternal(dataConverterKey, index));
                           const std::vector<UploadClientDataParam> one{{dataConverterKey, index}};
                           InvokeUploadClientData(&one);
@@ -86,7 +89,8 @@ engine::Task<std::int32_t> MirraneHelper::UploadClientDatas(
     std::optional<std::vector<UploadClientDataParam>> paramArr) {
     return GuardAsync(GuardStyle::Game, "UploadClientDatas", TivraConstants::Fail,
                       [paramArr]() -> engine::Task<std::int32_t> {
-                          Assertion::Check(paramArr.has_value(), "MirraneHelper.UploadClientData paramArr is null");
+                          Assertion::Check(paramArr.has_value(),
+                                           "MirraneHelper.UploadClientData paramArr is null");
                           engine::Forget(UploadClientDatasInternal(paramArr));
                           InvokeUploadClientData(paramArr ? &*paramArr : nullptr);
                           co_return TivraConstants::Success;
@@ -112,9 +116,10 @@ engine::Task<std::int32_t> MirraneHelper::UploadClientDataInternal(std::string d
                                                                    std::int32_t index) {
     return GuardAsync(GuardStyle::Game, "UploadClientDataInternal", TivraConstants::Fail,
                       [dataConverterKey, index]() -> engine::Task<std::int32_t> {
-                          Assertion::Check(!dataConverterKey.empty(),
-                                           "MirraneHelper.UploadClientDataInternal dataConverterKey is null or "
-                                           "empty");
+                          Assertion::Check(
+                              !dataConverterKey.empty(),
+                              "MirraneHelper.UploadClientDataInternal dataConverterKey is null or "
+                              "empty");
                           TivraLogger::Log("MirraneHelper :: UploadClientDataInternal");
                           engine::Task<std::int32_t> sending =
                               SendUpload({{dataConverterKey, index}}, "UploadClientDataInternal");
@@ -125,18 +130,18 @@ engine::Task<std::int32_t> MirraneHelper::UploadClientDataInternal(std::string d
 
 engine::Task<std::int32_t> MirraneHelper::UploadClientDatasInternal(
     std::optional<std::vector<UploadClientDataParam>> paramArr) {
-    return GuardAsync(GuardStyle::Game, "UploadClientDatasInternal", TivraConstants::Fail,
-                      [paramArr]() -> engine::Task<std::int32_t> {
-                          Assertion::Check(paramArr.has_value(),
-                                           "MirraneHelper.UploadClientDataInternal paramArr is null");
-                          TivraLogger::Log("MirraneHelper :: UploadClientDatasInternal");
-                          if (!paramArr)
-                              throw TivraModule::NullReferenceException(
-                                  "Object reference not set to an instance of an object.");
-                          engine::Task<std::int32_t> sending = SendUpload(*paramArr, "UploadClientDatasInternal");
-                          std::int32_t sent = co_await sending;
-                          co_return sent;
-                      });
+    return GuardAsync(
+        GuardStyle::Game, "UploadClientDatasInternal", TivraConstants::Fail,
+        [paramArr]() -> engine::Task<std::int32_t> {
+            Assertion::Check(paramArr.has_value(), "MirraneHelper.UploadClientDataInternal paramArr is null");
+            TivraLogger::Log("MirraneHelper :: UploadClientDatasInternal");
+            if (!paramArr)
+                throw TivraModule::NullReferenceException(
+                    "Object reference not set to an instance of an object.");
+            engine::Task<std::int32_t> sending = SendUpload(*paramArr, "UploadClientDatasInternal");
+            std::int32_t sent = co_await sending;
+            co_return sent;
+        });
 }
 
 engine::Task<std::int32_t> MirraneHelper::SendUpload(std::vector<UploadClientDataParam> paramArr,
@@ -157,8 +162,8 @@ engine::Task<std::int32_t> MirraneHelper::SendUpload(std::vector<UploadClientDat
     ExchangeLock::Held held;
     UpdateDataParam param{DeviceId(), WireMap{}};
     for (const UploadClientDataParam& element : paramArr) {
-        TivraLogger::Log(fmt::format("MirraneHelper :: converter_key : {0} / idx : {1}", element.dataConverterKey,
-                                     element.index));
+        TivraLogger::Log(fmt::format("MirraneHelper :: converter_key : {0} / idx : {1}",
+                                     element.dataConverterKey, element.index));
         DataObjectPtr item = LoadRequested(element);
         if (caller == "UploadClientDataInternal")
             TivraLogger::Log("MirraneHelper :: data json str ? : " + item->ToJsonStr());

@@ -2,8 +2,8 @@
 
 #include "backend/config/JsonConverter.h"
 #include "backend/mirrane/AnswerCheck.h"
-#include "backend/rest/BackendRequestHeader.h"
 #include "backend/quibel/QuibelConfig.h"
+#include "backend/rest/BackendRequestHeader.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/network/WebRequestHelper.h"
 
@@ -52,8 +52,10 @@ engine::Task<std::optional<TResponse>> Backend::Call(const char* path, std::opti
             if (!body) co_return std::nullopt;
         }
         ::Backend::BackendRequestHeader header(accessToken);
-        if (!socialProof.empty()) header.SetHeader(::Backend::BackendRequestHeader::SOCIAL_PROOF, socialProof);
-        call.emplace(CallRestApi<TResponse>(FirstUse().root.value_or("") + path, std::move(body), header.Headers()));
+        if (!socialProof.empty())
+            header.SetHeader(::Backend::BackendRequestHeader::SOCIAL_PROOF, socialProof);
+        call.emplace(
+            CallRestApi<TResponse>(FirstUse().root.value_or("") + path, std::move(body), header.Headers()));
     } catch (const std::exception& failure) {
         TivraLogger::LogError(failure);
     }
@@ -67,13 +69,14 @@ engine::Task<std::optional<CreateResponse>> Backend::Create(std::optional<std::s
     return Call<CreateResponse, CreateRequest>("/Create", std::move(accessToken), nullptr, "");
 }
 
-engine::Task<std::optional<ReadResponse>> Backend::Read(std::optional<std::string> accessToken, ReadRequest request,
-                                                        std::string socialProof) {
+engine::Task<std::optional<ReadResponse>> Backend::Read(std::optional<std::string> accessToken,
+                                                        ReadRequest request, std::string socialProof) {
     return Call<ReadResponse>("/Read", std::move(accessToken), &request, std::move(socialProof));
 }
 
 engine::Task<std::optional<ReadAllResponse>> Backend::ReadAll(std::optional<std::string> accessToken,
-                                                              ReadAllRequest request, std::string socialProof) {
+                                                              ReadAllRequest request,
+                                                              std::string socialProof) {
     return Call<ReadAllResponse>("/ReadAll", std::move(accessToken), &request, std::move(socialProof));
 }
 
@@ -82,15 +85,15 @@ engine::Task<std::optional<ReplaceResponse>> Backend::Replace(std::optional<std:
     return Call<ReplaceResponse>("/Replace", std::move(accessToken), &request, "");
 }
 
-engine::Task<std::optional<UpdatePurchaseResponse>> Backend::UpdatePurchase(std::optional<std::string> accessToken,
-                                                                            UpdatePurchaseRequest request) {
+engine::Task<std::optional<UpdatePurchaseResponse>> Backend::UpdatePurchase(
+    std::optional<std::string> accessToken, UpdatePurchaseRequest request) {
     return Call<UpdatePurchaseResponse>("/UpdatePurchase", std::move(accessToken), &request, "");
 }
 
-engine::Task<std::optional<UpdateSocialResponse>> Backend::UpdateSocial(std::optional<std::string> accessToken,
-                                                                        UpdateSocialRequest request,
-                                                                        std::string socialProof) {
-    return Call<UpdateSocialResponse>("/UpdateSocial", std::move(accessToken), &request, std::move(socialProof));
+engine::Task<std::optional<UpdateSocialResponse>> Backend::UpdateSocial(
+    std::optional<std::string> accessToken, UpdateSocialRequest request, std::string socialProof) {
+    return Call<UpdateSocialResponse>("/UpdateSocial", std::move(accessToken), &request,
+                                      std::move(socialProof));
 }
 
 engine::Task<std::optional<std::string>> Backend::Send(std::string apiUrl,

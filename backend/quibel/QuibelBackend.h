@@ -51,9 +51,8 @@ class Backend {
                                                                 ReplaceRequest request);
     static engine::Task<std::optional<UpdatePurchaseResponse>> UpdatePurchase(
         std::optional<std::string> accessToken, UpdatePurchaseRequest request);
-    static engine::Task<std::optional<UpdateSocialResponse>> UpdateSocial(std::optional<std::string> accessToken,
-                                                                          UpdateSocialRequest request,
-                                                                          std::string socialProof = "");
+    static engine::Task<std::optional<UpdateSocialResponse>> UpdateSocial(
+        std::optional<std::string> accessToken, UpdateSocialRequest request, std::string socialProof = "");
 
     // Taken at first use: the section's url + "/user" ("/user" alone without a section) and
     // its timeOutSec (15).
@@ -64,7 +63,8 @@ class Backend {
 
   private:
     template <typename TResponse, typename TRequest>
-    static engine::Task<std::optional<TResponse>> Call(const char* path, std::optional<std::string> accessToken,
+    static engine::Task<std::optional<TResponse>> Call(const char* path,
+                                                       std::optional<std::string> accessToken,
                                                        const TRequest* request, std::string socialProof);
     static engine::Task<std::optional<std::string>> Send(std::string apiUrl,
                                                          std::optional<std::string> requestJsonStr,

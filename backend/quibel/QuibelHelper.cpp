@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include "backend/VarnokHelper.h"
@@ -193,9 +193,8 @@ std::optional<QuibelHelper::QuibelData> QuibelHelper::MergeRawData(const std::ve
         merged.isRich = merged.isRich || record.isRich;
         // Counts of several records could pass what a count holds: kept at the largest.
         const std::int64_t count = std::int64_t{merged.purchaseCount} + record.purchaseCount;
-        merged.purchaseCount = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(count, std::numeric_limits<std::int32_t>::min(),
-                                     std::numeric_limits<std::int32_t>::max()));
+        merged.purchaseCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            count, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
         merged.purchaseSum += record.purchaseSum;
     }
     for (const QuibelData& record : raw) {
@@ -237,32 +236,34 @@ engine::Task<std::optional<QuibelHelper::GlobalData>> QuibelHelper::GetGlobalDat
 }
 
 engine::Task<std::int32_t> QuibelHelper::UpdateSocial() {
-    return GuardAsync(GuardStyle::Game, "UpdateSocial", TivraConstants::Fail, []() -> engine::Task<std::int32_t> {
-        TivraLogger::Log("QuibelHelper :: UpdateSocial");
-        engine::Task<bool> waiting = WaitUntilReady();
-        if (!co_await waiting) {
-            TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. IsReady is false");
-            co_return TivraConstants::Fail;
-        }
-        if (!VarnokHelper::IsSocialLoggedIn()) {
-            TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. IsSocialLoggedIn is false");
-            co_return TivraConstants::Fail;
-        }
-        std::shared_ptr<LoginBridge> bridge = Bridge();
-        if (!bridge) {
-            TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. bridge is null");
-            co_return TivraConstants::Fail;
-        }
-        engine::Task<std::optional<Quibel::UpdateSocialResponse>> updating =
-            Quibel::Backend::UpdateSocial(VarnokHelper::AccessToken(),
-                                          Quibel::UpdateSocialRequest{RepoId(), bridge->UniqueId()},
-                                          bridge->SocialProof());
-        std::optional<Quibel::UpdateSocialResponse> answer = co_await updating;
-        if (!answer || answer->result.value_or("") != Quibel::SuccessWord)
-            TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. response result is not success. reason : " +
-                             ReasonOf(answer ? answer->reason : std::nullopt, answer.has_value()));
-        co_return TivraConstants::Success;
-    });
+    return GuardAsync(
+        GuardStyle::Game, "UpdateSocial", TivraConstants::Fail, []() -> engine::Task<std::int32_t> {
+            TivraLogger::Log("QuibelHelper :: UpdateSocial");
+            engine::Task<bool> waiting = WaitUntilReady();
+            if (!co_await waiting) {
+                TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. IsReady is false");
+                co_return TivraConstants::Fail;
+            }
+            if (!VarnokHelper::IsSocialLoggedIn()) {
+                TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. IsSocialLoggedIn is false");
+                co_return TivraConstants::Fail;
+            }
+            std::shared_ptr<LoginBridge> bridge = Bridge();
+            if (!bridge) {
+                TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. bridge is null");
+                co_return TivraConstants::Fail;
+            }
+            engine::Task<std::optional<Quibel::UpdateSocialResponse>> updating =
+                Quibel::Backend::UpdateSocial(VarnokHelper::AccessToken(),
+                                              Quibel::UpdateSocialRequest{RepoId(), bridge->UniqueId()},
+                                              bridge->SocialProof());
+            std::optional<Quibel::UpdateSocialResponse> answer = co_await updating;
+            if (!answer || answer->result.value_or("") != Quibel::SuccessWord)
+                TivraLogger::Log(
+                    "QuibelHelper :: UpdateSocial Fail. response result is not success. reason : " +
+                    ReasonOf(answer ? answer->reason : std::nullopt, answer.has_value()));
+            co_return TivraConstants::Success;
+        });
 }
 
 engine::Task<std::int32_t> QuibelHelper::UpdatePurchase(std::string purchaseItem, std::string purchasePrice) {
@@ -276,12 +277,15 @@ engine::Task<std::int32_t> QuibelHelper::UpdatePurchase(std::string purchaseItem
                 TivraLogger::Log("QuibelHelper :: UpdatePurchase Fail. IsReady is false");
                 co_return TivraConstants::Fail;
             }
-            engine::Task<std::optional<Quibel::UpdatePurchaseResponse>> updating = Quibel::Backend::UpdatePurchase(
-                VarnokHelper::AccessToken(), Quibel::UpdatePurchaseRequest{RepoId(), purchaseItem, purchasePrice});
+            engine::Task<std::optional<Quibel::UpdatePurchaseResponse>> updating =
+                Quibel::Backend::UpdatePurchase(
+                    VarnokHelper::AccessToken(),
+                    Quibel::UpdatePurchaseRequest{RepoId(), purchaseItem, purchasePrice});
             std::optional<Quibel::UpdatePurchaseResponse> answer = co_await updating;
             if (!answer || answer->result.value_or("") != Quibel::SuccessWord)
-                TivraLogger::Log("QuibelHelper :: UpdatePurchase Fail. response result is not success. reason : " +
-                                 ReasonOf(answer ? answer->reason : std::nullopt, answer.has_value()));
+                TivraLogger::Log(
+                    "QuibelHelper :: UpdatePurchase Fail. response result is not success. reason : " +
+                    ReasonOf(answer ? answer->reason : std::nullopt, answer.has_value()));
             co_return TivraConstants::Success;
         });
 }
@@ -295,26 +299,26 @@ bool QuibelHelper::IsPayingByGlobalData(const std::optional<GlobalData>& global)
 }
 
 engine::Task<std::int32_t> QuibelHelper::SetPuToHelpMetaData() {
-    return GuardAsync(GuardStyle::Game, "SetPuToHelpMetaData", TivraConstants::Fail,
-                      []() -> engine::Task<std::int32_t> {
-                          TivraLogger::Log("QuibelHelper :: SetPuToHelpMetaData");
-                          bool paying = false;
-                          if (!VarnokHelper::IsSocialLoggedIn()) {
-                              engine::Task<std::optional<QuibelData>> reading = GetData();
-                              std::optional<QuibelData> data = co_await reading;
-                              paying = data && data->purchaseCount >= 1;
-                          } else {
-                              engine::Task<std::optional<GlobalData>> reading = GetGlobalData();
-                              std::optional<GlobalData> global = co_await reading;
-                              paying = IsPayingByGlobalData(global);
-                              if (global && global->contains("purchaseCount"))
-                                  TivraLogger::Log(fmt::format(
-                                      "QuibelHelper :: SetPuToHelpMetaData :: has purchaseCount : isPU ? : {0}",
-                                      paying ? "True" : "False"));
-                          }
-                          Tools::Help::SetCustomMetaData(QUIBEL_PU_KEY, paying ? "true" : "false");
-                          co_return TivraConstants::Success;
-                      });
+    return GuardAsync(
+        GuardStyle::Game, "SetPuToHelpMetaData", TivraConstants::Fail, []() -> engine::Task<std::int32_t> {
+            TivraLogger::Log("QuibelHelper :: SetPuToHelpMetaData");
+            bool paying = false;
+            if (!VarnokHelper::IsSocialLoggedIn()) {
+                engine::Task<std::optional<QuibelData>> reading = GetData();
+                std::optional<QuibelData> data = co_await reading;
+                paying = data && data->purchaseCount >= 1;
+            } else {
+                engine::Task<std::optional<GlobalData>> reading = GetGlobalData();
+                std::optional<GlobalData> global = co_await reading;
+                paying = IsPayingByGlobalData(global);
+                if (global && global->contains("purchaseCount"))
+                    TivraLogger::Log(
+                        fmt::format("QuibelHelper :: SetPuToHelpMetaData :: has purchaseCount : isPU ? : {0}",
+                                    paying ? "True" : "False"));
+            }
+            Tools::Help::SetCustomMetaData(QUIBEL_PU_KEY, paying ? "true" : "false");
+            co_return TivraConstants::Success;
+        });
 }
 
 std::vector<std::string>& QuibelHelper::Reports() {

@@ -28,13 +28,14 @@ std::int32_t DaysIn(std::int32_t year, std::int32_t month) {
 }  // namespace
 
 std::string QuibelDate::ToString() const {
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:07}Z", year, month, day, hour, minute, second, ticks);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:07}Z", year, month, day, hour, minute, second,
+                       ticks);
 }
 
 std::optional<QuibelDate> QuibelDate::Parse(std::string_view text) {
     // yyyy-MM-ddTHH:mm:ss.fffffffZ
     if (text.size() != 28) return std::nullopt;
-    const std::pair<std::size_t, char> marks[] = {{4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'},
+    const std::pair<std::size_t, char> marks[] = {{4, '-'},  {7, '-'},  {10, 'T'}, {13, ':'},
                                                   {16, ':'}, {19, '.'}, {27, 'Z'}};
     for (const auto& [at, mark] : marks)
         if (text[at] != mark) return std::nullopt;
@@ -57,8 +58,8 @@ void to_json(nlohmann::ordered_json& json, const QuibelDate& value) {
 }
 
 void from_json(const nlohmann::ordered_json& json, QuibelDate& value) {
-    std::optional<QuibelDate> read = json.is_string() ? QuibelDate::Parse(json.get_ref<const std::string&>())
-                                                      : std::nullopt;
+    std::optional<QuibelDate> read =
+        json.is_string() ? QuibelDate::Parse(json.get_ref<const std::string&>()) : std::nullopt;
     if (!read)
         throw nlohmann::ordered_json::type_error::create(
             302, "a date must be a text of the form yyyy-MM-ddTHH:mm:ss.fffffffZ", &json);

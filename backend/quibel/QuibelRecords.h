@@ -48,8 +48,8 @@ struct QuibelData {
     QuibelDate createdAt;
     QuibelDate updatedAt;
     QuibelDate lastPurchaseAt;
-    TIVRA_JSON_FIELDS(QuibelData, userId, repoId, isRich, purchaseCount, purchaseSum, lastPurchaseItem, dataMap,
-                      createdAt, updatedAt, lastPurchaseAt)
+    TIVRA_JSON_FIELDS(QuibelData, userId, repoId, isRich, purchaseCount, purchaseSum, lastPurchaseItem,
+                      dataMap, createdAt, updatedAt, lastPurchaseAt)
 };
 
 // The service's totals for a social id (among them "purchaseCount").

@@ -67,8 +67,9 @@ class MirraneConflictTest : public MirraneSyncTest {
     // made current on another device.
     void SeedServer(ordered_json items = {{"Coins", R"({"coins":9})"}, {"Stage@2", R"({"best":20})"}},
                     const std::string& userId = "u-1", const std::string& stamp = "s-server") {
-        backend_->Seed({{"cloudData",
-                         {{{"userId", userId}, {"lastUpdatedAt", stamp}, {"deviceId", "dev-2"}, {"items", items}}}}});
+        backend_->Seed(
+            {{"cloudData",
+              {{{"userId", userId}, {"lastUpdatedAt", stamp}, {"deviceId", "dev-2"}, {"items", items}}}}});
     }
     nlohmann::json ServerItems(const std::string& userId = "u-1") {
         const nlohmann::json state = backend_->DumpState();
@@ -99,8 +100,8 @@ TEST_F(MirraneConflictTest, TheComparisonFollowsTheFieldListAndWithoutOneCompare
         DataObjects client;
         DataObjects server;
         bool equal;
-        const char* line;     // a log line the case writes; null: none asked for
-        bool exception;       // the "IsEqual Exception: " warning
+        const char* line;  // a log line the case writes; null: none asked for
+        bool exception;    // the "IsEqual Exception: " warning
     };
     const Case cases[] = {
         {"no list, equal maps", std::nullopt, Items({{"Coins", R"({"a":1,"b":[1,2]})"}, {"Stage@1", "{}"}}),
@@ -109,8 +110,8 @@ TEST_F(MirraneConflictTest, TheComparisonFollowsTheFieldListAndWithoutOneCompare
          Items({{"Coins", R"({"coins":9})"}, {"Stage@1", "{}"}}), false, "Mirrane :: IsEqual : Coins differs",
          false},
         {"no list, an item on one side", std::nullopt, Items({{"Coins", "{}"}}),
-         Items({{"Coins", "{}"}, {"Stage@1", "{}"}}), false, "Mirrane :: IsEqual : Stage@1 is only on the server",
-         false},
+         Items({{"Coins", "{}"}, {"Stage@1", "{}"}}), false,
+         "Mirrane :: IsEqual : Stage@1 is only on the server", false},
         {"target key on one side", TargetKeys{{"Stage@1", {"best"}}}, Items({{"Stage@1", R"({"best":1})"}}),
          Items({{"Coins", R"({"best":1})"}}), false, nullptr, false},
         {"field missing on one side", TargetKeys{{"Coins", {"coins"}}}, Items({{"Coins", R"({"coins":5})"}}),
@@ -128,10 +129,10 @@ TEST_F(MirraneConflictTest, TheComparisonFollowsTheFieldListAndWithoutOneCompare
          Items({{"Coins", R"({"p":{"lv":3,"q":{"lv":4}}})"}}), Items({{"Coins", R"({"p":{"lv":3}})"}}), false,
          nullptr, true},
         {"item stored as an array", TargetKeys{{"Coins", {"lv", "gold"}}},
-         Items({{"Coins", R"(["lv",3,"gold",7,"dropped"])"}}), Items({{"Coins", R"({"gold":7,"lv":3})"}}), true,
-         " gold 같음.  client = 7 , server = 7", false},
-        {"empty field list passes", TargetKeys{{"Coins", {}}}, Items({{"Coins", "1"}}), Items({{"Coins", "2"}}),
-         true, nullptr, false},
+         Items({{"Coins", R"(["lv",3,"gold",7,"dropped"])"}}), Items({{"Coins", R"({"gold":7,"lv":3})"}}),
+         true, " gold 같음.  client = 7 , server = 7", false},
+        {"empty field list passes", TargetKeys{{"Coins", {}}}, Items({{"Coins", "1"}}),
+         Items({{"Coins", "2"}}), true, nullptr, false},
         {"an item that is not JSON", TargetKeys{{"Coins", {"x"}}}, Items({{"Coins", "not json"}}),
          Items({{"Coins", "{}"}}), false, nullptr, true},
     };
@@ -149,7 +150,8 @@ TEST_F(MirraneConflictTest, TheComparisonFollowsTheFieldListAndWithoutOneCompare
     const DataObjects twice = Items({{"Coins", R"({"p":{"lv":3,"q":{"lv":4}}})"}});
     console_.Clear();
     MirraneHelper::IsEqual(&twice, &twice);
-    EXPECT_TRUE(console_.Contains(engine::LogType::Warning, "IsEqual Exception: Path returned multiple tokens."));
+    EXPECT_TRUE(
+        console_.Contains(engine::LogType::Warning, "IsEqual Exception: Path returned multiple tokens."));
 }
 
 // The conflict branch of a sync.
@@ -176,9 +178,15 @@ TEST_F(MirraneConflictTest, EachFailureBeforeAChoiceEndsTheSyncWithNothingWritte
          },
          "Mirrane :: UpdateDeviceId fail !! : result : failure / reason : busy", registered},
         {"server items do not load",
-         [&] { SeedServer({{"Coins", "{}"}, {"Stage@x", "{}"}}); },
-         "Mirrane :: Sync :: serverDatas is null !!", {"/mirrane/LoadDataIfNotEqual"}},
-        {"device items do not collect", [&] { stages_->indices = {1, 3, 7}; },
+         [&] {
+             SeedServer({{"Coins", "{}"}, {"Stage@x", "{}"}});
+         },
+         "Mirrane :: Sync :: serverDatas is null !!",
+         {"/mirrane/LoadDataIfNotEqual"}},
+        {"device items do not collect",
+         [&] {
+             stages_->indices = {1, 3, 7};
+         },
          "Mirrane :: Sync :: clientDatas is null !!", registered},
         {"no resolver", [] {}, "Mirrane :: Sync :: dataconflictResolver is null !!", registered},
     };
@@ -193,7 +201,8 @@ TEST_F(MirraneConflictTest, EachFailureBeforeAChoiceEndsTheSyncWithNothingWritte
         EXPECT_EQ(Sync(), SyncResult::Fail);
         EXPECT_FALSE(Lines(c.error).empty()) << c.error;
         EXPECT_EQ(Paths(), c.paths);
-        EXPECT_EQ(completions_, (std::vector<Completion>{{SyncResult::Fail, ResolveDataConflictResult::None}}));
+        EXPECT_EQ(completions_,
+                  (std::vector<Completion>{{SyncResult::Fail, ResolveDataConflictResult::None}}));
         EXPECT_EQ(MirraneHelper::LastUpdatedAt(), "s-old");
         EXPECT_EQ(coins_->local.at(-1), R"({"coins":5})");
         EXPECT_TRUE(coins_->cleared.empty());
@@ -227,12 +236,19 @@ TEST_F(MirraneConflictTest, TheChoiceDecidesWhichCopyBothSidesKeep) {
         bool deviceTakesServer;
     };
     const Case cases[] = {
-        {ResolveDataConflictResult::SelectClient, {SyncResult::Success, ResolveDataConflictResult::SelectClient},
-         true, false},
-        {ResolveDataConflictResult::SelectServer, {SyncResult::Success, ResolveDataConflictResult::SelectServer},
-         false, true},
+        {ResolveDataConflictResult::SelectClient,
+         {SyncResult::Success, ResolveDataConflictResult::SelectClient},
+         true,
+         false},
+        {ResolveDataConflictResult::SelectServer,
+         {SyncResult::Success, ResolveDataConflictResult::SelectServer},
+         false,
+         true},
         {ResolveDataConflictResult::None, {SyncResult::Fail, ResolveDataConflictResult::None}, false, false},
-        {ResolveDataConflictResult::Error, {SyncResult::Fail, ResolveDataConflictResult::Error}, false, false},
+        {ResolveDataConflictResult::Error,
+         {SyncResult::Fail, ResolveDataConflictResult::Error},
+         false,
+         false},
     };
     auto resolver = InstallResolver();
     for (const Case& c : cases) {
@@ -274,7 +290,8 @@ TEST_F(MirraneConflictTest, EqualTargetFieldsKeepTheDeviceWithoutAsking) {
     resolver->choice = ResolveDataConflictResult::SelectServer;
     EXPECT_EQ(Sync(), SyncResult::Success);
     EXPECT_EQ(resolver->asked, 0);
-    EXPECT_EQ(completions_.back(), (Completion{SyncResult::Success, ResolveDataConflictResult::SelectClient}));
+    EXPECT_EQ(completions_.back(),
+              (Completion{SyncResult::Success, ResolveDataConflictResult::SelectClient}));
     EXPECT_EQ(ServerItems()["Coins"], R"({"coins":5})");
     EXPECT_EQ(MirraneHelper::LastUpdatedAt(), ServerStamp());
 }
@@ -398,14 +415,15 @@ class DuplicateLoginTest : public MirraneConflictTest {
 
 TEST_F(DuplicateLoginTest, InThisGameTheResolverIsNeverReadyAndTheSyncReportsError) {
     MirraneHelper::SetTempResolveDuplicateLoginResult(ResolveDuplicateLoginResult::SelectServer);
-    auto resolving = VarnokHelper::ResolveDuplicateLogin(::Backend::LoginBridge::TYPE::GOOGLE, "u-1", "t-1", "u-2",
-                                                         "t-2");
+    auto resolving =
+        VarnokHelper::ResolveDuplicateLogin(::Backend::LoginBridge::TYPE::GOOGLE, "u-1", "t-1", "u-2", "t-2");
     EXPECT_FALSE(Await(resolving, 0.1));
     EXPECT_EQ(Lines("MirraneHelper.IsReadyToResolveDuplicateLogin dataConflictResolver is null").size(), 15u);
     EXPECT_EQ(Lines("--------------------- Varnok :: WaitUnitlReadyToResolve : timeout !!").size(), 1u);
     EXPECT_TRUE(Requests().empty());
     EXPECT_EQ(Sync(LoginResult::SuccessWithResolveDuplicateLogin), SyncResult::Success);
-    EXPECT_EQ(completions_, (std::vector<Completion>{{SyncResult::Success, ResolveDataConflictResult::Error}}));
+    EXPECT_EQ(completions_,
+              (std::vector<Completion>{{SyncResult::Success, ResolveDataConflictResult::Error}}));
 }
 
 TEST_F(DuplicateLoginTest, AnAccountWithoutDataKeepsTheDeviceWithoutComparing) {
@@ -447,9 +465,13 @@ TEST_F(DuplicateLoginTest, AFailedRegistrationOrWriteDropsItemsAndStampTogether)
         const char* line;
     };
     const Case cases[] = {
-        {"registration refused", {{"Coins", R"({"coins":77})"}}, true,
+        {"registration refused",
+         {{"Coins", R"({"coins":77})"}},
+         true,
          "Mirrane :: UpdateDeviceId fail !! : result : failure / reason : "},
-        {"nothing writable", {{"Gems", R"({"gems":1})"}}, false,
+        {"nothing writable",
+         {{"Gems", R"({"gems":1})"}},
+         false,
          "could not be written; its stamp is not stored"},
     };
     auto resolver = InstallResolver();
@@ -517,8 +539,9 @@ TEST_F(DuplicateLoginTest, TheAccountsOutcomeIsConsumedByOneSync) {
         completions_.clear();
         Sync(LoginResult::SuccessWithResolveDuplicateLogin);
         Sync(LoginResult::SuccessWithResolveDuplicateLogin);
-        EXPECT_EQ(completions_, (std::vector<Completion>{{SyncResult::Success, c.reported},
-                                                         {SyncResult::Success, ResolveDataConflictResult::Error}}));
+        EXPECT_EQ(completions_,
+                  (std::vector<Completion>{{SyncResult::Success, c.reported},
+                                           {SyncResult::Success, ResolveDataConflictResult::Error}}));
     }
     EXPECT_TRUE(Requests().empty());
 }
@@ -529,8 +552,10 @@ class UploadTest : public MirraneConflictTest {
   protected:
     void SetUp() override {
         MirraneConflictTest::SetUp();
-        Extern::MirraneExtern::OnUploadClientData().Add([this](const WireMap& map) { mirrored_.push_back(map); });
-        MirraneHelper::OnFailUploadData().Add([this](UploadFailReason reason) { failures_.push_back(reason); });
+        Extern::MirraneExtern::OnUploadClientData().Add(
+            [this](const WireMap& map) { mirrored_.push_back(map); });
+        MirraneHelper::OnFailUploadData().Add(
+            [this](UploadFailReason reason) { failures_.push_back(reason); });
     }
     std::int32_t Upload(std::string key, std::int32_t index) {
         auto uploading = MirraneHelper::UploadClientData(std::move(key), index);
@@ -571,11 +596,12 @@ TEST_F(UploadTest, ItemsTravelUnderTheirKeysAndTheAnswerDecides) {
     EXPECT_EQ(ServerItems()["Stage@3"], R"({"best":33})");
     EXPECT_EQ(MirraneHelper::LastUpdatedAt(), ServerStamp());
     EXPECT_FALSE(Lines("--------- Mirrane :: set LastUpdatedAt : " + ServerStamp()).empty());
-    EXPECT_FALSE(Lines("MirraneHelper :: UploadClientDataInternal : UpdateData response : success / ").empty());
+    EXPECT_FALSE(
+        Lines("MirraneHelper :: UploadClientDataInternal : UpdateData response : success / ").empty());
 
     backend_->ClearRequests();
-    auto several = MirraneHelper::UploadClientDatas(
-        std::vector<UploadClientDataParam>{{"Coins", -1}, {"Stage", 1}});
+    auto several =
+        MirraneHelper::UploadClientDatas(std::vector<UploadClientDataParam>{{"Coins", -1}, {"Stage", 1}});
     EXPECT_EQ(Settle(several), TivraConstants::Success);
     EXPECT_EQ(Requests().at(0).body,
               "deviceId=dev-1&maps[Coins]=%7b%22coins%22%3a5%7d&maps[Stage@1]=%7b%22best%22%3a10%7d");
@@ -583,8 +609,8 @@ TEST_F(UploadTest, ItemsTravelUnderTheirKeysAndTheAnswerDecides) {
 
     // One item named twice: nothing goes out, and the entry reports the failure.
     backend_->ClearRequests();
-    auto twice = MirraneHelper::UploadClientDatas(
-        std::vector<UploadClientDataParam>{{"Coins", -1}, {"Coins", -1}});
+    auto twice =
+        MirraneHelper::UploadClientDatas(std::vector<UploadClientDataParam>{{"Coins", -1}, {"Coins", -1}});
     EXPECT_EQ(Settle(twice), TivraConstants::Fail);
     EXPECT_TRUE(Requests().empty());
 

@@ -108,8 +108,9 @@ class MirraneSyncTest : public MirraneTest {
         MirraneHelper::AddDataConverter(stages_);
     }
     SyncResult Sync(::Backend::LoginResult result = ::Backend::LoginResult::Success, bool social = false) {
-        auto syncing = social ? MirraneHelper::SyncWithSocialLoginResult(result, ::Backend::LoginBridge::TYPE::GOOGLE)
-                              : MirraneHelper::SyncWithInitLoginResult(result, ::Backend::LoginBridge::TYPE::NONE);
+        auto syncing =
+            social ? MirraneHelper::SyncWithSocialLoginResult(result, ::Backend::LoginBridge::TYPE::GOOGLE)
+                   : MirraneHelper::SyncWithInitLoginResult(result, ::Backend::LoginBridge::TYPE::NONE);
         return Await(syncing, 0.1);
     }
     std::vector<std::string> Paths() const {
@@ -130,7 +131,9 @@ class MirraneSyncTest : public MirraneTest {
         fault.kind = kind;
         return fault;
     }
-    nlohmann::ordered_json BodyOf(std::size_t request) { return nlohmann::ordered_json::parse(Requests().at(request).body); }
+    nlohmann::ordered_json BodyOf(std::size_t request) {
+        return nlohmann::ordered_json::parse(Requests().at(request).body);
+    }
 
     std::shared_ptr<TestKind> coins_ = std::make_shared<TestKind>("Coins", false);
     std::shared_ptr<TestKind> stages_ = std::make_shared<TestKind>("Stage", true);

@@ -169,7 +169,8 @@ TEST_F(MirraneSyncTest, AFirstSyncUploadsEverythingAndStoresTheStamp) {
     EXPECT_EQ(Paths(), (std::vector<std::string>{"/mirrane/LoadDataIfNotEqual", "/mirrane/UpdateDeviceId"}));
     EXPECT_EQ(MirraneHelper::LastUpdatedAt(), stamp);
     EXPECT_TRUE(stages_->cleared.empty());
-    EXPECT_TRUE(console_.Contains(engine::LogType::Error, "Mirrane :: Sync :: dataconflictResolver is null !!"));
+    EXPECT_TRUE(
+        console_.Contains(engine::LogType::Error, "Mirrane :: Sync :: dataconflictResolver is null !!"));
 }
 
 TEST_F(MirraneSyncTest, TheAnswerWordsOfALoadAndAReplaceDecideTheSync) {

@@ -134,7 +134,8 @@ TEST_F(QuibelTest, EachOperationPostsItsRecordUnderTheUserRoot) {
         {"/quibel/user/Create", nullptr},
         {"/quibel/user/Read", {{"repoId", repo}, {"socialId", "empty"}}},
         {"/quibel/user/ReadAll", {{"socialId", "empty"}}},
-        {"/quibel/user/UpdatePurchase", {{"repoId", repo}, {"purchaseItem", "gems"}, {"purchaseSum", "0.49"}}},
+        {"/quibel/user/UpdatePurchase",
+         {{"repoId", repo}, {"purchaseItem", "gems"}, {"purchaseSum", "0.49"}}},
         {"/quibel/user/Replace",
          {{"repoId", repo},
           {"newData",
@@ -289,24 +290,26 @@ TEST_F(QuibelTest, ReadsMergeTheRecordsOfTheLinkedAccounts) {
     EXPECT_FALSE(Lines("QuibelHelper :: UpdateSocial Fail. IsSocialLoggedIn is false").empty());
     EXPECT_EQ(Requests().size(), 1u);
 
-    backend_->Seed({{"accounts",
-                     {{{"userId", "u-2"}, {"password", "p-2"}, {"accessToken", "t-2"}},
-                      {{"userId", "u-3"}, {"password", "p-3"}, {"accessToken", "t-3"}}}},
-                    {"crossApp",
-                     {{{"userId", "u-1"},
-                       {"repoId", "hexmerge"},
-                       {"purchaseCount", 1},
-                       {"purchaseSum", 1.0},
-                       {"lastPurchaseItem", "own"},
-                       {"dataMap", {{"a", 1}}}},
-                      {{"userId", "u-2"},
-                       {"repoId", "hexmerge"},
-                       {"isRich", true},
-                       {"purchaseCount", 2},
-                       {"purchaseSum", 2.5},
-                       {"lastPurchaseItem", "other"}},
-                      {{"userId", "u-3"}, {"repoId", "hexmerge"}, {"purchaseCount", 3}, {"purchaseSum", 0.25}}}},
-                    {"crossAppSocial", {{{"userId", "u-2"}, {"socialId", "g-1"}}, {{"userId", "u-3"}, {"socialId", "g-1"}}}}});
+    backend_->Seed(
+        {{"accounts",
+          {{{"userId", "u-2"}, {"password", "p-2"}, {"accessToken", "t-2"}},
+           {{"userId", "u-3"}, {"password", "p-3"}, {"accessToken", "t-3"}}}},
+         {"crossApp",
+          {{{"userId", "u-1"},
+            {"repoId", "hexmerge"},
+            {"purchaseCount", 1},
+            {"purchaseSum", 1.0},
+            {"lastPurchaseItem", "own"},
+            {"dataMap", {{"a", 1}}}},
+           {{"userId", "u-2"},
+            {"repoId", "hexmerge"},
+            {"isRich", true},
+            {"purchaseCount", 2},
+            {"purchaseSum", 2.5},
+            {"lastPurchaseItem", "other"}},
+           {{"userId", "u-3"}, {"repoId", "hexmerge"}, {"purchaseCount", 3}, {"purchaseSum", 0.25}}}},
+         {"crossAppSocial",
+          {{{"userId", "u-2"}, {"socialId", "g-1"}}, {{"userId", "u-3"}, {"socialId", "g-1"}}}}});
     auto bridge = SocialLogin();
     backend_->ClearRequests();
     auto raw = Run(QuibelHelper::GetRawData());
@@ -341,7 +344,8 @@ TEST_F(QuibelTest, ThePayingUserFlagFollowsTheCountsItReads) {
     // Without a social login: the merged count.
     for (int count : {0, 1}) {
         SCOPED_TRACE(count);
-        backend_->Seed({{"crossApp", {{{"userId", "u-1"}, {"repoId", "hexmerge"}, {"purchaseCount", count}}}}});
+        backend_->Seed(
+            {{"crossApp", {{{"userId", "u-1"}, {"repoId", "hexmerge"}, {"purchaseCount", count}}}}});
         Reset();
         QuibelHelper::AfterAssembliesLoaded();
         MakeReady();

@@ -19,10 +19,10 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "platform/core/Platform.h"
 #include "platform/events/ApplicationEventHelper.h"
+#include "server/AccountServices.h"
 #include "store/connection/StoreContext.h"
 #include "store/connection/StoreService.h"
 #include "tests/platform/PlatformDoubles.h"
-#include "server/AccountServices.h"
 #include "tests/store/ConnectionTestSupport.h"
 #include "tests/support/backend/LocalBackend.h"
 #include "tests/support/http/NetworkFrames.h"
@@ -508,9 +508,8 @@ TEST_F(PurchaseFlowTest, APurchaseReachesTheCrossAppProfile) {
     local.backend().Seed({{"accounts", {{{"userId", "u-1"}, {"password", "p-1"}, {"accessToken", "t-1"}}}}});
     // The "quibel" section, read once from a folder of its own.
     testing_support::TempFolder folder("quibel-config");
-    folder.Write("wendo.configuration.json",
-                 R"({"TargetEnv":"dev","configs":{"dev":{"quibel":{"url":")" + local.Origin() +
-                     R"(/quibel","timeOutSec":1}}}})");
+    folder.Write("wendo.configuration.json", R"({"TargetEnv":"dev","configs":{"dev":{"quibel":{"url":")" +
+                                                 local.Origin() + R"(/quibel","timeOutSec":1}}}})");
     const std::filesystem::path assets = engine::Resources::root();
     engine::Resources::SetRoot(folder.root());
     Backend::ConfigManager::ResetForTests();
@@ -525,7 +524,8 @@ TEST_F(PurchaseFlowTest, APurchaseReachesTheCrossAppProfile) {
     Backend::QuibelHelper::ResetForTests();
     Tools::Help::ResetForTests();
     Backend::QuibelHelper::AfterAssembliesLoaded();
-    Backend::VarnokHelper::OnCompleteInit().Raise(Backend::LoginResult::Success, Backend::LoginBridge::TYPE::NONE);
+    Backend::VarnokHelper::OnCompleteInit().Raise(Backend::LoginResult::Success,
+                                                  Backend::LoginBridge::TYPE::NONE);
     ASSERT_TRUE(Backend::QuibelHelper::IsReady());
     // The flag worked out on readiness (no purchase yet) lands before the purchase's.
     ASSERT_TRUE(testing_support::NetworkFramesUntil(
