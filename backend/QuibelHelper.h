@@ -7,6 +7,7 @@
 // without waiting for it. Every operation waits for readiness (at most 15 seconds of game
 // time) and gives up with a log line. Main thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "engine/tasks/Task.h"
 
 namespace Backend {
+
+class LoginBridge;
 
 class QuibelHelper {
   public:
@@ -55,6 +58,9 @@ class QuibelHelper {
     static void SetIsReady(bool value);
     static engine::Task<std::int32_t> SetPuToHelpMetaData();
     static engine::Task<bool> WaitUntilReady();
+    // The bridge an operation on the social id sends with: once ready, with a social login and
+    // its bridge; none, with the operation's line, otherwise.
+    static engine::Task<std::shared_ptr<LoginBridge>> ReadySocialBridge(std::string operation);
 };
 
 }  // namespace Backend

@@ -10,6 +10,7 @@
 
 #include "backend/mirrane/ExchangeLock.h"
 #include "backend/mirrane/MirraneState.h"
+#include "backend/mirrane/ReadinessWait.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -26,8 +27,6 @@ using nlohmann::json;
 using TivraModule::Assertion;
 using TivraModule::TivraConstants;
 using TivraModule::TivraLogger;
-
-constexpr int kResolverRounds = 15;
 
 // A value as the comparison lines print it: a text bare, anything else as JSON, none empty.
 std::string Show(const std::optional<json>& value) {
@@ -185,17 +184,13 @@ engine::Task<bool> MirraneHelper::WaitUntilReadyToResolveConflict() {
         Assertion::Check(false, "MirraneHelper.WaitUntilReadyToResolveConflict dataConflictResolver is null");
         co_return false;
     }
-    for (int round = 0; round < kResolverRounds; ++round) {
-        if (resolver->IsReadyToResolve()) {
-            TivraLogger::Log("Mirrane :: WaitUntilReadyToResolveConflict : wait complete");
-            co_return true;
-        }
-        TivraLogger::Log("Mirrane :: WaitUntilReadyToResolveConflict : wait ..");
-        engine::Task<void> second = engine::Delay(1.0);
-        co_await second;
-    }
-    TivraLogger::Log("--------------------- Mirrane :: WaitUnitlReadyToResolve : timeout !!");
-    co_return false;
+    engine::Task<bool> waiting =
+        WaitRounds([resolver] { return resolver->IsReadyToResolve(); },
+                   {"Mirrane :: WaitUntilReadyToResolveConflict : wait complete",
+                    "Mirrane :: WaitUntilReadyToResolveConflict : wait ..",
+                    "--------------------- Mirrane :: WaitUnitlReadyToResolve : timeout !!"});
+    bool ready = co_await waiting;
+    co_return ready;
 }
 
 // The conflict branch of a sync (the exchange lock is the sync's).

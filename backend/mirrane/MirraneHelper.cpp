@@ -9,6 +9,7 @@
 #include "backend/mirrane/MirraneBackend.h"
 #include "backend/mirrane/MirraneConfig.h"
 #include "backend/mirrane/MirraneState.h"
+#include "backend/mirrane/ReadinessWait.h"
 #include "engine/core/Startup.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
@@ -689,17 +690,10 @@ engine::Task<std::optional<UpdateDeviceIdResult>> MirraneHelper::UpdateDeviceId(
 
 engine::Task<bool> MirraneHelper::WaitUntilReadyToSync() {
     TivraLogger::Log("Mirrane :: WaitUntilReadyToSync");
-    for (int round = 0; round < 15; ++round) {
-        if (IsReadyToSync()) {
-            TivraLogger::Log("Mirrane :: WaitUntilReadyToSync : wait complete");
-            co_return true;
-        }
-        TivraLogger::Log("Mirrane :: WaitUntilReadyToSync : wait ..");
-        engine::Task<void> second = engine::Delay(1.0);
-        co_await second;
-    }
-    TivraLogger::Log("--------------------- Mirrane :: WaitUnitlReadyToSync : timeout !!");
-    co_return false;
+    return WaitRounds(
+        [] { return IsReadyToSync(); },
+        {"Mirrane :: WaitUntilReadyToSync : wait complete", "Mirrane :: WaitUntilReadyToSync : wait ..",
+         "--------------------- Mirrane :: WaitUnitlReadyToSync : timeout !!"});
 }
 
 void MirraneHelper::ResetForTests() {

@@ -10,6 +10,7 @@
 
 #include "backend/VarnokHelper.h"
 #include "backend/mirrane/MirraneHelper.h"
+#include "backend/mirrane/ReadinessWait.h"
 #include "backend/quibel/QuibelBackend.h"
 #include "backend/quibel/QuibelConfig.h"
 #include "engine/core/ApplicationInfo.h"
@@ -32,7 +33,6 @@ using TivraPlatform::Mirrane::MirraneHelper;
 using TivraPlatform::Mirrane::ResolveDataConflictResult;
 using TivraPlatform::Mirrane::SyncResult;
 
-constexpr int kReadyRounds = 15;
 constexpr const char* kEmptySocialId = "empty";
 
 struct State {
@@ -136,17 +136,12 @@ engine::Task<bool> QuibelHelper::WaitUntilReady() {
     TivraLogger::Log("Quibel :: WaitUntilReady");
     std::optional<std::string> url = Quibel::QuibelConfig::Url();
     if (!url || url->empty()) co_return false;
-    for (int round = 0; round < kReadyRounds; ++round) {
-        if (S().isReady) {
-            TivraLogger::Log("Quibel :: WaitUntilReady : wait complete");
-            co_return VarnokHelper::IsReady();
-        }
-        TivraLogger::Log("Quibel :: WaitUntilReady : wait ..");
-        engine::Task<void> second = engine::Delay(1.0);
-        co_await second;
-    }
-    TivraLogger::Log("--------------------- Quibel :: WaitUnitlReady : timeout !!");
-    co_return false;
+    engine::Task<bool> waiting = TivraPlatform::Mirrane::WaitRounds(
+        [] { return S().isReady; },
+        {"Quibel :: WaitUntilReady : wait complete", "Quibel :: WaitUntilReady : wait ..",
+         "--------------------- Quibel :: WaitUnitlReady : timeout !!"});
+    bool ready = co_await waiting;
+    co_return ready&& VarnokHelper::IsReady();
 }
 
 engine::Task<std::optional<std::vector<QuibelHelper::QuibelData>>> QuibelHelper::GetRawData() {
@@ -210,23 +205,28 @@ std::optional<QuibelHelper::QuibelData> QuibelHelper::MergeRawData(const std::ve
     return std::nullopt;
 }
 
+engine::Task<std::shared_ptr<LoginBridge>> QuibelHelper::ReadySocialBridge(std::string operation) {
+    const std::string prefix = "QuibelHelper :: " + operation + " Fail. ";
+    engine::Task<bool> waiting = WaitUntilReady();
+    if (!co_await waiting) {
+        TivraLogger::Log(prefix + "IsReady is false");
+        co_return nullptr;
+    }
+    if (!VarnokHelper::IsSocialLoggedIn()) {
+        TivraLogger::Log(prefix + "IsSocialLoggedIn is false");
+        co_return nullptr;
+    }
+    std::shared_ptr<LoginBridge> bridge = Bridge();
+    if (!bridge) TivraLogger::Log(prefix + "bridge is null");
+    co_return bridge;
+}
+
 engine::Task<std::optional<QuibelHelper::GlobalData>> QuibelHelper::GetGlobalData() {
     using Answer = std::optional<GlobalData>;
     return GuardAsync(GuardStyle::Game, "GetGlobalData", Answer(), []() -> engine::Task<Answer> {
-        engine::Task<bool> waiting = WaitUntilReady();
-        if (!co_await waiting) {
-            TivraLogger::Log("QuibelHelper :: GetGlobalData Fail. IsReady is false");
-            co_return std::nullopt;
-        }
-        if (!VarnokHelper::IsSocialLoggedIn()) {
-            TivraLogger::Log("QuibelHelper :: GetGlobalData Fail. IsSocialLoggedIn is false");
-            co_return std::nullopt;
-        }
-        std::shared_ptr<LoginBridge> bridge = Bridge();
-        if (!bridge) {
-            TivraLogger::Log("QuibelHelper :: GetGlobalData Fail. bridge is null");
-            co_return std::nullopt;
-        }
+        engine::Task<std::shared_ptr<LoginBridge>> preparing = ReadySocialBridge("GetGlobalData");
+        std::shared_ptr<LoginBridge> bridge = co_await preparing;
+        if (!bridge) co_return std::nullopt;
         engine::Task<std::optional<Quibel::ReadAllResponse>> reading = Quibel::Backend::ReadAll(
             VarnokHelper::AccessToken(), Quibel::ReadAllRequest{bridge->UniqueId()}, bridge->SocialProof());
         std::optional<Quibel::ReadAllResponse> answer = co_await reading;
@@ -239,20 +239,9 @@ engine::Task<std::int32_t> QuibelHelper::UpdateSocial() {
     return GuardAsync(
         GuardStyle::Game, "UpdateSocial", TivraConstants::Fail, []() -> engine::Task<std::int32_t> {
             TivraLogger::Log("QuibelHelper :: UpdateSocial");
-            engine::Task<bool> waiting = WaitUntilReady();
-            if (!co_await waiting) {
-                TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. IsReady is false");
-                co_return TivraConstants::Fail;
-            }
-            if (!VarnokHelper::IsSocialLoggedIn()) {
-                TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. IsSocialLoggedIn is false");
-                co_return TivraConstants::Fail;
-            }
-            std::shared_ptr<LoginBridge> bridge = Bridge();
-            if (!bridge) {
-                TivraLogger::Log("QuibelHelper :: UpdateSocial Fail. bridge is null");
-                co_return TivraConstants::Fail;
-            }
+            engine::Task<std::shared_ptr<LoginBridge>> preparing = ReadySocialBridge("UpdateSocial");
+            std::shared_ptr<LoginBridge> bridge = co_await preparing;
+            if (!bridge) co_return TivraConstants::Fail;
             engine::Task<std::optional<Quibel::UpdateSocialResponse>> updating =
                 Quibel::Backend::UpdateSocial(VarnokHelper::AccessToken(),
                                               Quibel::UpdateSocialRequest{RepoId(), bridge->UniqueId()},
