@@ -4,7 +4,6 @@
 #include "analytics/commonlog/CommonLogFormat.h"
 #include "analytics/commonlog/LogHelper.h"
 #include "analytics/hub/AnalyticsConstants.h"
-#include "engine/core/Clock.h"
 #include "foundation/diagnostics/KorvaneDebugger.h"
 #include "store/Coffero.h"
 
@@ -143,24 +142,19 @@ std::string ExtString::ToLowerString(How value) {
 // --- clock ---
 
 void ChanceClock::ResetAll() {
-    running_ = false;
-    elapsed_ = 0;
+    chanceWatch_.Reset();
 }
 
 void ChanceClock::WorkOn() {
-    if (running_) return;
-    startedAt_ = engine::Clock::MonotonicSeconds();
-    running_ = true;
+    if (!chanceWatch_.IsRunning()) chanceWatch_.Start();
 }
 
 void ChanceClock::Stop() {
-    if (!running_) return;
-    elapsed_ += engine::Clock::MonotonicSeconds() - startedAt_;
-    running_ = false;
+    chanceWatch_.Stop();
 }
 
 double ChanceClock::GetSeconds() const {
-    return running_ ? elapsed_ + (engine::Clock::MonotonicSeconds() - startedAt_) : elapsed_;
+    return chanceWatch_.ElapsedSeconds();
 }
 
 std::string ChanceClock::CalcTime() const {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analytics/commonlog/CommonLogEventSender.h"
+#include "foundation/time/Stopwatch.h"
 
 namespace Store {
 struct PurchaseOutput;
@@ -31,10 +32,10 @@ struct ChanceInfo {
     std::string classification, status, how, where, detailLocation, chanceTime, userCondition, holdingTime;
 };
 
-// A monotonic stopwatch (engine::Clock) that can be paused and continued.
+// A stopwatch that can be paused and continued.
 class ChanceClock {
   public:
-    bool IsTicking() const { return running_; }
+    bool IsTicking() const { return chanceWatch_.IsRunning(); }
     void ResetAll();
     // Starts, or continues from the elapsed time.
     void WorkOn();
@@ -44,9 +45,7 @@ class ChanceClock {
     std::string CalcTime() const;
 
   private:
-    bool running_ = false;
-    double startedAt_ = 0;
-    double elapsed_ = 0;
+    TivraModule::Utility::Stopwatch chanceWatch_;
 };
 
 struct IChanceInformative {

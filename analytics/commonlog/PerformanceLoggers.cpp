@@ -19,6 +19,7 @@
 #include "foundation/diagnostics/LogValue.h"
 #include "foundation/storage/TypedPrefs.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Stopwatch.h"
 #include "navigation/core/NavigationEvents.h"
 #include "platform/core/Platform.h"
 
@@ -203,7 +204,7 @@ engine::Task<void> PlayLoop(std::shared_ptr<PerformanceInfoPlayLogger::Play> pla
     std::int32_t index = 1;
     while (!token.IsCancellationRequested()) {
         const std::int32_t startFrame = engine::Time::frameCount();
-        const double started = engine::Clock::MonotonicSeconds();
+        TivraModule::Utility::Stopwatch watch = TivraModule::Utility::Stopwatch::StartNew();
         bool cancelled = false;
         try {
             co_await engine::Delay(PerformanceInfoPlayLogger::LOGGING_SECONDS, token);
@@ -211,7 +212,8 @@ engine::Task<void> PlayLoop(std::shared_ptr<PerformanceInfoPlayLogger::Play> pla
             cancelled = true;
         }
         if (cancelled) co_return;
-        const double seconds = engine::Clock::MonotonicSeconds() - started;
+        watch.Stop();
+        const double seconds = watch.ElapsedSeconds();
         const std::int64_t frames = static_cast<std::int64_t>(engine::Time::frameCount()) - startFrame;
         LogHelper::Log(Constants::PerformanceInfoEventName,
                        {"performance", fmt::format("{}", play->order),
