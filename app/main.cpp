@@ -7,6 +7,7 @@
 #include "analytics/AnalyticsModule.h"
 #include "analytics/strell/StrellModule.h"
 #include "app/BackendOrigin.h"
+#include "backend/ControlCenter.h"
 #include "backend/VarnokHelper.h"
 #include "backend/mirrane/MirraneConfig.h"
 #include "backend/mirrane/MirraneHelper.h"
@@ -116,6 +117,9 @@ void RegisterModules() {
     // events kept at the last quit.
     Analytics::AnalyticsModule::RegisterStartupHooks();
     Analytics::StrellModule::RegisterStartupHooks();
+    // The server message centre: the launch link, then its fetch at the end of start-up and
+    // on each resume, and the pushes.
+    Backend::ControlCenter::RegisterStartupHooks();
     // The director's own: the gift-inbox step on the end of the account start-up.
     Flow::Director::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.
