@@ -70,6 +70,7 @@
 #include "screens/store/StoreModule.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
 #include "store/connection/StoreContext.h"
+#include "store/yulen/YulenModule.h"
 #include "tools/devtools/DeveloperTools.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -120,6 +121,8 @@ void RegisterModules() {
     // The server message centre: the launch link, then its fetch at the end of start-up and
     // on each resume, and the pushes.
     Backend::ControlCenter::RegisterStartupHooks();
+    // The gift inbox client behind YulenHelper.
+    Store::Yulen::YulenModule::RegisterStartupHooks();
     // The director's own: the gift-inbox step on the end of the account start-up.
     Flow::Director::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.
