@@ -208,7 +208,7 @@ engine::Task<bool> YulenHelper::ReceiveMultipleItems(Items items) {
     return Claim(std::move(items), false);
 }
 
-engine::Task<bool> YulenHelper::ReceiveMultipleItems(std::vector<std::string> itemIds) {
+engine::Task<bool> YulenHelper::ReceiveMultipleItemsById(std::vector<std::string> itemIds) {
     Items entries;
     for (std::string& id : itemIds) {
         ItemInfo entry;

@@ -76,7 +76,8 @@ class YulenHelper {
     static engine::Task<std::optional<Items>> LoadItems();
     // Claims the entries on the server by their ids (one request); true when taken.
     static engine::Task<bool> ReceiveMultipleItems(Items items);
-    static engine::Task<bool> ReceiveMultipleItems(std::vector<std::string> itemIds);
+    // By entry ids alone (a name of its own: an empty list would match both forms).
+    static engine::Task<bool> ReceiveMultipleItemsById(std::vector<std::string> itemIds);
     static engine::Task<bool> ReceiveItem(std::string itemId);
     static engine::Task<bool> ReceiveItem(ItemInfo itemInfo);
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include "analytics/firebase/FirebaseInitializer.h"
 #include "backend/ControlCenter.h"
 #include "engine/prefs/SqlitePrefsStore.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -326,6 +327,26 @@ TEST_F(ControlCenterTest, TheLaunchLinkSetsTheLevelOnlyWhereAllowed) {
     ControlCenter::OnDeepLink("open", {{"UserLv", "3"}});
     EXPECT_EQ(TivraPlatform::Profile::UserLv(), 3);
     EXPECT_TRUE(console_->Contains("ControlCenter.OnDeepLink userLv:3"));
+}
+
+TEST_F(ControlCenterTest, TheStartUpHookWiresTheEndOfStartUpTheResumesAndThePushes) {
+    Listen();
+    ControlCenter::InstallHandlers();
+    TivraPlatform::Platform::InvokeOnCompleteInitialize();
+    EXPECT_TRUE(console_->Contains("ControlCenter.OnCompleteInitialize: END "));
+    EXPECT_TRUE(RunUntil([] { return !ControlCenter::isDataDownLoading(); }));
+    TivraPlatform::Platform::InvokeOnEnterFromApplicationPause();
+    EXPECT_TRUE(RunUntil([] { return !ControlCenter::isDataDownLoading(); }));
+    Settle();
+    EXPECT_EQ(ProfileRequests(), 2u);
+    Analytics::FirebaseMessageArgs push;
+    push.NotificationTitle = "Hello";
+    push.NotificationBody = "World";
+    Analytics::FirebaseInitializer::OnMessageReceived().Raise(nullptr, push);
+    EXPECT_TRUE(RunUntil([this] { return !delivered_.empty(); }));
+    ASSERT_EQ(Delivered().size(), 1u);
+    EXPECT_EQ(Delivered()[0].desc, "World");
+    Analytics::FirebaseInitializer::ResetForTests();
 }
 
 // --- killed in the middle ---
