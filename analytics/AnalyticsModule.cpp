@@ -2,6 +2,7 @@
 
 #include "analytics/ActionEventManager.h"
 #include "analytics/AnalyticsHelper.h"
+#include "analytics/commonlog/PerformanceLoggers.h"
 #include "analytics/firebase/CrashlyticsInitializer.h"
 #include "analytics/firebase/FirebaseInitializer.h"
 #include "analytics/hub/BackupHandler.h"
@@ -18,6 +19,10 @@ void AnalyticsModule::RegisterStartupHooks() {
                               [] { ActionEventManager::BeforeSceneLoad(); });
     engine::Startup::Register(engine::LoadPhase::AfterSceneLoad, "BackupHandler.SendBackupLogs",
                               [] { BackupHandler::SendBackupLogs(); });
+    engine::Startup::Register(engine::LoadPhase::BeforeSplashScreen, "BootTimeLogger.RegisterEvent",
+                              [] { BootTimeLogger::RegisterEvent(); });
+    engine::Startup::Register(engine::LoadPhase::AfterSceneLoad, "PerformanceInfoLogger.Initialize",
+                              [] { PerformanceInfoLogger::Initialize(); });
 }
 
 }  // namespace Analytics

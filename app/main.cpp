@@ -7,6 +7,7 @@
 #include "analytics/AnalyticsModule.h"
 #include "analytics/strell/StrellModule.h"
 #include "app/BackendOrigin.h"
+#include "backend/ControlCenter.h"
 #include "backend/QuibelHelper.h"
 #include "backend/VarnokHelper.h"
 #include "backend/mirrane/MirraneConfig.h"
@@ -70,6 +71,7 @@
 #include "screens/store/StoreModule.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
 #include "store/connection/StoreContext.h"
+#include "store/yulen/YulenModule.h"
 #include "tools/devtools/DeveloperTools.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -118,6 +120,11 @@ void RegisterModules() {
     // events kept at the last quit.
     Analytics::AnalyticsModule::RegisterStartupHooks();
     Analytics::StrellModule::RegisterStartupHooks();
+    // The server message centre: the launch link, then its fetch at the end of start-up and
+    // on each resume, and the pushes.
+    Backend::ControlCenter::RegisterStartupHooks();
+    // The gift inbox client behind YulenHelper.
+    Store::Yulen::YulenModule::RegisterStartupHooks();
     // The director's own: the gift-inbox step on the end of the account start-up.
     Flow::Director::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.

@@ -23,6 +23,7 @@ struct State {
     engine::Event<const std::string&, std::int64_t> itemChangedBy;
     engine::Event<> loadingDone;
     std::vector<bool> saves;
+    std::vector<std::pair<std::string, std::function<void()>>> saveParticipants;
 };
 
 State& Current() {
@@ -202,7 +203,17 @@ bool Wallet::MigrationFromBalanceToInventory(const std::string& inventoryItemId)
 bool Wallet::Save(bool ignorePrefsSave) {
     Current().saves.push_back(ignorePrefsSave);
     std::shared_ptr<IWalletPort> port = current();
-    return port && port->Save(ignorePrefsSave);
+    if (!port) return false;
+    // A copy: a participant may not change the list under the walk.
+    const auto participants = Current().saveParticipants;
+    for (const auto& [name, participant] : participants) participant();
+    return port->Save(ignorePrefsSave);
+}
+
+void Wallet::SetSaveParticipant(const std::string& name, std::function<void()> participant) {
+    auto& participants = Current().saveParticipants;
+    std::erase_if(participants, [&](const auto& entry) { return entry.first == name; });
+    if (participant) participants.emplace_back(name, std::move(participant));
 }
 
 const std::vector<bool>& Wallet::SaveCalls() {

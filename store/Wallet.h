@@ -6,6 +6,7 @@
 // counts never go below 0 and saturate instead of overflowing.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -135,6 +136,9 @@ class Wallet {
     // Every call is recorded with its argument, in order.
     static bool Save(bool ignorePrefsSave = false);
     static const std::vector<bool>& SaveCalls();
+    // Runs inside every Save, right before the wallet is written, so what it writes to the
+    // preferences reaches the disk in the wallet's own commit (one per name; empty removes).
+    static void SetSaveParticipant(const std::string& name, std::function<void()> participant);
 
     // Replaces the current wallet, first saving the previous one when it is loaded. Null
     // restores a fresh in-memory wallet.

@@ -18,6 +18,14 @@ struct Constants {
     static constexpr const char* ENTER_LEVEL = "enter_level";
     static constexpr const char* CLEARED_LEVEL = "cleared_level";
     static constexpr std::int32_t MAX_FUNNEL_LEVEL = 5;
+    // The common logs' event names.
+    static constexpr const char* ChanceInfoEventName = "Chanceinfo";
+    static constexpr const char* ClearInfoEventName = "Clearinfo";
+    static constexpr const char* ClearInfoNarrownessEventName = "Clearinfo_Narrowness";
+    static constexpr const char* CofferoInfoEventName = "Coffero";
+    static constexpr const char* PerformanceInfoEventName = "Performanceinfo";
+    static constexpr const char* LoadingTimeEventName = "Loadingtime";
+    static constexpr const char* BootTimeEventName = "BootTime";
     static constexpr const char* VID = "vid";
     static constexpr const char* IV = "iv";
     static constexpr const char* IT = "it";

@@ -6,6 +6,7 @@ namespace engine {
 namespace {
 IClock* installed = nullptr;
 double startup = 0;
+double sessionStart = 0;
 }  // namespace
 
 double SystemClock::MonotonicSeconds() const {
@@ -45,6 +46,16 @@ double Clock::RealtimeSinceStartup() {
 }
 void Clock::MarkStartup() {
     startup = MonotonicSeconds();
+    sessionStart = startup;
+}
+
+std::int64_t Clock::AnalyticsSessionMilliseconds() {
+    const double elapsed = MonotonicSeconds() - sessionStart;
+    return elapsed > 0 ? static_cast<std::int64_t>(elapsed * 1000.0) : 0;
+}
+
+void Clock::StartAnalyticsSession() {
+    sessionStart = MonotonicSeconds();
 }
 
 }  // namespace engine

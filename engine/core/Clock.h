@@ -1,6 +1,7 @@
 #pragma once
 // Every reading of time in the process comes from here, so tests can fake it.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace engine {
@@ -56,7 +57,11 @@ class Clock {
     static UtcTime LocalNow() { return UtcNow() + LocalOffset(); }
     // Seconds since the engine started (the stopwatch's reading minus its start).
     static double RealtimeSinceStartup();
+    // Also starts the analytics session.
     static void MarkStartup();
+    // Whole milliseconds of the stopwatch since the current analytics session began.
+    static std::int64_t AnalyticsSessionMilliseconds();
+    static void StartAnalyticsSession();
 };
 
 // Installs a fake clock for the scope of a test.

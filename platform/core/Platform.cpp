@@ -208,6 +208,10 @@ bool Platform::IsInitialized() {
     return PlatformS().isInitialized.load();
 }
 
+void Platform::SetInitializedForTests(bool initialized) {
+    PlatformS().isInitialized = initialized;
+}
+
 bool Platform::AutoPushPermission() {
     return PlatformS().autoPushPermission.load();
 }

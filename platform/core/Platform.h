@@ -47,6 +47,7 @@ class Platform {
     // contexts, profile, completion handlers), then IsInitialized whatever they did.
     static engine::Task<std::int32_t> InitAsync(ProgressReporter progress = nullptr);
     static bool IsInitialized();
+    static void SetInitializedForTests(bool initialized);
     static bool AutoPushPermission();
     static void SetAutoPushPermission(bool value);
 

@@ -512,6 +512,8 @@ TEST_F(SmallPopupsTest, TemplatesOpenWithoutMisses) {
         PopupManager::CloseAllImmediate();
         fixture.Settle();
     }
+    // The message's grant needs a catalogue this world does not load; the template is the point.
+    ControlCenter::SetUsePort([](const ControlCenter::Msg&) {});
     ASSERT_TRUE(Open("PushNotiPopup", Message("coin", "1", "x")));
     for (auto type : {engine::LogType::Error, engine::LogType::Warning})
         for (const auto& line : fixture.console().Messages(type))
