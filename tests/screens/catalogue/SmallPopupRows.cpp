@@ -62,6 +62,8 @@ const bool kRowsAdded = [] {
     for (const Push& p : pushes) {
         rows.push_back({"PushNotiPopup", p.state, [p](ScreenFixture& f) {
                             Backend::ControlCenter::ResetForTests();
+                            // The row shows the popup; the grant needs a catalogue this world lacks.
+                            Backend::ControlCenter::SetUsePort([](const Backend::ControlCenter::Msg&) {});
                             OpenOverBackdrop(f, "PushNotiPopup", Message(p.item, p.amount, p.desc));
                         }});
     }
