@@ -1,4 +1,5 @@
-// Whole games played headless through the game controller, one benchmark per mode: a bot
+// Whole games played headless through the game controller, one benchmark per mode and board
+// size (3, 4 and 5, as the board-size popup offers): a bot
 // drops a random legal placement each turn, frames are driven with the largest delta the
 // frame loop takes (merges wait scaled time), the result popups answer "RETRY", and the
 // preference store is the in-memory one. The game runs at a time scale where every timed
@@ -64,7 +65,7 @@ constexpr double kTimeScale = 100.0;
 
 std::string AssetsDir() {
     if (const char* dir = std::getenv("TIVRA_ASSETS")) return dir;
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "assets").string();
+    return TIVRA_ASSETS_DIR;
 }
 
 double NowSeconds() {
@@ -159,7 +160,7 @@ struct Table {
     engine::GameObject* canvas = nullptr;
     Zentra* zentra = nullptr;
 
-    explicit Table(GAME_MODE mode) {
+    Table(GAME_MODE mode, std::int32_t size) {
         canvas = engine::GameObject::Create("PlayCanvas");
         canvas->AddComponent<engine::RectTransform>();
         auto* canvasComponent = canvas->AddComponent<engine::Canvas>();
@@ -184,7 +185,6 @@ struct Table {
         blocks->board = board;
         blocks->gameManager = zentra;
         zentra->InitZentra(mode);
-        std::int32_t size = Puzzle::BoardSizeOf(mode);
         zentra->BOARD_SIZE = {size, size};
     }
     ~Table() { engine::DestroyImmediate(canvas); }
@@ -207,7 +207,8 @@ void Games(benchmark::State& state, GAME_MODE mode) {
     InstallOnce();
     Frames pump;
     Navlor::NavigationModule::ResetForTests();
-    Table table(mode);
+    const auto size = static_cast<std::int32_t>(state.range(0));
+    Table table(mode, size);
     engine::Random::Seed(1234);
     engine::Time::SetTimeScale(kTimeScale);
     std::mt19937 bot(99);
@@ -276,6 +277,8 @@ void Games(benchmark::State& state, GAME_MODE mode) {
     state.counters["frames_per_turn"] =
         static_cast<double>(frameCount) / static_cast<double>(std::max<std::int64_t>(1, turns));
     state.counters["peak_rss_kB"] = benchmark::Counter(static_cast<double>(PeakRssKb()));
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
     state.SetLabel("shared machine");
     Zentra::ClearEvents();
     engine::Time::SetTimeScale(1.0);
@@ -291,8 +294,9 @@ void BM_BombGames(benchmark::State& state) {
     Games(state, GAME_MODE::BOMB);
 }
 
-BENCHMARK(BM_ClassicGames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ThreeBlockGames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BombGames)->Unit(benchmark::kMillisecond);
+// Every board size the board-size popup offers.
+BENCHMARK(BM_ClassicGames)->ArgName("size")->DenseRange(3, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeBlockGames)->ArgName("size")->DenseRange(3, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BombGames)->ArgName("size")->DenseRange(3, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,9 +2,9 @@
 # The main menu's two benchmarks, on the game as built (an optimised build gives the figures
 # that count): the cold start of an install past its tutorial, headless, to the real
 # "MainScene" (min and median of RUNS starts, beside the 300 ms goal), and the peak resident
-# memory of the windowed game under xvfb-run while it plays scripts/main-road.script
-# (beside the 150 MB goal). Usage: bash scripts/main-road.sh GAME [OUT] [RUNS]
-# ROAD_SCRIPT names another script for the memory run.
+# memory of the windowed game under xvfb-run while it plays scripts/main-road.script, at
+# 720 x 1280 (beside the 150 MB goal). Usage: bash scripts/main-road.sh GAME [OUT] [RUNS]
+# ROAD_SCRIPT names another script for the memory run, ROAD_SIZE another window size.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="${1:?usage: main-road.sh GAME [OUT] [RUNS]}"
@@ -13,8 +13,10 @@ out="${2:-$(mktemp -d)}"
 runs="${3:-5}"
 script="${ROAD_SCRIPT:-$root/scripts/main-road.script}"
 script="$(cd "$(dirname "$script")" && pwd)/$(basename "$script")"
+size="${ROAD_SIZE:-720x1280}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
 # An install past its tutorial: a first run shows the play page, which marks the tutorial
@@ -58,7 +60,7 @@ rm -rf "$road"
 cp -r "$seed" "$road-data"
 mkdir -p "$road"
 (cd "$road" && XDG_DATA_HOME="$road-data" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --size 360x640 --script "$script" \
+  xvfb-run -a -s "-screen 0 1600x1600x24" "$game" --size "$size" --script "$script" --log-level debug \
   >"$road/run.log" 2>&1) &
 runner=$!
 # The game's own high-water mark, read while it runs (the X server is not counted).
@@ -77,5 +79,7 @@ if [[ $status -ne 0 ]]; then
   echo "FAIL: the road script ended with status $status (see $road/run.log)"
   exit 1
 fi
-echo "peak resident memory of the windowed game on the road: $((peak / 1024)) MB (goal 150 MB)"
+echo "peak resident memory of the windowed game on the road at $size: $((peak / 1024)) MB (goal 150 MB)"
+t=$(grep -oE "MainSceneHandler.OnWillEnter: [0-9.]+ s since start" "$road/run.log" | head -1 | grep -oE "[0-9.]+ s" | cut -d' ' -f1)
+[[ -n "$t" ]] && echo "windowed start to MainScene: $(python3 -c "print(round($t * 1000, 1))") ms (goal 300 ms)"
 echo "shots: $(ls "$road"/*.png | wc -l) in $road"

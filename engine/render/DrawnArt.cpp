@@ -7,17 +7,78 @@ namespace engine::art {
 
 namespace {
 
-float PolygonOf(V2 p, const V2* v, std::size_t n) {
+// One edge of a convex polygon, measured once: a shape drawn per pixel keeps its edges.
+struct Edge {
+    V2 a, e;
+    float len;
+};
+
+Edge EdgeOf(V2 a, V2 b) {
+    V2 e = b - a;
+    return {a, e, std::max(Length(e), 1e-6f)};
+}
+
+float EdgesDistance(V2 p, const Edge* edges, std::size_t n) {
     float d = -1e9f;
     for (std::size_t i = 0; i < n; ++i) {
-        V2 a = v[i], b = v[(i + 1) % n];
-        V2 e = b - a;
-        float len = std::max(Length(e), 1e-6f);
+        const Edge& g = edges[i];
         // Outward normal of a counter-clockwise edge.
-        float nd = ((p.x - a.x) * e.y - (p.y - a.y) * e.x) / len;
+        float nd = ((p.x - g.a.x) * g.e.y - (p.y - g.a.y) * g.e.x) / g.len;
         d = std::max(d, nd);
     }
     return d;
+}
+
+float PolygonOf(V2 p, const V2* v, std::size_t n) {
+    float d = -1e9f;
+    for (std::size_t i = 0; i < n; ++i) {
+        Edge g = EdgeOf(v[i], v[(i + 1) % n]);
+        d = std::max(d, EdgesDistance(p, &g, 1));
+    }
+    return d;
+}
+
+// The star's ten kites (two per point) for one size, kept while the size repeats: a sprite
+// asks for the same star at every pixel.
+struct StarKites {
+    float outer = -1, inner = -1;
+    Edge edges[10][3];
+};
+
+const StarKites& KitesOf(float outer, float inner) {
+    // The angles' sines and cosines, the same for every star.
+    struct Angles {
+        float c0[5], s0[5], c1[5], s1[5], cm[5], sm[5];
+    };
+    static const Angles angles = [] {
+        Angles t{};
+        for (int i = 0; i < 5; ++i) {
+            float a0 = kPi / 2 + i * 2 * kPi / 5;
+            float a1 = a0 + kPi / 5, am = a0 - kPi / 5;
+            t.c0[i] = std::cos(a0);
+            t.s0[i] = std::sin(a0);
+            t.c1[i] = std::cos(a1);
+            t.s1[i] = std::sin(a1);
+            t.cm[i] = std::cos(am);
+            t.sm[i] = std::sin(am);
+        }
+        return t;
+    }();
+    thread_local StarKites kites;
+    if (kites.outer == outer && kites.inner == inner) return kites;
+    for (int i = 0; i < 5; ++i) {
+        const V2 o{0, 0}, left{inner * angles.cm[i], inner * angles.sm[i]},
+            tip{outer * angles.c0[i], outer * angles.s0[i]}, right{inner * angles.c1[i], inner * angles.s1[i]};
+        const V2 k1[3] = {o, left, tip};
+        const V2 k2[3] = {o, tip, right};
+        for (int j = 0; j < 3; ++j) {
+            kites.edges[2 * i][j] = EdgeOf(k1[j], k1[(j + 1) % 3]);
+            kites.edges[2 * i + 1][j] = EdgeOf(k2[j], k2[(j + 1) % 3]);
+        }
+    }
+    kites.outer = outer;
+    kites.inner = inner;
+    return kites;
 }
 
 }  // namespace
@@ -30,17 +91,9 @@ float Polygon(V2 p, const std::vector<V2>& v) {
 float Star(V2 p, V2 centre, float outer, float inner) {
     // Called for every pixel of a sprite: no allocation here.
     V2 q = p - centre;
+    const StarKites& kites = KitesOf(outer, inner);
     float best = 1e9f;
-    for (int i = 0; i < 5; ++i) {
-        float a0 = kPi / 2 + i * 2 * kPi / 5;
-        float a1 = a0 + kPi / 5, am = a0 - kPi / 5;
-        const V2 o{0, 0}, left{inner * std::cos(am), inner * std::sin(am)},
-            tip{outer * std::cos(a0), outer * std::sin(a0)},
-            right{inner * std::cos(a1), inner * std::sin(a1)};
-        const V2 k1[3] = {o, left, tip};
-        const V2 k2[3] = {o, tip, right};
-        best = std::min({best, PolygonOf(q, k1, 3), PolygonOf(q, k2, 3)});
-    }
+    for (const auto& kite : kites.edges) best = std::min(best, EdgesDistance(q, kite, 3));
     return best;
 }
 
@@ -104,19 +157,46 @@ std::vector<float> DistanceOutside(const CoverageMask& m) {
     return d;
 }
 
+namespace {
+
+void Fill(std::span<Color32> pixels, int w, int h, const Painter& paint) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                Color32::FromColor(paint({x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f}, float(w), float(h)));
+}
+
+std::shared_ptr<Sprite> SpriteOf(const std::string& name, std::shared_ptr<Texture2D> texture, Vector2 pivot,
+                                 Vector4 border) {
+    texture->SetFilterMode(FilterMode::Bilinear);
+    texture->Apply();
+    texture->SetName(name);
+    const float w = float(texture->width()), h = float(texture->height());
+    auto sprite = Sprite::Create(std::move(texture), Rect{0, 0, w, h}, pivot, 100.0f, border);
+    if (sprite) sprite->SetName(name);
+    return sprite;
+}
+
+}  // namespace
+
 std::shared_ptr<Sprite> PaintSprite(const std::string& name, int w, int h, const Painter& paint,
                                     Vector2 pivot, Vector4 border) {
     if (w <= 0 || h <= 0 || !paint) return nullptr;
     auto texture = std::make_shared<Texture2D>(w, h);
-    texture->SetFilterMode(FilterMode::Bilinear);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            texture->SetPixel(x, y, paint({x + 0.5f - w / 2.0f, y + 0.5f - h / 2.0f}, float(w), float(h)));
-    texture->Apply();
-    texture->SetName(name);
-    auto sprite = Sprite::Create(texture, Rect{0, 0, float(w), float(h)}, pivot, 100.0f, border);
-    if (sprite) sprite->SetName(name);
-    return sprite;
+    Fill({texture->data(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h)}, w, h, paint);
+    return SpriteOf(name, std::move(texture), pivot, border);
+}
+
+std::shared_ptr<Sprite> LazySprite(const SpriteRecipe& recipe) {
+    if (recipe.w <= 0 || recipe.h <= 0 || (!recipe.paint && !recipe.prepare)) return nullptr;
+    auto texture = std::make_shared<Texture2D>(recipe.w, recipe.h);
+    // The prepared art (a word's mask) is made again with the pixels rather than kept.
+    texture->SetPixelSource([paint = recipe.paint, prepare = recipe.prepare](std::span<Color32> pixels, int w,
+                                                                             int h) {
+        const Painter painter = prepare ? prepare() : paint;
+        if (painter) Fill(pixels, w, h, painter);
+    });
+    return SpriteOf(recipe.name, std::move(texture), recipe.pivot, recipe.border);
 }
 
 std::vector<std::string> SpriteSet::Names() const {
@@ -129,7 +209,7 @@ std::shared_ptr<Sprite> SpriteSet::Get(const std::string& name) {
     if (auto it = drawn_.find(name); it != drawn_.end()) return it->second;
     for (const SpriteRecipe& r : recipes_) {
         if (r.name != name) continue;
-        auto sprite = PaintSprite(r.name, r.w, r.h, r.prepare ? r.prepare() : r.paint, r.pivot, r.border);
+        auto sprite = LazySprite(r);
         drawn_[name] = sprite;
         return sprite;
     }

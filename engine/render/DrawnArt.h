@@ -45,10 +45,21 @@ inline float Length(V2 p) {
     return std::sqrt(p.x * p.x + p.y * p.y);
 }
 
+// A fixed turn, its cosine and sine taken once: art that turns a shape by the same angle at
+// every pixel makes one.
+struct Turn {
+    float c = 1, s = 0;
+    Turn() = default;
+    explicit Turn(float degrees) {
+        float a = degrees * kPi / 180.0f;
+        c = std::cos(a);
+        s = std::sin(a);
+    }
+    V2 operator()(V2 p) const { return {p.x * c - p.y * s, p.x * s + p.y * c}; }
+};
+
 inline V2 Rotate(V2 p, float degrees) {
-    float a = degrees * kPi / 180.0f;
-    float c = std::cos(a), s = std::sin(a);
-    return {p.x * c - p.y * s, p.x * s + p.y * c};
+    return Turn(degrees)(p);
 }
 
 // --- Signed distances -----------------------------------------------------------------------
@@ -181,7 +192,12 @@ struct SpriteRecipe {
     std::function<Painter()> prepare{};
 };
 
-// A module's drawn sprites: each painted the first time it is asked for and kept.
+// The recipe's sprite with its pixels painted when first needed (drawn or read), not now;
+// null for an empty size or no painter.
+std::shared_ptr<Sprite> LazySprite(const SpriteRecipe& recipe);
+
+// A module's drawn sprites: each made the first time it is asked for and kept, its pixels
+// painted the first time they are drawn or read.
 class SpriteSet {
   public:
     explicit SpriteSet(std::vector<SpriteRecipe> recipes) : recipes_(std::move(recipes)) {}

@@ -119,6 +119,7 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateOffscreenGl(int width, int hei
     }
     device->name_ = "opengl";
     device->layerCaching_ = false;  // OpenGL draws the whole canvas about as fast as it copies it
+    device->glFinish_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
     SDL_SetRenderDrawBlendMode(device->renderer_, SDL_BLENDMODE_BLEND);
     if (!device->EnsureTarget() || device->target_ == nullptr || device->width_ != width ||
         device->height_ != height) {
@@ -437,6 +438,7 @@ void RenderDevice::Present() {
     if (window_ == nullptr || ownsWindow_) {
         SdlSync();
         SDL_RenderFlush(renderer_);
+        if (glFinish_ != nullptr) glFinish_();
         return;
     }
     if (target_ != nullptr) {

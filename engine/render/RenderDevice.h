@@ -223,6 +223,9 @@ class RenderDevice {
 
     SDL_Window* window_ = nullptr;
     bool ownsWindow_ = false;  // the hidden window of an offscreen OpenGL device
+    // Ends an offscreen OpenGL frame: with nothing swapped, the driver would keep every
+    // frame's work (and the textures it freed) queued.
+    void (*glFinish_)() = nullptr;
     bool ownsVideo_ = false;   // SDL's video was started for that window
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -1,5 +1,6 @@
 // Texture uploads: one SDL texture per engine texture, updated when its pixels change, and
-// retired ones destroyed once no recorded draw uses them.
+// retired ones destroyed once no recorded draw uses them. A texture with a pixel source drops
+// its own pixels once uploaded.
 #include <SDL.h>
 #include <fmt/format.h>
 
@@ -51,6 +52,8 @@ RenderDevice::Upload* RenderDevice::TextureFor(const Texture2D* texture) {
                     static_cast<std::size_t>(w) * 4);
     }
     SdlUpdateTexture(upload.texture, flipped.data(), w * 4);
+    // The device keeps its own copy: pixels that can be made again are not kept twice.
+    texture->ReleasePixelsAfterUpload();
     upload.opaque = std::all_of(flipped.begin(), flipped.end(), [](const Color32& c) { return c.a == 255; });
     upload.slot = texture->Slot();
     upload.generation = texture->Generation();

@@ -77,6 +77,44 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
     pixels_.assign(Count(width_, height_), Store(Color32{}));
 }
 
+std::vector<Color32>& Texture2D::Pixels() const {
+    if (pixels_.empty()) {
+        pixels_.assign(Count(width_, height_), Store(Color32{}));
+        if (source_) {
+            source_(pixels_, width_, height_);
+            for (Color32& c : pixels_) c = Store(c);
+        }
+    }
+    return pixels_;
+}
+
+std::vector<Color32>& Texture2D::Writable() {
+    Pixels();
+    source_ = nullptr;
+    return pixels_;
+}
+
+Color32* Texture2D::data() {
+    return Writable().data();
+}
+
+void Texture2D::SetPixelSource(PixelSource source) {
+    source_ = std::move(source);
+    if (source_) {
+        pixels_.clear();
+        pixels_.shrink_to_fit();
+    } else {
+        Pixels();
+    }
+    ++appliedVersion_;
+}
+
+void Texture2D::ReleasePixelsAfterUpload() const {
+    if (!source_) return;
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+}
+
 Color32 Texture2D::Store(Color32 c) const {
     // Formats without some channels keep what they can hold.
     switch (format_) {
@@ -99,8 +137,8 @@ Color Texture2D::GetPixel(int x, int y) const {
 Color32 Texture2D::GetPixel32(int x, int y) const {
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
-    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                   static_cast<std::size_t>(x)];
+    return Pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                    static_cast<std::size_t>(x)];
 }
 
 void Texture2D::SetPixel(int x, int y, Color color) {
@@ -109,28 +147,30 @@ void Texture2D::SetPixel(int x, int y, Color color) {
 
 void Texture2D::SetPixel32(int x, int y, Color32 color) {
     if (!Inside(x, y)) return;
-    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+    Writable()[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
         Store(color);
 }
 
 std::vector<Color32> Texture2D::GetPixels32() const {
-    return pixels_;
+    return Pixels();
 }
 
 bool Texture2D::SetPixels32(std::span<const Color32> pixels) {
-    if (pixels.size() != pixels_.size()) {
+    if (pixels.size() != Count(width_, height_)) {
         Console::LogError(fmt::format("Texture2D.SetPixels32: {} pixels for a {} x {} texture", pixels.size(),
                                       width_, height_));
         return false;
     }
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels_[i] = Store(pixels[i]);
+    std::vector<Color32>& out = Writable();
+    for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = Store(pixels[i]);
     return true;
 }
 
 std::vector<Color> Texture2D::GetPixels() const {
+    const std::vector<Color32>& pixels = Pixels();
     std::vector<Color> out;
-    out.reserve(pixels_.size());
-    for (Color32 c : pixels_) out.push_back(c.ToColor());
+    out.reserve(pixels.size());
+    for (Color32 c : pixels) out.push_back(c.ToColor());
     return out;
 }
 
@@ -181,6 +221,7 @@ bool Texture2D::Reinitialize(int width, int height, TextureFormat format, bool m
     height_ = height;
     format_ = format;
     mipChain_ = mipChain;
+    source_ = nullptr;
     pixels_.assign(Count(width_, height_), Store(Color32{}));
     ++appliedVersion_;
     return true;
@@ -215,9 +256,10 @@ bool Texture2D::ReadPixels(Rect source, int destX, int destY, bool) {
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
     EnsureImageLibrary();
     std::vector<std::uint8_t> bytes;
-    std::vector<Color32> topDown(pixels_.size());
+    const std::vector<Color32>& pixels = Pixels();
+    std::vector<Color32> topDown(pixels.size());
     for (int y = 0; y < height_; ++y) {
-        std::memcpy(&topDown[Count(width_, height_ - 1 - y)], &pixels_[Count(width_, y)],
+        std::memcpy(&topDown[Count(width_, height_ - 1 - y)], &pixels[Count(width_, y)],
                     static_cast<std::size_t>(width_) * 4);
     }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(topDown.data(), width_, height_, 32, width_ * 4,
@@ -263,6 +305,7 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
     }
     width_ = rgba->w;
     height_ = rgba->h;
+    source_ = nullptr;
     pixels_.assign(Count(width_, height_), Color32{});
     for (int y = 0; y < height_; ++y) {
         const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) +

@@ -2,8 +2,11 @@
 // A 2D image in memory: RGBA pixels with row 0 at the bottom (so pixel (0, 0) is the
 // lower-left corner), read and written on the CPU. Apply marks the pixels for upload; the
 // renderer uploads a texture the first time it is drawn and again after each Apply.
+// A texture may instead be given a pixel source: its pixels are made the first time
+// anything needs them, and given up once the renderer holds them (made again if read later).
 // PNG (and JPEG) decode and PNG encode go through SDL2_image.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,19 +70,38 @@ class Texture2D : public Object {
 
     // Changes with every Apply and Reinitialize; the renderer re-uploads when it moves.
     std::uint64_t appliedVersion() const { return appliedVersion_; }
-    const Color32* data() const { return pixels_.data(); }
-    Color32* data() { return pixels_.data(); }
+    const Color32* data() const { return Pixels().data(); }
+    // Writing through it ends the pixel source.
+    Color32* data();
+
+    // Fills `pixels` (width * height, row 0 at the bottom, all (0, 0, 0, 0) on entry). Must
+    // give the same pixels every time: they may be dropped and made again.
+    using PixelSource = std::function<void(std::span<Color32> pixels, int width, int height)>;
+    // The pixels are made from `source` when first needed; any later write ends the source.
+    void SetPixelSource(PixelSource source);
+    bool hasPixelSource() const { return static_cast<bool>(source_); }
+    // Whether the pixels are in memory now (not before a source's first use, nor after the
+    // renderer took them).
+    bool pixelsResident() const { return !pixels_.empty(); }
+    // The renderer, holding its own copy: a texture that can make its pixels again drops them.
+    void ReleasePixelsAfterUpload() const;
 
   private:
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     Color32 Store(Color32 c) const;
+    // The pixels, made from the source first when they are not in memory.
+    std::vector<Color32>& Pixels() const;
+    // For a write: the pixels in memory, the source ended.
+    std::vector<Color32>& Writable();
 
     int width_ = 1;
     int height_ = 1;
     TextureFormat format_ = TextureFormat::RGBA32;
     bool mipChain_ = false;
     FilterMode filterMode_ = FilterMode::Bilinear;
-    std::vector<Color32> pixels_;
+    // Empty only while a source can make them.
+    mutable std::vector<Color32> pixels_;
+    PixelSource source_;
     std::uint64_t appliedVersion_ = 1;
 };
 

@@ -119,14 +119,17 @@ int Runtime::Run(const RuntimeOptions& options) {
     if (headless) {
         if (options.width > 0 && options.height > 0) Screen::SetSize(options.width, options.height);
         // Drawing costs time, so headless runs draw only when a frame is to be saved.
-        // Offscreen frames stay on the software path (exact screenshots) unless a path is named.
-        RenderPath offscreenPath = RenderPathFromName(options.renderer).value_or(RenderPath::Software);
-        if ((!options.capture.empty() || script) &&
-            !RenderSystem::OpenOffscreen(Screen::width(), Screen::height(), offscreenPath)) {
-            Complain(std::string("Cannot draw offscreen for the capture: ") + SDL_GetError());
-            PlayerPrefs::Shutdown();
-            SDL_Quit();
-            return 1;
+        // Offscreen frames are drawn in software unless OpenGL is asked for by name: its
+        // pixels are exact and the same on every machine, as the reference screenshots are.
+        RenderPath offscreenPath = options.renderer == "opengl" ? RenderPath::OpenGL : RenderPath::Software;
+        if (!options.capture.empty() || script) {
+            if (!RenderSystem::OpenOffscreen(Screen::width(), Screen::height(), offscreenPath)) {
+                Complain(std::string("Cannot draw offscreen for the capture: ") + SDL_GetError());
+                PlayerPrefs::Shutdown();
+                SDL_Quit();
+                return 1;
+            }
+            Say("Drawing offscreen with the " + RenderSystem::device()->name() + " renderer");
         }
     }
 

@@ -66,13 +66,15 @@ Script ParseScript(std::istream& in, const std::string& fileName) {
             c.second = text.substr(name + words[1].size() + 1);
         } else if (verb == "back" && words.size() == 1) {
             c.kind = ScriptCommand::Kind::Back;
-        } else if (verb == "wait" && words.size() == 2) {
-            c.kind = ScriptCommand::Kind::Wait;
+        } else if ((verb == "wait" && words.size() == 2) || (verb == "await" && words.size() == 3)) {
+            c.kind = verb == "wait" ? ScriptCommand::Kind::Wait : ScriptCommand::Kind::Await;
+            if (verb == "await") c.first = words[1];
+            const std::string& seconds = words.back();
             char* end = nullptr;
-            c.seconds = std::strtod(words[1].c_str(), &end);
-            if (end == words[1].c_str() || *end != '\0' || !std::isfinite(c.seconds) || c.seconds < 0 ||
+            c.seconds = std::strtod(seconds.c_str(), &end);
+            if (end == seconds.c_str() || *end != '\0' || !std::isfinite(c.seconds) || c.seconds < 0 ||
                 c.seconds > 3600) {
-                fail("wait takes seconds from 0 to 3600, not \"" + words[1] + "\"");
+                fail(verb + " takes seconds from 0 to 3600, not \"" + seconds + "\"");
                 continue;
             }
         } else if (verb == "shot" && words.size() == 2) {
@@ -82,7 +84,8 @@ Script ParseScript(std::istream& in, const std::string& fileName) {
             c.kind = ScriptCommand::Kind::Quit;
         } else {
             fail("not a command: \"" + text +
-                 "\" (tap NAME, drag NAME TO NAME, type NAME TEXT, back, wait SECONDS, shot FILE or quit)");
+                 "\" (tap NAME, drag NAME TO NAME, type NAME TEXT, back, wait SECONDS, await NAME SECONDS, "
+                 "shot FILE or quit)");
             continue;
         }
         script.commands.push_back(std::move(c));
@@ -141,9 +144,12 @@ bool ScriptRunner::BeforeFrame(double delta) {
     // Zero-frame commands (a shot, a wait already over) run back to back.
     while (at_ < script_.commands.size()) {
         const ScriptCommand& c = script_.commands[at_];
-        auto find = [&](const std::string& name, Vector2& point) {
+        auto shown = [&](const std::string& name, Vector2& point) {
             GameObject* go = Finder() ? Finder()(name) : GameObject::Find(name);
-            if (go == nullptr || !go->activeInHierarchy() || !ScreenPointOf(go, point)) {
+            return go != nullptr && go->activeInHierarchy() && ScreenPointOf(go, point);
+        };
+        auto find = [&](const std::string& name, Vector2& point) {
+            if (!shown(name, point)) {
                 Fail(c, "no control named \"" + name + "\" on the screen");
                 return false;
             }
@@ -198,6 +204,19 @@ bool ScriptRunner::BeforeFrame(double delta) {
                 }
                 waited_ += delta;
                 return true;
+            case ScriptCommand::Kind::Await: {
+                Vector2 point;
+                if (shown(c.first, point)) {
+                    Next();
+                    continue;
+                }
+                if (waited_ + 1e-9 >= c.seconds) {
+                    Fail(c, fmt::format("no control named \"{}\" on the screen after {} s", c.first, c.seconds));
+                    return false;
+                }
+                waited_ += delta;
+                return true;
+            }
             case ScriptCommand::Kind::Shot:
                 if (!ScreenCapture::CaptureScreenshot(c.first)) {
                     Fail(c, "could not save the shot to " + c.first);

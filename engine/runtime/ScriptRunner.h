@@ -6,6 +6,7 @@
 //   type NAME TEXT      focus the text field and type the rest of the line (blanks too)
 //   back                the back key (Escape) pressed and released
 //   wait SECONDS        frames until that much game time passed
+//   await NAME SECONDS  frames until the control is on the screen, failing after SECONDS
 //   shot FILE           the last frame saved as a PNG
 //   quit                leave (the end of the script leaves too)
 // Blank lines and lines starting with '#' are skipped. A malformed line, or a control that
@@ -22,7 +23,7 @@ namespace engine {
 class GameObject;
 
 struct ScriptCommand {
-    enum class Kind { Tap, Drag, Type, Back, Wait, Shot, Quit };
+    enum class Kind { Tap, Drag, Type, Back, Wait, Await, Shot, Quit };
     Kind kind = Kind::Quit;
     std::string first;   // the control, or the shot's file
     std::string second;  // the drag's target, or the typed text

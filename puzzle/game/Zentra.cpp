@@ -193,9 +193,12 @@ void Zentra::ContinueGame() {
         SetDifficultyBySet(data->currentDifficulty);
         if (!board || !blockManager) throw detail::Missing("ContinueGame: board or blockManager is missing");
         board->AbandonAllTiles();
-        board->GenerateEmptyTiles(BOARD_SIZE);
         static const std::vector<std::int32_t> kNone;
         const std::vector<std::int32_t>& saved = data->savedBoard ? *data->savedBoard : kNone;
+        // A game saved on a larger board than the mode's goes on on that size.
+        if (std::int32_t size = BoardModel::BoardSizeOfSnapshot(saved.size()); size > BOARD_SIZE.x)
+            BOARD_SIZE = {size, size};
+        board->GenerateEmptyTiles(BOARD_SIZE);
         const std::vector<std::int32_t>* bombs = nullptr;
         if (gameMode == GAME_MODE::BOMB) bombs = data->currentBlockBomb ? &*data->currentBlockBomb : &kNone;
         board->Model().FillTiles(saved, bombs);

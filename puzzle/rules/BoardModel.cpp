@@ -449,6 +449,12 @@ float BoardModel::GetBoardFillRate() const {
     return 100.0f * static_cast<float>(numbered) / static_cast<float>(playable);
 }
 
+std::int32_t BoardModel::BoardSizeOfSnapshot(std::size_t cells) {
+    for (int n = MIN_BOARD_SIZE; n <= MAX_BOARD_SIZE; ++n)
+        if (cells == static_cast<std::size_t>((2 * n - 1) * (2 * n - 1))) return n;
+    return 0;
+}
+
 BoardModel::SnapshotSizes BoardModel::SnapshotSizesOf(GAME_MODE mode) {
     switch (mode) {
         case GAME_MODE::NORMAL:
@@ -484,10 +490,10 @@ void BoardModel::WriteBlocks(const std::vector<OfferedBlock>& blocks, BoardSnaps
 std::int32_t BoardModel::BoardSave(const std::vector<OfferedBlock>& blocks, BoardSnapshot& out) const {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         SnapshotSizes sizes = SnapshotSizesOf(gameMode_);
-        // A grid larger than the mode's arrays would be cut off: refuse it whole.
-        if (CellCount() > sizes.board)
-            throw TivraModule::ArgumentOutOfRangeException("board",
-                                                           "the grid does not fit the mode's snapshot");
+        // A grid larger than the mode's own (the board-size popup offers up to 5) is saved
+        // whole in longer arrays, whose length tells its size when the game is resumed.
+        sizes.board = std::max(sizes.board, CellCount());
+        if (sizes.bombs > 0) sizes.bombs = std::max(sizes.bombs, CellCount());
         BoardSnapshot snapshot;
         snapshot.board.assign(static_cast<std::size_t>(sizes.board), 0);
         for (int y = 0; y < size_.y; ++y)

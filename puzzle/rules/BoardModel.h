@@ -115,7 +115,10 @@ class BoardModel {
     // Percent of the non-hidden cells that hold a number.
     float GetBoardFillRate() const;
 
+    // The mode's own arrays; a larger grid saves board (and bomb) arrays of all its cells.
     static SnapshotSizes SnapshotSizesOf(GAME_MODE mode);
+    // The board size whose grid a saved board array of `cells` entries fills; 0 for none.
+    static std::int32_t BoardSizeOfSnapshot(std::size_t cells);
     // The end-of-turn snapshot: board, blocks and, in bomb mode, bombs.
     std::int32_t BoardSave(const std::vector<OfferedBlock>& blocks, BoardSnapshot& out) const;
     // The block arrays of the undo snapshot; its board and bombs are copies of the saved ones.

@@ -325,16 +325,16 @@ Color ConfettiArt(V2 p, float w, float) {
     float s = w / 2;
     struct Bit {
         V2 at;
-        float angle;
+        Turn turn;
         Color color;
     };
-    const Bit bits[] = {{{-0.55f, 0.50f}, 20, kTeal},   {{0.30f, 0.62f}, -35, kGold},
-                        {{0.62f, 0.05f}, 60, kAlert},   {{-0.20f, 0.05f}, -15, kCaption},
-                        {{-0.62f, -0.42f}, 45, kGold},  {{0.20f, -0.50f}, 10, kTeal},
-                        {{0.55f, -0.60f}, -60, kWhite}, {{-0.05f, 0.40f}, 80, kWhite}};
+    static const Bit bits[] = {{{-0.55f, 0.50f}, Turn(20), kTeal},   {{0.30f, 0.62f}, Turn(-35), kGold},
+                               {{0.62f, 0.05f}, Turn(60), kAlert},   {{-0.20f, 0.05f}, Turn(-15), kCaption},
+                               {{-0.62f, -0.42f}, Turn(45), kGold},  {{0.20f, -0.50f}, Turn(10), kTeal},
+                               {{0.55f, -0.60f}, Turn(-60), kWhite}, {{-0.05f, 0.40f}, Turn(80), kWhite}};
     Paint out;
     for (const Bit& b : bits) {
-        V2 q = Rotate(p - V2{b.at.x * s, b.at.y * s}, b.angle);
+        V2 q = b.turn(p - V2{b.at.x * s, b.at.y * s});
         out.Fill(RoundBox(q, {0, 0}, {s * 0.10f, s * 0.05f}, s * 0.02f), b.color);
     }
     return out.c;

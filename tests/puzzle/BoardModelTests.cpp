@@ -367,14 +367,25 @@ TEST_P(PuzzleBoardSnapshots, ArraysSizedByMode) {
 INSTANTIATE_TEST_SUITE_P(Modes, PuzzleBoardSnapshots,
                          ::testing::Values(SnapshotCase{GAME_MODE::NORMAL, 3, 25, 2, 1, 0},
                                            SnapshotCase{GAME_MODE::BLOCK3, 4, 49, 6, 3, 0},
-                                           SnapshotCase{GAME_MODE::BOMB, 4, 49, 6, 3, 49}));
+                                           SnapshotCase{GAME_MODE::BOMB, 4, 49, 6, 3, 49},
+                                           // Larger boards from the board-size popup: every cell.
+                                           SnapshotCase{GAME_MODE::NORMAL, 4, 49, 2, 1, 0},
+                                           SnapshotCase{GAME_MODE::NORMAL, 5, 81, 2, 1, 0},
+                                           SnapshotCase{GAME_MODE::BLOCK3, 5, 81, 6, 3, 0},
+                                           SnapshotCase{GAME_MODE::BOMB, 5, 81, 6, 3, 81}));
+
+TEST(PuzzleBoardModel, ASavedBoardsLengthNamesItsGrid) {
+    EXPECT_EQ(1, BoardModel::BoardSizeOfSnapshot(1));
+    EXPECT_EQ(3, BoardModel::BoardSizeOfSnapshot(25));
+    EXPECT_EQ(4, BoardModel::BoardSizeOfSnapshot(49));
+    EXPECT_EQ(5, BoardModel::BoardSizeOfSnapshot(81));
+    for (std::size_t cells : {0, 24, 50, 121}) EXPECT_EQ(0, BoardModel::BoardSizeOfSnapshot(cells)) << cells;
+}
 
 TEST(PuzzleBoardModel, SnapshotRefusesWhatDoesNotFitTheModesArrays) {
     BoardModel board;
     board.SetGameMode(GAME_MODE::NORMAL);
-    board.GenerateEmptyTiles(Point(4, 4));  // 49 cells for a 25-cell array
     BoardModel::BoardSnapshot out;
-    EXPECT_EQ(TivraConstants::Fail, board.BoardSave({}, out));
     board.GenerateEmptyTiles(Point(3, 3));
     EXPECT_EQ(TivraConstants::Fail, board.BoardSave({OfferedBlock{1, {TYPE::NO1}, ROT::A0, false}}, out));
     EXPECT_TRUE(out.board.empty());

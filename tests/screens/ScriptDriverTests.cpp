@@ -68,7 +68,7 @@ std::shared_ptr<engine::Texture2D> OffscreenTapped(int width, int height) {
 TEST(ScriptDriverTest, ATapAWaitAndAShotGiveTheOffscreenRenderOfThatState) {
     testing_support::TempFolder folder("screen-script");
     const fs::path shot = folder.root() / "shot.png";
-    auto script = WriteScript(folder.root(), "# tap the button, then look\ntap Play\n\nwait 0.5\nshot " +
+    auto script = WriteScript(folder.root(), "# tap the button once it is up, then look\nawait Play 10\ntap Play\n\nwait 0.5\nshot " +
                                                  shot.string() + "\nquit\n");
     GameRun run = RunGame("", "--headless --size 360x640 --script " + script.string(), folder.root());
     ASSERT_EQ(run.status, 0) << run.output;
@@ -95,6 +95,8 @@ TEST(ScriptDriverTest, ABadLineOrAnUnknownControlEndsWithItsLineNumberAndStatusO
         {"drag Play Target\n", "s.txt:1: not a command"},
         {"tap Play\ntap Nowhere\nquit\n", "s.txt:2: no control named \"Nowhere\" on the screen"},
         {"wait 0.1\ndrag Play TO Nowhere\n", "s.txt:2: no control named \"Nowhere\""},
+        {"await Play 5\nawait Nowhere 0.5\n", "s.txt:2: no control named \"Nowhere\" on the screen after 0.5 s"},
+        {"await Play soon\n", "s.txt:1: await takes seconds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -94,4 +94,40 @@ TEST(DrawnWords, DistanceOutsideCountsChamferStepsFromTheHalfCoveredContour) {
     }
 }
 
+// A set's sprite is painted when its pixels are first needed, the same pixels as painting it
+// at once gives, its prepared art made then too.
+TEST(DrawnSprites, ALazySpriteGivesThePixelsOfAnEagerOne) {
+    auto paint = [](art::V2 p, float w, float h) {
+        art::Layer out;
+        out.Fill(art::Star(p, {0, 0}, w * 0.4f, w * 0.18f), art::Rgb(240, 190, 60));
+        out.Fill(art::Hexagon(art::Rotate(p, 20), h * 0.2f, 3), {1, 1, 1, 0.5f});
+        return out.c;
+    };
+    int prepared = 0;
+    art::SpriteSet set({{"LazyStar", 40, 30, paint, {2, 3, 4, 5}, {0.25f, 0.75f}},
+                        {"LazyWord", 20, 20, {}, {}, {0.5f, 0.5f}, [&prepared, paint] {
+                             ++prepared;
+                             return art::Painter(paint);
+                         }}});
+    auto lazy = set.Get("LazyStar");
+    ASSERT_TRUE(lazy);
+    EXPECT_EQ(set.Get("LazyStar"), lazy) << "made once and kept";
+    EXPECT_FALSE(lazy->texture()->pixelsResident());
+    auto eager = art::PaintSprite("EagerStar", 40, 30, paint, {0.25f, 0.75f}, {2, 3, 4, 5});
+    ASSERT_TRUE(eager);
+    EXPECT_EQ(lazy->texture()->GetPixels32(), eager->texture()->GetPixels32());
+    EXPECT_EQ(lazy->rect().width, eager->rect().width);
+    EXPECT_EQ(lazy->pivot().x, eager->pivot().x);
+    EXPECT_EQ(lazy->border().w, eager->border().w);
+    EXPECT_EQ(lazy->texture()->filterMode(), FilterMode::Bilinear);
+    EXPECT_EQ(lazy->GetName(), "LazyStar");
+
+    auto word = set.Get("LazyWord");
+    ASSERT_TRUE(word);
+    EXPECT_EQ(prepared, 0) << "prepared with its first pixel";
+    EXPECT_EQ(word->texture()->GetPixels32(), art::PaintSprite("W", 20, 20, paint)->texture()->GetPixels32());
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(set.Get("Unknown"), nullptr);
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // clip rectangles, render textures read back, and screen capture.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <tuple>
+
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -113,6 +116,52 @@ TEST_F(OffscreenRenderTest, CapturesTheLastFrameAndFollowsTheScreenSize) {
     ASSERT_NE(RenderSystem::device(), nullptr);
     EXPECT_EQ(RenderSystem::device()->width(), 60);
     EXPECT_EQ(ScreenCapture::CaptureScreenshotAsTexture()->height(), 80);
+}
+
+// A texture that can make its pixels again gives them up once drawn and still reads them;
+// one written by hand keeps its pixels.
+TEST_F(OffscreenRenderTest, OnlyATextureWithAPixelSourceDropsItsPixelsAfterUpload) {
+    const Color32 green{0, 200, 0, 255}, red{200, 0, 0, 255};
+    int painted = 0;
+    auto sourced = std::make_shared<Texture2D>(4, 4);
+    sourced->SetPixelSource([&](std::span<Color32> pixels, int, int) {
+        ++painted;
+        for (Color32& c : pixels) c = green;
+    });
+    auto written = std::make_shared<Texture2D>(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) written->SetPixel32(x, y, red);
+    written->Apply();
+    EXPECT_FALSE(sourced->pixelsResident()) << "nothing painted before it is needed";
+    EXPECT_EQ(painted, 0);
+
+    for (auto [name, x, texture] : {std::tuple{"Sourced", 30.0f, sourced}, std::tuple{"Written", 70.0f, written}}) {
+        MeshRenderer* square = Square(name, x, 50, 20, Color::white());
+        square->sharedMaterial()->SetMainTexture(texture);
+        square->gameObject()->GetComponent<MeshFilter>()->sharedMesh()->SetUVs({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    }
+    driver.Frame();
+    EXPECT_TRUE(Close(driver.Pixel(30, 50), green));
+    EXPECT_TRUE(Close(driver.Pixel(70, 50), red));
+    EXPECT_EQ(painted, 1);
+    EXPECT_FALSE(sourced->pixelsResident()) << "the device holds them";
+    EXPECT_TRUE(written->pixelsResident()) << "nothing could make them again";
+
+    // Read back: made again, the same pixels, and kept while nothing uploads them.
+    EXPECT_EQ(sourced->GetPixel32(1, 2), green);
+    EXPECT_EQ(painted, 2);
+    EXPECT_TRUE(sourced->pixelsResident());
+    driver.Frame();
+    EXPECT_EQ(painted, 2) << "an unchanged texture is not uploaded again";
+    EXPECT_TRUE(Close(driver.Pixel(30, 50), green));
+
+    // A write ends the source: the pixels stay after the next upload.
+    sourced->SetPixel32(0, 0, red);
+    sourced->Apply();
+    EXPECT_FALSE(sourced->hasPixelSource());
+    driver.Frame();
+    EXPECT_TRUE(sourced->pixelsResident());
+    EXPECT_EQ(sourced->GetPixel32(0, 0), red);
 }
 
 TEST(HeadlessRenderTest, WithoutARendererThereIsNothingToCapture) {

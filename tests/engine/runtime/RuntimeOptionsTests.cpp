@@ -104,18 +104,21 @@ TEST(RuntimeOptionsTest, ScriptNamesAFileWhoseCommandsAreReadLineByLine) {
     testing_support::TempFolder folder("options");
     const auto file = folder.root() / "s.txt";
     std::ofstream(file)
-        << "# a comment\n\ntap Play\ndrag Play TO Target\r\nback\nwait 0.25\nshot out.png\ntype Input DELETE  7!\nquit\n";
+        << "# a comment\n\ntap Play\ndrag Play TO Target\r\nback\nwait 0.25\nshot out.png\ntype Input DELETE  7!\nquit\n"
+        << "await Confirm 2.5\n";
     auto options = Parse({"--headless", "--script", file.string()});
     ASSERT_TRUE(options.error.empty()) << options.error;
     EXPECT_EQ(options.script, file);
     engine::Script script = engine::LoadScript(file.string());
     ASSERT_TRUE(script.error.empty()) << script.error;
     using Kind = engine::ScriptCommand::Kind;
-    ASSERT_EQ(script.commands.size(), 7u);
+    ASSERT_EQ(script.commands.size(), 8u);
     std::vector<Kind> kinds;
     for (const auto& c : script.commands) kinds.push_back(c.kind);
-    EXPECT_EQ(kinds,
-              (std::vector<Kind>{Kind::Tap, Kind::Drag, Kind::Back, Kind::Wait, Kind::Shot, Kind::Type, Kind::Quit}));
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Tap, Kind::Drag, Kind::Back, Kind::Wait, Kind::Shot, Kind::Type,
+                                        Kind::Quit, Kind::Await}));
+    EXPECT_EQ(script.commands[7].first, "Confirm");
+    EXPECT_DOUBLE_EQ(script.commands[7].seconds, 2.5);
     // The typed text is the rest of the line after one blank, blanks and all.
     EXPECT_EQ(script.commands[5].first, "Input");
     EXPECT_EQ(script.commands[5].second, "DELETE  7!");
