@@ -73,8 +73,8 @@ struct Panel {
     bool viewerClicked = false;
 };
 std::unique_ptr<Panel>& Current() {
-    static std::unique_ptr<Panel> panel;
-    return panel;
+    static auto* panel = new std::unique_ptr<Panel>();
+    return *panel;
 }
 
 std::string Countdown(double secondsLeft) {
@@ -140,13 +140,15 @@ void BuildCard(GameObject* card, const Frame& f, float top, float iconSize, bool
     float y = top;
     if (withIcon) {
         Art::MakeImage("CardIcon", card, f.At(540, y + iconSize / 2), f.Size(iconSize, iconSize), Color::white(),
-                       Art::Icon);
+                       Art::Icon)
+            ->SetRaycastTarget(false);
         y += iconSize + 30;
     }
     Art::MakeText("CardTitle", card, f.At(540, y + 40), f.Size(860, 84), AdPanel::Title, f.Font(62), kInk);
     Art::MakeText("CardPitch", card, f.At(540, y + 140), f.Size(820, 110),
                   "Merge flowers, grow your garden. Free to play!", f.Font(40), kMuted);
-    Art::MakeImage("CardStars", card, f.At(500, y + 240), f.Size(260, 52), Color::white(), Art::Stars);
+    Art::MakeImage("CardStars", card, f.At(500, y + 240), f.Size(260, 52), Color::white(), Art::Stars)
+        ->SetRaycastTarget(false);
     Art::MakeText("CardRating", card, f.At(690, y + 240), f.Size(110, 60), "4.8", f.Font(40), kInk);
     GameObject* cta =
         Art::MakeImage("CardAction", card, f.At(540, y + 370), f.Size(720, 140), kAction, Art::Round)->gameObject();
@@ -177,15 +179,18 @@ void BuildInterstitial(Panel& p, GameObject* root, const Frame& f) {
         Art::MakeImage(AdPanel::CardName, root, f.At(540, 1010), f.Size(960, 1500), Color::white(), Art::Round)
             ->gameObject();
     AddButton(card, Clicked);
-    Art::MakeImage("Hero", card, f.At(540, 560), f.Size(900, 540), Rgb(226, 246, 239), Art::Round);
-    Art::MakeImage("HeroIcon", card, f.At(540, 560), f.Size(380, 380), Color::white(), Art::Icon);
-    BuildCard(card, f, 880, 0, false);
-    Art::MakeText("Sponsored", card, f.At(540, 1680), f.Size(860, 56), "Sponsored", f.Font(34), kMuted);
+    Art::MakeImage("Hero", card, f.At(540, 660), f.Size(900, 760), Rgb(226, 246, 239), Art::Round)
+        ->SetRaycastTarget(false);
+    Art::MakeImage("HeroIcon", card, f.At(540, 660), f.Size(440, 440), Color::white(), Art::Icon)
+        ->SetRaycastTarget(false);
+    BuildCard(card, f, 1070, 0, false);
+    Art::MakeText("Sponsored", card, f.At(540, 1650), f.Size(860, 56), "Sponsored", f.Font(34), kMuted);
 }
 
 void BuildRewarded(Panel& p, GameObject* root, const Frame& f) {
     // The video plays in the upper half: the app's icon pulsing inside the time ring.
-    Art::MakeImage("Video", root, f.At(540, 620), f.Size(1080, 920), Rgb(22, 96, 132));
+    const float screenWidth = static_cast<float>(engine::Screen::width());
+    Art::MakeImage("Video", root, {screenWidth / 2, f.At(540, 620).y}, {screenWidth, 920 * f.u}, Rgb(22, 96, 132));
     Art::MakeImage("RingTrack", root, f.At(540, 620), f.Size(520, 520), Rgb(255, 255, 255, 0.18f), Art::Ring);
     auto* ring = Art::MakeImage("RingFill", root, f.At(540, 620), f.Size(520, 520), kBadge, Art::Ring);
     ring->SetType(engine::Image::Type::Filled);
@@ -204,10 +209,11 @@ void BuildRewarded(Panel& p, GameObject* root, const Frame& f) {
     AddButton(skip, [] { AdPanel::TapClose(); });
     p.skip = engine::Ref<GameObject>(skip);
     GameObject* card =
-        Art::MakeImage(AdPanel::CardName, root, f.At(540, 1460), f.Size(960, 760), Color::white(), Art::Round)
+        Art::MakeImage(AdPanel::CardName, root, f.At(540, 1440), f.Size(960, 720), Color::white(), Art::Round)
             ->gameObject();
     AddButton(card, Clicked);
-    BuildCard(card, f, 1110, 0, false);
+    BuildCard(card, f, 1130, 0, false);
+    Art::MakeText("Sponsored", card, f.At(540, 1715), f.Size(860, 56), "Sponsored", f.Font(34), kMuted);
 }
 
 void Update() {
@@ -330,8 +336,8 @@ void AdPanel::CloseAll() {
 
 namespace {
 std::map<const void*, engine::Ref<GameObject>>& Strips() {
-    static std::map<const void*, engine::Ref<GameObject>> strips;
-    return strips;
+    static auto* strips = new std::map<const void*, engine::Ref<GameObject>>();
+    return *strips;
 }
 }  // namespace
 
@@ -346,24 +352,27 @@ void BannerStrip::Show(const void* owner, int widthPx, int heightPx, bool top, s
     GameObject* strip = Art::MakeImage("Strip", root, {x, y}, {w, h}, Rgb(250, 250, 252))->gameObject();
     AddButton(strip, clicked);
     Art::MakeImage("Edge", root, {x, top ? y - h / 2 + 1 : y + h / 2 - 1}, {w, 2}, Rgb(200, 204, 214));
-    // The creative scales with the strip's height.
+    // The creative scales with the strip's height: icon, badge over the app's name, action.
     const float s = h / 100.0f;
     const float left = x - w / 2;
     const float right = x + w / 2;
-    Art::MakeImage("Icon", strip, {left + 14 * s + 36 * s, y}, {72 * s, 72 * s}, Color::white(), Art::Icon);
+    Art::MakeImage("Icon", strip, {left + 50 * s, y}, {72 * s, 72 * s}, Color::white(), Art::Icon)
+        ->SetRaycastTarget(false);
+    const float textLeft = left + 102 * s;
+    const float textWidth = std::max(40 * s, w - 102 * s - 220 * s);
     GameObject* badge =
-        Art::MakeImage("TestAdBadge", strip, {left + 128 * s + 40 * s, y + 22 * s}, {80 * s, 30 * s}, kBadge,
-                       Art::Round)
+        Art::MakeImage("TestAdBadge", strip, {textLeft + 40 * s, y + 22 * s}, {80 * s, 30 * s}, kBadge, Art::Round)
             ->gameObject();
-    Art::MakeText("Label", badge, {left + 168 * s, y + 22 * s}, {78 * s, 28 * s}, "Test Ad", 17 * s, kInk);
-    const float textWidth = std::max(40 * s, w - 128 * s - 230 * s);
-    Art::MakeText("Title", strip, {left + 128 * s + textWidth / 2, y - 18 * s}, {textWidth, 40 * s}, AdPanel::Title,
-                  30 * s, kInk)
-        ->SetAlignment(engine::TextAlignmentOptions::Left);
+    badge->GetComponent<engine::Image>()->SetRaycastTarget(false);
+    Art::MakeText("Label", badge, {textLeft + 40 * s, y + 22 * s}, {78 * s, 28 * s}, "Test Ad", 17 * s, kInk);
+    auto* title = Art::MakeText("Title", strip, {textLeft + textWidth / 2, y - 17 * s}, {textWidth, 42 * s},
+                                AdPanel::Title, 26 * s, kInk);
+    title->SetAlignment(engine::TextAlignmentOptions::Left);
+    title->SetEnableWordWrapping(false);
     GameObject* cta =
-        Art::MakeImage("Action", strip, {right - 110 * s, y}, {180 * s, 70 * s}, kAction, Art::Round)->gameObject();
-    Art::MakeText("Label", cta, {right - 110 * s, y}, {170 * s, 60 * s}, "OPEN", 30 * s, Color::white());
-    AddButton(cta, std::move(clicked));
+        Art::MakeImage("Action", strip, {right - 105 * s, y}, {180 * s, 70 * s}, kAction, Art::Round)->gameObject();
+    Art::MakeText("Label", cta, {right - 105 * s, y}, {170 * s, 60 * s}, "OPEN", 30 * s, Color::white());
+    AddButton(cta, clicked);
     Strips()[owner] = engine::Ref<GameObject>(root);
     engine::Canvas::ForceUpdateCanvases();
 }

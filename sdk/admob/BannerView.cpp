@@ -34,8 +34,8 @@ struct BannerState {
 namespace {
 
 std::set<std::shared_ptr<BannerState>>& Live() {
-    static std::set<std::shared_ptr<BannerState>> live;
-    return live;
+    static auto* live = new std::set<std::shared_ptr<BannerState>>();
+    return *live;
 }
 
 template <typename F>

@@ -1,6 +1,8 @@
 // The full-screen panels as a player meets them, through taps and the back key; the
 // headless viewers; the scripted show courses.
 #include "engine/ui/widgets/Button.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/ui/Image.h"
 #include "sdk/admob/AdArt.h"
 #include "tests/sdk/admob/AdMobWorld.h"
@@ -174,6 +176,30 @@ TEST_F(AdMobPanelTest, ScriptedShowCourses) {
     }
     EXPECT_EQ(StandIn::PausesRaised(), 4);
     EXPECT_EQ(StandIn::ResumesRaised(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdMobPanelTest, TheVideoSoundLoopsAtTheApplicationVolume) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::AudioSystem::Install();
+    engine::AudioSystem::Initialize();
+    StandIn::Configure([](AdMob::StandInSettings& s) { s.loopSound = "Sounds/bgm"; });
+    AdMob::MobileAds::SetApplicationVolume(0.4f);
+    auto ad = ShowRewarded();
+    engine::GameObject* root = engine::GameObject::Find(AdPanel::RootName);
+    ASSERT_NE(root, nullptr);
+    auto* sound = root->GetComponent<engine::AudioSource>();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->loop());
+    EXPECT_FLOAT_EQ(sound->volume(), 0.4f);
+    AdMob::MobileAds::SetApplicationMuted(true);
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(sound->volume(), 0.0f);
+    AdPanel::CloseAll();
+    engine::AudioSystem::Shutdown();
 }
 
 }  // namespace
