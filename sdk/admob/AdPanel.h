@@ -48,7 +48,8 @@ class AdPanel {
 class BannerStrip {
   public:
     static constexpr const char* RootName = "AdMobBanner";
-    static constexpr int SortingOrder = 31000;
+    // Above the game's canvases and its busy indicator, as the SDK's own view is.
+    static constexpr int SortingOrder = 30500;
     // Shows (or moves) the strip of `owner`, `widthPx` x `heightPx`, centred at the top or
     // bottom of the window; a tap on it calls `clicked`.
     static void Show(const void* owner, int widthPx, int heightPx, bool top, std::function<void()> clicked);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/core/FrameLoop.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/Time.h"
 #include "sdk/admob/AdPanel.h"
 #include "sdk/admob/MobileAds.h"
@@ -124,34 +125,64 @@ BannerView::BannerView(std::string adUnitId, AdSize size, AdPosition position)
 
 BannerView::~BannerView() {
     Destroy();
-    std::lock_guard lock(state_->raising);
-    state_->owner = nullptr;
 }
 
+namespace {
+// The view's state is the main thread's: a call from elsewhere runs in the next update.
+template <typename F>
+bool OnMainThread(const std::shared_ptr<BannerState>& state, F call) {
+    if (engine::MainThread::IsCurrent()) return true;
+    std::weak_ptr<BannerState> weak = state;
+    MobileAdsEventExecutor::ExecuteInUpdate([weak, call] {
+        auto s = weak.lock();
+        if (!s) return;
+        std::lock_guard lock(s->raising);
+        if (s->owner != nullptr) call(*s->owner);
+    });
+    return false;
+}
+}  // namespace
+
 void BannerView::LoadAd(const AdRequest& request) {
+    if (!OnMainThread(state_, [request](BannerView& view) { view.LoadAd(request); })) return;
     if (state_->destroyed) return;
     StartLoad(state_, request);
 }
 
 void BannerView::Show() {
+    if (!OnMainThread(state_, [](BannerView& view) { view.Show(); })) return;
     if (state_->destroyed) return;
     state_->visible = true;
     UpdateStrip(state_);
 }
 
 void BannerView::Hide() {
+    if (!OnMainThread(state_, [](BannerView& view) { view.Hide(); })) return;
     state_->visible = false;
     UpdateStrip(state_);
 }
 
+namespace {
+// Main thread.
+void DestroyState(const std::shared_ptr<BannerState>& s) {
+    if (s->destroyed) return;
+    s->destroyed = true;
+    s->visible = false;
+    BannerStrip::Hide(s.get());
+    Live().erase(s);
+}
+}  // namespace
+
 void BannerView::Destroy() {
-    if (state_->destroyed) return;
-    state_->destroyed = true;
-    state_->visible = false;
-    BannerStrip::Hide(state_.get());
-    Live().erase(state_);
-    std::lock_guard lock(state_->raising);
-    state_->owner = nullptr;
+    {
+        std::lock_guard lock(state_->raising);
+        state_->owner = nullptr;
+    }
+    if (engine::MainThread::IsCurrent()) {
+        DestroyState(state_);
+        return;
+    }
+    MobileAdsEventExecutor::ExecuteInUpdate([state = state_] { DestroyState(state); });
 }
 
 std::optional<ResponseInfo> BannerView::GetResponseInfo() const {

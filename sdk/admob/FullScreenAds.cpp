@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/core/Clock.h"
+#include "engine/core/MainThread.h"
 #include "sdk/admob/AdPanel.h"
 #include "sdk/admob/MobileAds.h"
 #include "sdk/admob/StandInCore.h"
@@ -68,6 +69,11 @@ void FullScreenState::Load(AdFormat format, const std::string& adUnitId, const A
 }
 
 void FullScreenState::Show(const std::shared_ptr<FullScreenState>& state, std::function<void(const Reward&)> reward) {
+    // The panel is built on the main thread, wherever the show was asked.
+    if (!engine::MainThread::IsCurrent()) {
+        MobileAdsEventExecutor::ExecuteInUpdate([state, reward] { Show(state, reward); });
+        return;
+    }
     if (state->destroyed) return FailToShow(state, kShowErrorNotReady, "The ad has been destroyed.");
     if (state->shown) return FailToShow(state, kShowErrorAdReused, "The ad has already been shown.");
     if (AdPanel::Visible())

@@ -186,6 +186,28 @@ TEST_F(AdMobContractTest, ExecutorRunsActionsFromAnotherThreadInTheNextUpdateInO
     EXPECT_EQ(ran.back(), 99);
 }
 
+TEST_F(AdMobContractTest, CallsFromAnotherThreadRunOnTheMainThread) {
+    auto banner =
+        std::make_unique<AdMob::BannerView>(kBanner, AdMob::AdSize::Banner(), AdMob::AdPosition::Top);
+    banner->OnBannerAdLoaded.Add([this] { Log("loaded"); });
+    std::thread([&] {
+        banner->LoadAd({});
+        banner->Show();
+    }).join();
+    ASSERT_TRUE(RunUntil([&] { return LoggedLine("loaded"); }));
+    RunFrames(2);
+    EXPECT_TRUE(banner->visible());
+    auto ad = Load<InterstitialAd>(kInterstitial);
+    ASSERT_TRUE(ad);
+    std::thread([&] { ad->Show(); }).join();
+    EXPECT_FALSE(AdPanel::Visible());
+    pump_.Frame();
+    EXPECT_TRUE(AdPanel::Visible());
+    std::thread([&] { banner->Destroy(); }).join();
+    pump_.Frame();
+    EXPECT_FALSE(banner->visible());
+}
+
 TEST_F(AdMobContractTest, DailyCapGivesNoFillUntilTheNextUtcDayAlsoAfterARestart) {
     StandIn::Configure([](AdMob::StandInSettings& s) {
         s.units[kInterstitial].dailyCap = 2;
