@@ -56,7 +56,8 @@ Color PlayPainter(V2 p, float w, float /*h*/) {
     const float r = w / 2 - 2;
     Layer layer;
     layer.Fill(Circle(p, {0, 0}, r), WithAlpha(Color::white(), 0.92f));
-    layer.Fill(Polygon(p, {{-r * 0.28f, -r * 0.4f}, {r * 0.46f, 0}, {-r * 0.28f, r * 0.4f}}), Rgb(24, 120, 170));
+    layer.Fill(Polygon(p, {{-r * 0.28f, -r * 0.4f}, {r * 0.46f, 0}, {-r * 0.28f, r * 0.4f}}),
+               Rgb(24, 120, 170));
     return layer.c;
 }
 
@@ -107,8 +108,8 @@ engine::GameObject* MakeRect(const char* name, engine::GameObject* parent, engin
     return go;
 }
 
-engine::Image* MakeImage(const char* name, engine::GameObject* parent, engine::Vector2 centre, engine::Vector2 size,
-                         engine::Color color, const char* sprite) {
+engine::Image* MakeImage(const char* name, engine::GameObject* parent, engine::Vector2 centre,
+                         engine::Vector2 size, engine::Color color, const char* sprite) {
     auto* image = MakeRect(name, parent, centre, size)->AddComponent<engine::Image>();
     if (sprite != nullptr) {
         image->SetSprite(Get(sprite));
@@ -118,8 +119,8 @@ engine::Image* MakeImage(const char* name, engine::GameObject* parent, engine::V
     return image;
 }
 
-engine::Text* MakeText(const char* name, engine::GameObject* parent, engine::Vector2 centre, engine::Vector2 size,
-                       const std::string& text, float fontSize, engine::Color color) {
+engine::Text* MakeText(const char* name, engine::GameObject* parent, engine::Vector2 centre,
+                       engine::Vector2 size, const std::string& text, float fontSize, engine::Color color) {
     auto* label = MakeRect(name, parent, centre, size)->AddComponent<engine::Text>();
     label->SetText(text);
     label->SetFontSize(fontSize);

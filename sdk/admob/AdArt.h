@@ -30,9 +30,9 @@ engine::GameObject* MakeCanvas(const char* name, int sortingOrder);
 engine::GameObject* MakeRect(const char* name, engine::GameObject* parent, engine::Vector2 centre,
                              engine::Vector2 size);
 // An image of a drawn sprite (sliced for the rounded panel), or a plain colour without one.
-engine::Image* MakeImage(const char* name, engine::GameObject* parent, engine::Vector2 centre, engine::Vector2 size,
-                         engine::Color color, const char* sprite = nullptr);
-engine::Text* MakeText(const char* name, engine::GameObject* parent, engine::Vector2 centre, engine::Vector2 size,
-                       const std::string& text, float fontSize, engine::Color color);
+engine::Image* MakeImage(const char* name, engine::GameObject* parent, engine::Vector2 centre,
+                         engine::Vector2 size, engine::Color color, const char* sprite = nullptr);
+engine::Text* MakeText(const char* name, engine::GameObject* parent, engine::Vector2 centre,
+                       engine::Vector2 size, const std::string& text, float fontSize, engine::Color color);
 
 }  // namespace AdMob::Art

@@ -101,7 +101,8 @@ void Refresh(Panel& p) {
             if (p.events.rewardEarned) p.events.rewardEarned();
         }
         if (!p.rewardGiven && p.elapsed >= p.settings.rewardedEarlyCloseSeconds) p.skipShown = true;
-        if (p.timer) p.timer->SetText(p.rewardGiven ? "Reward granted" : "Reward in " + Countdown(left) + " s");
+        if (p.timer)
+            p.timer->SetText(p.rewardGiven ? "Reward granted" : "Reward in " + Countdown(left) + " s");
         const double share = p.settings.rewardSeconds > 0 ? p.elapsed / p.settings.rewardSeconds : 1.0;
         if (p.ring) p.ring->SetFillAmount(static_cast<float>(std::min(1.0, share)));
         if (p.icon) {
@@ -139,8 +140,8 @@ void AddButton(GameObject* go, std::function<void()> action) {
 void BuildCard(GameObject* card, const Frame& f, float top, float iconSize, bool withIcon) {
     float y = top;
     if (withIcon) {
-        Art::MakeImage("CardIcon", card, f.At(540, y + iconSize / 2), f.Size(iconSize, iconSize), Color::white(),
-                       Art::Icon)
+        Art::MakeImage("CardIcon", card, f.At(540, y + iconSize / 2), f.Size(iconSize, iconSize),
+                       Color::white(), Art::Icon)
             ->SetRaycastTarget(false);
         y += iconSize + 30;
     }
@@ -151,21 +152,23 @@ void BuildCard(GameObject* card, const Frame& f, float top, float iconSize, bool
         ->SetRaycastTarget(false);
     Art::MakeText("CardRating", card, f.At(690, y + 240), f.Size(110, 60), "4.8", f.Font(40), kInk);
     GameObject* cta =
-        Art::MakeImage("CardAction", card, f.At(540, y + 370), f.Size(720, 140), kAction, Art::Round)->gameObject();
+        Art::MakeImage("CardAction", card, f.At(540, y + 370), f.Size(720, 140), kAction, Art::Round)
+            ->gameObject();
     Art::MakeText("Label", cta, f.At(540, y + 370), f.Size(700, 120), "INSTALL", f.Font(54), Color::white());
     AddButton(cta, Clicked);
 }
 
 void BuildTopBar(Panel& p, GameObject* root, const Frame& f, float badgeX) {
-    GameObject* badge = Art::MakeImage("TestAdBadge", root, f.At(badgeX, 96), f.Size(210, 72), kBadge, Art::Round)
-                            ->gameObject();
+    GameObject* badge =
+        Art::MakeImage("TestAdBadge", root, f.At(badgeX, 96), f.Size(210, 72), kBadge, Art::Round)
+            ->gameObject();
     Art::MakeText("Label", badge, f.At(badgeX, 96), f.Size(200, 64), "Test Ad", f.Font(36), kInk);
     GameObject* pill =
         Art::MakeImage("TimerPill", root, f.At(720, 96), f.Size(400, 84), Rgb(0, 0, 0, 0.72f), Art::Round)
             ->gameObject();
     p.timerPill = engine::Ref<GameObject>(pill);
-    p.timer = engine::Ref<engine::Text>(
-        Art::MakeText(AdPanel::TimerName, pill, f.At(720, 96), f.Size(380, 72), "", f.Font(38), Color::white()));
+    p.timer = engine::Ref<engine::Text>(Art::MakeText(AdPanel::TimerName, pill, f.At(720, 96),
+                                                      f.Size(380, 72), "", f.Font(38), Color::white()));
     GameObject* close =
         Art::MakeImage(AdPanel::CloseName, root, f.At(990, 96), f.Size(112, 112), Color::white(), Art::Cross)
             ->gameObject();
@@ -175,9 +178,9 @@ void BuildTopBar(Panel& p, GameObject* root, const Frame& f, float badgeX) {
 
 void BuildInterstitial(Panel& p, GameObject* root, const Frame& f) {
     BuildTopBar(p, root, f, 150);
-    GameObject* card =
-        Art::MakeImage(AdPanel::CardName, root, f.At(540, 1010), f.Size(960, 1500), Color::white(), Art::Round)
-            ->gameObject();
+    GameObject* card = Art::MakeImage(AdPanel::CardName, root, f.At(540, 1010), f.Size(960, 1500),
+                                      Color::white(), Art::Round)
+                           ->gameObject();
     AddButton(card, Clicked);
     Art::MakeImage("Hero", card, f.At(540, 660), f.Size(900, 760), Rgb(226, 246, 239), Art::Round)
         ->SetRaycastTarget(false);
@@ -190,7 +193,8 @@ void BuildInterstitial(Panel& p, GameObject* root, const Frame& f) {
 void BuildRewarded(Panel& p, GameObject* root, const Frame& f) {
     // The video plays in the upper half: the app's icon pulsing inside the time ring.
     const float screenWidth = static_cast<float>(engine::Screen::width());
-    Art::MakeImage("Video", root, {screenWidth / 2, f.At(540, 620).y}, {screenWidth, 920 * f.u}, Rgb(22, 96, 132));
+    Art::MakeImage("Video", root, {screenWidth / 2, f.At(540, 620).y}, {screenWidth, 920 * f.u},
+                   Rgb(22, 96, 132));
     Art::MakeImage("RingTrack", root, f.At(540, 620), f.Size(520, 520), Rgb(255, 255, 255, 0.18f), Art::Ring);
     auto* ring = Art::MakeImage("RingFill", root, f.At(540, 620), f.Size(520, 520), kBadge, Art::Ring);
     ring->SetType(engine::Image::Type::Filled);
@@ -200,7 +204,8 @@ void BuildRewarded(Panel& p, GameObject* root, const Frame& f) {
     ring->SetRaycastTarget(false);
     p.ring = engine::Ref<engine::Image>(ring);
     p.icon = engine::Ref<GameObject>(
-        Art::MakeImage("VideoIcon", root, f.At(540, 620), f.Size(340, 340), Color::white(), Art::Icon)->gameObject());
+        Art::MakeImage("VideoIcon", root, f.At(540, 620), f.Size(340, 340), Color::white(), Art::Icon)
+            ->gameObject());
     Art::MakeImage("PlayMark", root, f.At(870, 980), f.Size(96, 96), Color::white(), Art::Play);
     BuildTopBar(p, root, f, 290);
     GameObject* skip =
@@ -237,7 +242,8 @@ void Update() {
         AdPanel::TapClose();
         return;
     }
-    if ((viewer == Viewer::WatchToEnd || viewer == Viewer::CloseEarliest || viewer == Viewer::ClickThenClose) &&
+    if ((viewer == Viewer::WatchToEnd || viewer == Viewer::CloseEarliest ||
+         viewer == Viewer::ClickThenClose) &&
         closeWasShown) {
         Close();
         return;
@@ -269,7 +275,8 @@ bool AdPanel::Present(PanelKind kind, PanelEvents events) {
     GameObject* root = Art::MakeCanvas(RootName, SortingOrder);
     p->root = engine::Ref<GameObject>(root);
     // The backdrop takes every touch that misses the ad's own controls.
-    const Vector2 screen{static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
+    const Vector2 screen{static_cast<float>(engine::Screen::width()),
+                         static_cast<float>(engine::Screen::height())};
     Art::MakeImage("Backdrop", root, {screen.x / 2, screen.y / 2}, screen,
                    kind == PanelKind::Interstitial ? Rgb(16, 20, 30) : Rgb(10, 14, 22));
     if (kind == PanelKind::Interstitial)
@@ -341,7 +348,8 @@ std::map<const void*, engine::Ref<GameObject>>& Strips() {
 }
 }  // namespace
 
-void BannerStrip::Show(const void* owner, int widthPx, int heightPx, bool top, std::function<void()> clicked) {
+void BannerStrip::Show(const void* owner, int widthPx, int heightPx, bool top,
+                       std::function<void()> clicked) {
     Hide(owner);
     const float w = static_cast<float>(std::max(1, widthPx));
     const float h = static_cast<float>(std::max(1, heightPx));
@@ -360,9 +368,9 @@ void BannerStrip::Show(const void* owner, int widthPx, int heightPx, bool top, s
         ->SetRaycastTarget(false);
     const float textLeft = left + 102 * s;
     const float textWidth = std::max(40 * s, w - 102 * s - 220 * s);
-    GameObject* badge =
-        Art::MakeImage("TestAdBadge", strip, {textLeft + 40 * s, y + 22 * s}, {80 * s, 30 * s}, kBadge, Art::Round)
-            ->gameObject();
+    GameObject* badge = Art::MakeImage("TestAdBadge", strip, {textLeft + 40 * s, y + 22 * s},
+                                       {80 * s, 30 * s}, kBadge, Art::Round)
+                            ->gameObject();
     badge->GetComponent<engine::Image>()->SetRaycastTarget(false);
     Art::MakeText("Label", badge, {textLeft + 40 * s, y + 22 * s}, {78 * s, 28 * s}, "Test Ad", 17 * s, kInk);
     auto* title = Art::MakeText("Title", strip, {textLeft + textWidth / 2, y - 17 * s}, {textWidth, 42 * s},
@@ -370,7 +378,8 @@ void BannerStrip::Show(const void* owner, int widthPx, int heightPx, bool top, s
     title->SetAlignment(engine::TextAlignmentOptions::Left);
     title->SetEnableWordWrapping(false);
     GameObject* cta =
-        Art::MakeImage("Action", strip, {right - 105 * s, y}, {180 * s, 70 * s}, kAction, Art::Round)->gameObject();
+        Art::MakeImage("Action", strip, {right - 105 * s, y}, {180 * s, 70 * s}, kAction, Art::Round)
+            ->gameObject();
     Art::MakeText("Label", cta, {right - 105 * s, y}, {170 * s, 60 * s}, "OPEN", 30 * s, Color::white());
     AddButton(cta, clicked);
     Strips()[owner] = engine::Ref<GameObject>(root);

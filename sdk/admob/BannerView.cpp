@@ -58,7 +58,12 @@ void UpdateStrip(const std::shared_ptr<BannerState>& s) {
     std::weak_ptr<BannerState> weak = s;
     BannerStrip::Show(s.get(), s->size.WidthPixels(), s->size.HeightPixels(), s->position == AdPosition::Top,
                       [weak] {
-                          if (auto state = weak.lock()) Emit(state, [](BannerView& view) { view.OnAdClicked.Raise(); });
+                          // The landing page opens over the app and the player comes back.
+                          auto state = weak.lock();
+                          if (!state) return;
+                          Emit(state, [](BannerView& view) { view.OnAdClicked.Raise(); });
+                          Emit(state, [](BannerView& view) { view.OnAdFullScreenContentOpened.Raise(); });
+                          Emit(state, [](BannerView& view) { view.OnAdFullScreenContentClosed.Raise(); });
                       });
     if (s->impressed) return;
     s->impressed = true;

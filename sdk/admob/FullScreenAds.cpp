@@ -38,7 +38,8 @@ struct FullScreenState {
         Emit(state, [error](FullScreenAd& ad) { ad.OnAdFullScreenContentFailed.Raise(error); });
     }
 
-    static void Show(const std::shared_ptr<FullScreenState>& state, std::function<void(const Reward&)> reward);
+    static void Show(const std::shared_ptr<FullScreenState>& state,
+                     std::function<void(const Reward&)> reward);
     template <typename Ad>
     static void Load(AdFormat format, const std::string& adUnitId, const AdRequest& request,
                      std::function<void(std::shared_ptr<Ad>, std::optional<LoadAdError>)> callback);
@@ -47,6 +48,14 @@ struct FullScreenState {
 template <typename Ad>
 void FullScreenState::Load(AdFormat format, const std::string& adUnitId, const AdRequest& request,
                            std::function<void(std::shared_ptr<Ad>, std::optional<LoadAdError>)> callback) {
+    // The fill is drawn from the engine's random source, which is the main thread's.
+    if (!engine::MainThread::IsCurrent()) {
+        MobileAdsEventExecutor::ExecuteInUpdate(
+            [format, adUnitId, request, callback = std::move(callback)]() mutable {
+                Load<Ad>(format, adUnitId, request, std::move(callback));
+            });
+        return;
+    }
     Core::Served served = Core::DecideLoad(adUnitId, format, request);
     const int delay = Core::CurrentSettings().loadDelayMs;
     Core::Raise(
@@ -68,7 +77,8 @@ void FullScreenState::Load(AdFormat format, const std::string& adUnitId, const A
         delay);
 }
 
-void FullScreenState::Show(const std::shared_ptr<FullScreenState>& state, std::function<void(const Reward&)> reward) {
+void FullScreenState::Show(const std::shared_ptr<FullScreenState>& state,
+                           std::function<void(const Reward&)> reward) {
     // The panel is built on the main thread, wherever the show was asked.
     if (!engine::MainThread::IsCurrent()) {
         MobileAdsEventExecutor::ExecuteInUpdate([state, reward] { Show(state, reward); });
@@ -94,12 +104,15 @@ void FullScreenState::Show(const std::shared_ptr<FullScreenState>& state, std::f
     };
     PanelEvents events;
     events.clicked = [state] { Emit(state, [](FullScreenAd& ad) { ad.OnAdClicked.Raise(); }); };
-    if (state->format == AdFormat::Rewarded && script.rewardAfterCloseMs < 0) events.rewardEarned = [earn] { earn(0); };
+    if (state->format == AdFormat::Rewarded && script.rewardAfterCloseMs < 0)
+        events.rewardEarned = [earn] { earn(0); };
     events.closed = [state, script, earn] {
         if (script.lostClose) return;
-        Emit(state, [](FullScreenAd& ad) { ad.OnAdFullScreenContentClosed.Raise(); },
-             std::max(0, script.closedAfterCloseMs));
-        if (state->format == AdFormat::Rewarded && script.rewardAfterCloseMs >= 0) earn(script.rewardAfterCloseMs);
+        Emit(
+            state, [](FullScreenAd& ad) { ad.OnAdFullScreenContentClosed.Raise(); },
+            std::max(0, script.closedAfterCloseMs));
+        if (state->format == AdFormat::Rewarded && script.rewardAfterCloseMs >= 0)
+            earn(script.rewardAfterCloseMs);
     };
     AdPanel::Present(state->format == AdFormat::Interstitial ? PanelKind::Interstitial : PanelKind::Rewarded,
                      std::move(events));
@@ -108,7 +121,9 @@ void FullScreenState::Show(const std::shared_ptr<FullScreenState>& state, std::f
     Emit(state, [](FullScreenAd& ad) { ad.OnAdImpressionRecorded.Raise(); });
     if (!script.noPaid) {
         const AdValue value = Core::PaidValue(state->served.source);
-        Emit(state, [value](FullScreenAd& ad) { ad.OnAdPaid.Raise(value); }, std::max(0, script.paidAfterOpenMs));
+        Emit(
+            state, [value](FullScreenAd& ad) { ad.OnAdPaid.Raise(value); },
+            std::max(0, script.paidAfterOpenMs));
     }
 }
 

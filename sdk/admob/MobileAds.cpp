@@ -60,7 +60,8 @@ int AdSize::WidthDp() const {
 
 int AdSize::HeightDp() const {
     switch (type) {
-        case Type::Standard: return height;
+        case Type::Standard:
+            return height;
         case Type::Smart: {
             const int screen = ScreenHeightDp();
             return screen <= 400 ? 32 : (screen <= 720 ? 50 : 90);
@@ -76,7 +77,8 @@ int AdSize::HeightDp() const {
 }
 
 int AdSize::WidthPixels() const {
-    if (type != Type::Standard && !(type == Type::AnchoredAdaptive && width > 0)) return engine::Screen::width();
+    if (type != Type::Standard && !(type == Type::AnchoredAdaptive && width > 0))
+        return engine::Screen::width();
     return static_cast<int>(std::lround(static_cast<float>(WidthDp()) * Density()));
 }
 
@@ -99,9 +101,9 @@ void MobileAds::Initialize(std::function<void(const InitializationStatus&)> comp
     status.adapters["com.google.android.gms.ads.MobileAds"] = {AdapterState::Ready, "", 0};
     for (const auto& source : settings.sources) {
         if (source.adapterClassName.empty()) continue;
-        status.adapters[source.adapterClassName] = {source.adapterReady ? AdapterState::Ready : AdapterState::NotReady,
-                                                    source.adapterReady ? "" : "Adapter not ready.",
-                                                    static_cast<int>(source.latencyMillis)};
+        status.adapters[source.adapterClassName] = {
+            source.adapterReady ? AdapterState::Ready : AdapterState::NotReady,
+            source.adapterReady ? "" : "Adapter not ready.", static_cast<int>(source.latencyMillis)};
     }
     Core::Raise(
         [status, completion = std::move(completion)] {

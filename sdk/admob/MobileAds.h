@@ -196,7 +196,8 @@ class FullScreenAd {
 
 class InterstitialAd final : public FullScreenAd {
   public:
-    using LoadCallback = std::function<void(std::shared_ptr<InterstitialAd> ad, std::optional<LoadAdError> error)>;
+    using LoadCallback =
+        std::function<void(std::shared_ptr<InterstitialAd> ad, std::optional<LoadAdError> error)>;
     static void Load(const std::string& adUnitId, const AdRequest& request, LoadCallback callback);
     // Main thread.
     void Show();
@@ -208,7 +209,8 @@ class InterstitialAd final : public FullScreenAd {
 
 class RewardedAd final : public FullScreenAd {
   public:
-    using LoadCallback = std::function<void(std::shared_ptr<RewardedAd> ad, std::optional<LoadAdError> error)>;
+    using LoadCallback =
+        std::function<void(std::shared_ptr<RewardedAd> ad, std::optional<LoadAdError> error)>;
     static void Load(const std::string& adUnitId, const AdRequest& request, LoadCallback callback);
     // Main thread. The handler comes when the reward timer ends.
     void Show(std::function<void(const Reward&)> userEarnedReward);

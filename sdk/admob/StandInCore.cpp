@@ -1,7 +1,10 @@
 #include "sdk/admob/StandInCore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -92,7 +95,8 @@ StandInSettings ReadSettings() {
         if (auto units = json.find("units"); units != json.end() && units->is_object()) {
             for (const auto& [id, unit] : units->items()) {
                 if (!unit.is_object()) continue;
-                s.units[id] = {ParseFormat(unit.value("format", std::string("banner"))), unit.value("dailyCap", 0)};
+                s.units[id] = {ParseFormat(unit.value("format", std::string("banner"))),
+                               unit.value("dailyCap", 0)};
             }
         }
         if (auto sources = json.find("sources"); sources != json.end() && sources->is_array()) {
@@ -192,9 +196,12 @@ bool PurposeOneConsented() {
 
 std::string FormatName(AdFormat format) {
     switch (format) {
-        case AdFormat::Banner: return "banner";
-        case AdFormat::Interstitial: return "interstitial";
-        case AdFormat::Rewarded: return "rewarded";
+        case AdFormat::Banner:
+            return "banner";
+        case AdFormat::Interstitial:
+            return "interstitial";
+        case AdFormat::Rewarded:
+            return "rewarded";
     }
     return "banner";
 }
@@ -274,7 +281,8 @@ Served DecideLoad(const std::string& adUnitId, AdFormat format, const AdRequest&
         served.info = {};
         return served;
     };
-    const bool blank = std::all_of(adUnitId.begin(), adUnitId.end(), [](unsigned char c) { return std::isspace(c); });
+    const bool blank =
+        std::all_of(adUnitId.begin(), adUnitId.end(), [](unsigned char c) { return std::isspace(c); });
     auto unit = settings.units.find(adUnitId);
     if (blank || unit == settings.units.end())
         return fail(kErrorInvalidRequest, "Invalid request: unknown ad unit id '" + adUnitId + "'.");
@@ -295,7 +303,8 @@ Served DecideLoad(const std::string& adUnitId, AdFormat format, const AdRequest&
         if (capLeft <= 0) return fail(kErrorNoFill, "No fill.");
         if (settings.networkFailureRate > 0 && engine::Random::Value() < settings.networkFailureRate)
             return fail(kErrorNetwork, "Network error.");
-        if (settings.fillRate < 1 && engine::Random::Value() >= settings.fillRate) return fail(kErrorNoFill, "No fill.");
+        if (settings.fillRate < 1 && engine::Random::Value() >= settings.fillRate)
+            return fail(kErrorNoFill, "No fill.");
         std::vector<const AdSource*> filled;
         double total = 0;
         for (const auto& source : settings.sources) {
@@ -318,8 +327,8 @@ Served DecideLoad(const std::string& adUnitId, AdFormat format, const AdRequest&
     served.source = *chosen;
     served.info.mediationAdapterClassName = chosen->adapterClassName;
     served.info.loadedAdapterResponseInfo =
-        AdapterResponseInfo{chosen->id, chosen->name, chosen->adapterClassName, chosen->instanceId,
-                            chosen->instanceName, chosen->latencyMillis};
+        AdapterResponseInfo{chosen->id,         chosen->name,         chosen->adapterClassName,
+                            chosen->instanceId, chosen->instanceName, chosen->latencyMillis};
     served.personalised = StandIn::Personalised(request);
     return served;
 }

@@ -62,9 +62,9 @@ const bool kRowsAdded = [] {
                         f.ShowPage(Screens::MainSceneHandler::Name);
                         // Kept until the next row of its own; the fixture takes the strip.
                         static auto* banner = new std::unique_ptr<AdMob::BannerView>();
-                        *banner = std::make_unique<AdMob::BannerView>("ca-app-pub-3940256099942544/6300978111",
-                                                                     AdMob::AdSize::AnchoredAdaptiveBanner(),
-                                                                     AdMob::AdPosition::Bottom);
+                        *banner = std::make_unique<AdMob::BannerView>(
+                            "ca-app-pub-3940256099942544/6300978111", AdMob::AdSize::AnchoredAdaptiveBanner(),
+                            AdMob::AdPosition::Bottom);
                         (*banner)->LoadAd({});
                         (*banner)->Show();
                         AdMob::StandIn::WaitForCallbacks();

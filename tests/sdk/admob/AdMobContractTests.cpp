@@ -35,9 +35,15 @@ TEST_F(AdMobContractTest, FullScreenLoadAndShowByOutcome) {
     };
     const std::string paid = "paid 4200 3 USD";
     const std::vector<Case> cases = {
-        {"interstitial fill", false, kInterstitial, std::nullopt,
+        {"interstitial fill",
+         false,
+         kInterstitial,
+         std::nullopt,
          {"app paused", "opened", "impression", paid, "app resumed", "closed"}},
-        {"rewarded fill", true, kRewarded, std::nullopt,
+        {"rewarded fill",
+         true,
+         kRewarded,
+         std::nullopt,
          {"app paused", "opened", "impression", paid, "reward", "app resumed", "closed"}},
         {"internal error", false, kInterstitial, AdMob::LoadOutcome::Error(0), {"load failed 0"}},
         {"network error", true, kRewarded, AdMob::LoadOutcome::Error(2), {"load failed 2"}},
@@ -80,7 +86,8 @@ TEST_F(AdMobContractTest, BannerLoadShowRefreshHideDestroy) {
     auto banner = std::make_unique<AdMob::BannerView>(kBanner, AdMob::AdSize::AnchoredAdaptiveBanner(),
                                                       AdMob::AdPosition::Bottom);
     banner->OnBannerAdLoaded.Add([this] { Log("loaded"); });
-    banner->OnBannerAdLoadFailed.Add([this](const AdMob::AdError& e) { Log("load failed " + std::to_string(e.code)); });
+    banner->OnBannerAdLoadFailed.Add(
+        [this](const AdMob::AdError& e) { Log("load failed " + std::to_string(e.code)); });
     banner->OnAdImpressionRecorded.Add([this] { Log("impression"); });
     banner->OnAdPaid.Add([this](const AdMob::AdValue& v) { Log("paid " + std::to_string(v.value)); });
     banner->LoadAd({});
@@ -96,8 +103,16 @@ TEST_F(AdMobContractTest, BannerLoadShowRefreshHideDestroy) {
     EXPECT_EQ(banner->GetResponseInfo()->loadedAdapterResponseInfo->adSourceName, "AdMob Network");
     // 360 dp wide at 480 dpi: 56 dp high, 168 pixels.
     EXPECT_EQ(banner->size().HeightPixels(), 168);
+    banner->OnAdClicked.Add([this] { Log("clicked"); });
+    banner->OnAdFullScreenContentOpened.Add([this] { Log("opened"); });
+    banner->OnAdFullScreenContentClosed.Add([this] { Log("closed"); });
+    ClearLog();
+    EXPECT_TRUE(input_.Tap("AdMobBanner/Strip"));
+    RunFrames(3);
+    EXPECT_EQ(Logged(), (Lines{"clicked", "opened", "closed"}));
     // The refresh: a new fill, seen at once.
     ClearLog();
+    RunFrames(1);
     RunSeconds(1.2);
     RunFrames(3);
     EXPECT_EQ(Logged(), (Lines{"loaded", "impression", "paid 4200"}));
@@ -128,9 +143,9 @@ TEST_F(AdMobContractTest, SizesFollowTheScreen) {
     };
     // 1080 x 1920 at 480 dpi: 360 x 640 dp.
     const std::vector<Case> cases = {
-        {AdMob::AdSize::Banner(), 960, 150},           {AdMob::AdSize::MediumRectangle(), 900, 750},
-        {AdMob::AdSize::IABBanner(), 1404, 180},       {AdMob::AdSize::Leaderboard(), 2184, 270},
-        {AdMob::AdSize::SmartBanner(), 1080, 150},     {AdMob::AdSize::AnchoredAdaptiveBanner(), 1080, 168},
+        {AdMob::AdSize::Banner(), 960, 150},       {AdMob::AdSize::MediumRectangle(), 900, 750},
+        {AdMob::AdSize::IABBanner(), 1404, 180},   {AdMob::AdSize::Leaderboard(), 2184, 270},
+        {AdMob::AdSize::SmartBanner(), 1080, 150}, {AdMob::AdSize::AnchoredAdaptiveBanner(), 1080, 168},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.size.WidthPixels(), c.widthPx);
@@ -299,11 +314,12 @@ TEST_F(AdMobContractTest, ExpiryShowOnceAndShowWhileShowingFailToShow) {
 TEST_F(AdMobContractTest, MediationFollowsTheWeightsAndPaysByTheSource) {
     StandIn::Configure([](AdMob::StandInSettings& s) {
         s.sources.clear();
-        s.sources.push_back({"Alpha", "1", "AlphaAdapter", "a1", "Alpha one", 1, 1, 2.5, AdMob::PrecisionType::Precise, 90});
+        s.sources.push_back(
+            {"Alpha", "1", "AlphaAdapter", "a1", "Alpha one", 1, 1, 2.5, AdMob::PrecisionType::Precise, 90});
         s.sources.push_back(
             {"Beta", "2", "BetaAdapter", "b1", "Beta one", 2, 1, 4.0, AdMob::PrecisionType::Estimated, 120});
-        s.sources.push_back(
-            {"Gamma", "3", "GammaAdapter", "c1", "Gamma one", 1, 1, 0.8, AdMob::PrecisionType::PublisherProvided, 30});
+        s.sources.push_back({"Gamma", "3", "GammaAdapter", "c1", "Gamma one", 1, 1, 0.8,
+                             AdMob::PrecisionType::PublisherProvided, 30});
         s.viewer = AdMob::Viewer::WatchToEnd;
     });
     struct Case {
@@ -354,9 +370,9 @@ TEST_F(AdMobContractTest, PersonalisedByNpaAndTcfValues) {
         bool personalised;
     };
     const std::vector<Case> cases = {
-        {"0", std::nullopt, nullptr, true},  {"1", std::nullopt, nullptr, false}, {nullptr, 0, "0000", true},
-        {"0", 1, "1111111111", true},        {"0", 1, "0111111111", false},       {"0", 1, nullptr, false},
-        {"1", 1, "1111111111", false},       {"0", 0, "0000000000", true},
+        {"0", std::nullopt, nullptr, true}, {"1", std::nullopt, nullptr, false}, {nullptr, 0, "0000", true},
+        {"0", 1, "1111111111", true},       {"0", 1, "0111111111", false},       {"0", 1, nullptr, false},
+        {"1", 1, "1111111111", false},      {"0", 0, "0000000000", true},
     };
     for (const Case& c : cases) {
         Tcf::DefaultPreferences::ResetForTests();
@@ -386,7 +402,8 @@ TEST_F(AdMobContractTest, PersonalisedByNpaAndTcfValues) {
 
 TEST_F(AdMobContractTest, InitialisationReportsTheAdapters) {
     StandIn::Configure([](AdMob::StandInSettings& s) {
-        s.sources.push_back({"Late", "9", "LateAdapter", "l", "Late", 1, 1, 1, AdMob::PrecisionType::Precise, 0, false});
+        s.sources.push_back(
+            {"Late", "9", "LateAdapter", "l", "Late", 1, 1, 1, AdMob::PrecisionType::Precise, 0, false});
     });
     AdMob::MobileAds::SetRaiseAdEventsOnMainThread(true);
     std::optional<AdMob::InitializationStatus> status;
@@ -394,7 +411,8 @@ TEST_F(AdMobContractTest, InitialisationReportsTheAdapters) {
     EXPECT_FALSE(status) << "the completion comes later";
     ASSERT_TRUE(RunUntil([&] { return status.has_value(); }));
     EXPECT_EQ(status->adapters.at("LateAdapter").state, AdMob::AdapterState::NotReady);
-    EXPECT_EQ(status->adapters.at("com.google.ads.mediation.admob.AdMobAdapter").state, AdMob::AdapterState::Ready);
+    EXPECT_EQ(status->adapters.at("com.google.ads.mediation.admob.AdMobAdapter").state,
+              AdMob::AdapterState::Ready);
     AdMob::MobileAds::SetApplicationVolume(1.5f);
     EXPECT_EQ(AdMob::MobileAds::ApplicationVolume(), 1.0f);
     AdMob::MobileAds::SetApplicationVolume(-1.0f);

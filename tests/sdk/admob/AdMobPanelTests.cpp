@@ -1,9 +1,9 @@
 // The full-screen panels as a player meets them, through taps and the back key; the
 // headless viewers; the scripted show courses.
-#include "engine/ui/widgets/Button.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/widgets/Button.h"
 #include "sdk/admob/AdArt.h"
 #include "tests/sdk/admob/AdMobWorld.h"
 
@@ -53,7 +53,8 @@ TEST_F(AdMobPanelTest, InterstitialClosesOnlyAfterItsCountdownAndTheBackKeyWaits
     EXPECT_TRUE(input_.Tap(AdPanel::CloseName));
     RunFrames(3);
     EXPECT_FALSE(AdPanel::Visible());
-    EXPECT_EQ(Logged(), (Lines{"app paused", "opened", "impression", "paid 4200 3 USD", "app resumed", "closed"}));
+    EXPECT_EQ(Logged(),
+              (Lines{"app paused", "opened", "impression", "paid 4200 3 USD", "app resumed", "closed"}));
 }
 
 TEST_F(AdMobPanelTest, TheBackKeyClosesOnceTheCloseButtonShows) {
@@ -163,7 +164,9 @@ TEST_F(AdMobPanelTest, ScriptedShowCourses) {
         {"paid after close",
          {.paidAfterOpenMs = 1500},
          {"app paused", "opened", "impression", "reward Reward", "app resumed", "closed", "paid 4200 3 USD"}},
-        {"no paid", {.noPaid = true}, {"app paused", "opened", "impression", "reward Reward", "app resumed", "closed"}},
+        {"no paid",
+         {.noPaid = true},
+         {"app paused", "opened", "impression", "reward Reward", "app resumed", "closed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

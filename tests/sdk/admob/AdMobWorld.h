@@ -135,8 +135,8 @@ class AdMobWorld : public ::testing::Test {
             [this](const AdMob::AdError& e) { Log("failed to show " + std::to_string(e.code)); });
         ad.OnAdImpressionRecorded.Add([this] { Log("impression"); });
         ad.OnAdPaid.Add([this](const AdMob::AdValue& v) {
-            Log("paid " + std::to_string(v.value) + " " + std::to_string(static_cast<int>(v.precision)) + " " +
-                v.currencyCode);
+            Log("paid " + std::to_string(v.value) + " " + std::to_string(static_cast<int>(v.precision)) +
+                " " + v.currencyCode);
         });
     }
 
