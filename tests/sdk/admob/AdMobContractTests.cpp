@@ -420,3 +420,21 @@ TEST_F(AdMobContractTest, InitialisationReportsTheAdapters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdMobContractTest, ThePackagedAssetServesTheGamesUnits) {
+    StandIn::ResetForTests();
+    const AdMob::StandInSettings s = StandIn::Settings();
+    ASSERT_EQ(s.units.size(), 3u);
+    EXPECT_EQ(s.units.at(kBanner).format, AdMob::AdFormat::Banner);
+    EXPECT_EQ(s.units.at(kInterstitial).format, AdMob::AdFormat::Interstitial);
+    EXPECT_EQ(s.units.at(kRewarded).format, AdMob::AdFormat::Rewarded);
+    ASSERT_EQ(s.sources.size(), 3u);
+    EXPECT_EQ(s.sources[1].precision, AdMob::PrecisionType::Estimated);
+    EXPECT_EQ(s.sources[2].precision, AdMob::PrecisionType::PublisherProvided);
+    EXPECT_EQ(s.viewer, AdMob::Viewer::Player);
+    EXPECT_EQ(s.expirySeconds, 3600);
+}
+
+}  // namespace
