@@ -4,6 +4,7 @@
 
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraConstants.h"
+#include "foundation/diagnostics/TivraLogger.h"
 
 namespace Consent {
 
@@ -12,17 +13,54 @@ std::shared_ptr<IUmpConsent>& Current() {
     static std::shared_ptr<IUmpConsent> consent;
     return consent;
 }
+
+engine::Task<UmpResult> Run(bool again) {
+    std::shared_ptr<IUmpConsent> consent = Current();
+    if (!consent) co_return UmpResult{UmpStatusType::NoInstance, "IUmpConsent impl does not exist"};
+    std::optional<UmpResult> result;
+    try {
+        // One await a branch: the compiler mishandles co_await inside a conditional expression.
+        if (again)
+            result = co_await consent->ShowAgain();
+        else
+            result = co_await consent->Show();
+    } catch (const std::exception& failure) {
+        TivraModule::TivraLogger::LogError(failure);
+    }
+    if (!result)
+        result = UmpResult{UmpStatusType::ShowError, again ? "umpConsent.ShowAgain() result is null"
+                                                           : "umpConsent.Show() result is null"};
+    try {
+        UmpHelper::OnChangeConsent().Raise(*result);
+    } catch (const std::exception& failure) {
+        TivraModule::TivraLogger::LogError(failure);
+    }
+    co_return *result;
+}
 }  // namespace
 
-void UmpHelper::SetUmpConsent(std::shared_ptr<IUmpConsent> consent) {
+bool UmpHelper::UmpImplemented() {
+    return Current() != nullptr;
+}
+
+std::int32_t UmpHelper::SetUmpConsent(std::shared_ptr<IUmpConsent> consent) {
     if (TivraModule::Assertion::Check(consent != nullptr, "UmpHelper.SetUmpConsent consent is null") !=
         TivraModule::TivraConstants::Success)
-        return;
+        return TivraModule::TivraConstants::Fail;
     Current() = std::move(consent);
+    return TivraModule::TivraConstants::Success;
 }
 
 std::shared_ptr<IUmpConsent> UmpHelper::UmpConsent() {
     return Current();
+}
+
+engine::Task<UmpResult> UmpHelper::ShowConsent() {
+    return Run(false);
+}
+
+engine::Task<UmpResult> UmpHelper::ShowConsentAgain() {
+    return Run(true);
 }
 
 std::string UmpStatusName(UmpStatusType status) {

@@ -14,6 +14,8 @@
 #include "backend/VarnokHelper.h"
 #include "backend/login/FacebookLoginBridge.h"
 #include "backend/login/GoogleLoginBridge.h"
+#include "consent/AdMobUmpConsent.h"
+#include "consent/NativeDataStore.h"
 #include "consent/UmpHelper.h"
 #include "engine/core/Startup.h"
 #include "engine/tasks/Task.h"
@@ -94,10 +96,15 @@ void RuntimeGeneratedInitializer::RegisterStartupHooks() {
     registered = true;
     using engine::LoadPhase;
     using engine::Startup;
+    // The TCF values UMP writes live in this desktop's default preferences.
+    Consent::NativeDataStore::SetImpl(make_shared<Consent::DesktopNativeDataStore>());
     Startup::Register(LoadPhase::SubsystemRegistration, "RuntimeGeneratedInitializer.SubsystemRegistration",
                       &SubsystemRegistration);
     Startup::Register(LoadPhase::AfterAssembliesLoaded, "RuntimeGeneratedInitializer.AfterAssembliesLoaded",
                       &AfterAssembliesLoaded);
+    // Asked this early so that the form is usually loaded when the loading page reaches it.
+    Startup::Register(LoadPhase::AfterAssembliesLoaded, "AdMobUmpConsent.Load",
+                      [] { Consent::AdMobUmpConsent::Load(); });
     Startup::Register(LoadPhase::BeforeSplashScreen, "RuntimeGeneratedInitializer.BeforeSplashScreen",
                       &BeforeSplashScreen);
     Startup::Register(LoadPhase::BeforeSceneLoad, "RuntimeGeneratedInitializer.BeforeSceneLoad",

@@ -12,6 +12,7 @@
 #include "backend/VarnokHelper.h"
 #include "backend/login/FacebookLoginBridge.h"
 #include "backend/login/GoogleLoginBridge.h"
+#include "consent/AdMobUmpConsent.h"
 #include "consent/UmpHelper.h"
 #include "engine/core/Startup.h"
 #include "platform/core/DebuggerInitializer.h"
