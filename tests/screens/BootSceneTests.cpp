@@ -12,13 +12,18 @@
 
 #include "analytics/AnalyticsHelper.h"
 #include "consent/AgeSignals.h"
+#include "consent/ConsentModule.h"
 #include "consent/KVConsentHelper.h"
+#include "consent/UmpHelper.h"
 #include "engine/core/Culture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/tasks/Awaitables.h"
 #include "navigation/core/IndicatorWithMessage.h"
 #include "navigation/core/NavigationModule.h"
 #include "navigation/core/ScreenLock.h"
+#include "platform/native/DesktopExt.h"
+#include "platform/native/NativeInterface.h"
 #include "screens/BootScenes.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/ScreenDriver.h"
@@ -32,6 +37,34 @@ using Consent::IOSAgeDeclaration;
 using Consent::KVConsentHelper;
 using Screens::BootScenes;
 
+// A consent-management step that takes its frames, then answers NotRequired or fails.
+class FramedUmp final : public Consent::IUmpConsent {
+  public:
+    FramedUmp(int frames, std::string failure = {}) : frames_(frames), failure_(std::move(failure)) {}
+    engine::Task<std::optional<Consent::UmpResult>> Show() override { return Answer(); }
+    engine::Task<std::optional<Consent::UmpResult>> ShowAgain() override { return Answer(); }
+
+  private:
+    engine::Task<std::optional<Consent::UmpResult>> Answer() {
+        for (int i = 0; i < frames_; ++i) co_await engine::NextFrame();
+        if (!failure_.empty()) throw std::runtime_error(failure_);
+        co_return Consent::UmpResult{Consent::UmpStatusType::NotRequired, "ConsentStatus is NotRequired"};
+    }
+    int frames_;
+    std::string failure_;
+};
+
+// A device that refuses every alert with links (another one is open) and never answers.
+class RefusingAlerts final : public TivraPlatform::NativeInterfaceBase {
+  public:
+    std::int32_t ShowAlertWithLinks(const std::string&, const std::string&, const std::string&,
+                                    const std::vector<std::string>&, const std::vector<std::string>&,
+                                    AlertCallback) override {
+        engine::Console::Log("alert refused");
+        return TivraModule::TivraConstants::Fail;
+    }
+};
+
 class BootSceneTest : public platform_testing::PlatformTest {
   protected:
     void SetUp() override {
@@ -42,6 +75,10 @@ class BootSceneTest : public platform_testing::PlatformTest {
         Controllers::ResetForTests();
         Controllers::SetCountrySource([this] { return country_; });
         KVConsentHelper::ResetForTests();
+        Consent::UmpHelper::ResetForTests();
+        Consent::ConsentModule::Install();
+        // The terms alert answered OK at once, as headless runs do.
+        TivraPlatform::NativeInterface::SetImplementation(std::make_shared<TivraPlatform::DesktopExt>());
         engine::Culture::SetDecimalSeparatorForTests(',');
         recorder_ = std::make_shared<Analytics::AnalyticsRecorder>();
         Analytics::AnalyticsHelper::SetPort(recorder_);
@@ -56,6 +93,7 @@ class BootSceneTest : public platform_testing::PlatformTest {
         engine::Culture::SetDecimalSeparatorForTests(std::nullopt);
         Controllers::ResetForTests();
         KVConsentHelper::ResetForTests();
+        Consent::UmpHelper::ResetForTests();
         Navlor::NavigationModule::ResetForTests();
         PlatformTest::TearDown();
     }
@@ -146,8 +184,7 @@ class SupervisedAnswerTest : public BootSceneTest, public ::testing::WithParamIn
 TEST_P(SupervisedAnswerTest, SkipsTrackingPermissionOnlyWhenItCountsBeforeConsentManagementEnds) {
     const AnswerTiming& c = GetParam();
     country_ = c.country;
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::Cmp, 4);
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::ATT, 4);
+    Consent::UmpHelper::SetUmpConsent(std::make_shared<FramedUmp>(4));
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
     ASSERT_TRUE(UntilJournaled(c.deliverWhen));
     Controllers::DeliverSupervised(13, 15, AndroidAgeSignalStatus::SUPERVISED,
@@ -187,17 +224,19 @@ TEST_F(BootSceneTest, TheReceiverWritesTheFourOutcomesAsLogLines) {
 }
 
 TEST_F(BootSceneTest, AFailingConsentStepIsLoggedAndTheRestStillRunsUpToPlay) {
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::SystemAlert, 1, "terms alert crashed");
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::Cmp, 2, "consent form crashed");
+    // The terms alert refused by the device (it never answers), the consent form crashing.
+    TivraPlatform::NativeInterface::SetImplementation(std::make_shared<RefusingAlerts>());
+    Consent::UmpHelper::SetUmpConsent(std::make_shared<FramedUmp>(2, "consent form crashed"));
     ASSERT_TRUE(Boot());
-    EXPECT_TRUE(LoggedExactly("terms alert crashed"));
+    EXPECT_TRUE(LoggedExactly("alert refused"));
+    EXPECT_FALSE(TivraPlatform::Platform::IsTOSAgreed());
     EXPECT_TRUE(LoggedExactly("consent form crashed"));
     EXPECT_TRUE(Journaled("ATT end"));
     EXPECT_TRUE(Navlor::ScreenLock::IsLock());
 }
 
 TEST_F(BootSceneTest, AnAnswerFromAnotherThreadIsSeenByTheSequence) {
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::Cmp, 30);
+    Consent::UmpHelper::SetUmpConsent(std::make_shared<FramedUmp>(30));
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
     ASSERT_TRUE(UntilJournaled("Cmp begin"));
     // No frame runs while the other thread answers: however late it is scheduled, the answer
@@ -236,8 +275,16 @@ TEST(LoadingScreenTest, TheNameSitsCentredOnItsBackgroundUnderTheLoadingMessage)
     BootScenes::Register();
     // "Play" stays unbuilt here, so the frame shows the loading scene itself.
     engine::SceneManager::RegisterScene(BootScenes::kPlayScene, [](engine::Scene&) {});
+    Consent::ConsentModule::Install();
+    TivraPlatform::NativeInterface::SetImplementation(std::make_shared<TivraPlatform::DesktopExt>());
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
-    ASSERT_TRUE(driver.pump().Until([] { return Navlor::ScreenLock::IsLock(); }, 60));
+    // The loading lock, after the consent steps (which lock the screen while they run).
+    auto loadingLocked = [] {
+        auto journal = KVConsentHelper::Journal();
+        return Navlor::ScreenLock::IsLock() &&
+               std::find(journal.begin(), journal.end(), "ATT end") != journal.end();
+    };
+    ASSERT_TRUE(driver.pump().Until(loadingLocked, 60));
     driver.Frame();
     ASSERT_EQ(engine::SceneManager::GetActiveScene().name(), BootScenes::kLoadingScene);
 
@@ -265,6 +312,7 @@ TEST(LoadingScreenTest, TheNameSitsCentredOnItsBackgroundUnderTheLoadingMessage)
     Controllers::ResetForTests();
     KVConsentHelper::ResetForTests();
     Navlor::NavigationModule::ResetForTests();
+    TivraPlatform::NativeInterface::SetImplementation(nullptr);
     engine::PlayerPrefs::Install(nullptr);
 }
 
