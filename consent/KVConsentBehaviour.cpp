@@ -285,7 +285,11 @@ std::int32_t KVConsentBehaviour::BeginWithSystemAlert(Callback callback) {
             auto answer = [queue, self](bool agreed) {
                 std::lock_guard lock(queue->mutex);
                 queue->actions.push_back([self, agreed] {
-                    if (agreed) TivraPlatform::Platform::SetTOSAgreed(true);
+                    // The step ends even when storing the answer fails.
+                    if (agreed) {
+                        GuardRun(GuardStyle::Game, "KVConsentBehaviour.SetTOSAgreed",
+                                 [] { TivraPlatform::Platform::SetTOSAgreed(true); });
+                    }
                     if (KVConsentBehaviour* behaviour = self.Get()) behaviour->FinishConsent();
                 });
             };
