@@ -119,8 +119,6 @@ void OnATTCompleted(Att::AuthorizationStatus status) {
 }
 
 void RequestATT() {
-    // The runner drains the answer handed to the main thread; made here, on it.
-    TivraModule::TaskRunner::Instance();
     G().attListener = Att::TrackingTransparency::AddCompletionListener(&OnATTCompleted);
     engine::Console::Log("ATT.ShowATT : Requesting authorization...");
     Att::TrackingTransparency::RequestAuthorization();
@@ -269,6 +267,8 @@ TermsAlertTexts KVConsentBehaviour::TermsAlertTextsFor(int systemLanguage, const
 
 std::int32_t KVConsentBehaviour::BeginWithSystemAlert(Callback callback) {
     return GuardRun(GuardStyle::Game, "KVConsentBehaviour.BeginWithSystemAlert", TivraConstants::Fail, [&] {
+        // The runner drains what is handed to the main thread (the callback).
+        TivraModule::TaskRunner::Instance();
         ScreenLock::Lock();
         SetPending(std::move(callback));
         try {
@@ -409,6 +409,8 @@ void KVConsentBehaviour::OpenTargetingAdsWindow() {
 
 std::int32_t KVConsentBehaviour::BeginATT(Callback callback) {
     return GuardRun(GuardStyle::Game, "KVConsentBehaviour.BeginATT", TivraConstants::Fail, [&] {
+        // The runner drains what is handed to the main thread (the answer, the callback).
+        TivraModule::TaskRunner::Instance();
         ScreenLock::Lock();
         SetPending(std::move(callback));
         try {

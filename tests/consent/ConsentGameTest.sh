@@ -24,7 +24,7 @@ run() {  # data folder, locale, script, log
 }
 menu="GameSceneEvent.PublishOnDidEnter"
 
-printf 'wait 3\ntap ConsentButton\nwait 5\nquit\n' >"$out/answer.txt"
+printf 'wait 3\ntap ConsentButton\nwait 4\nquit\n' >"$out/answer.txt"
 run "$out/eea" de_DE.UTF-8 "$out/answer.txt" "$out/first.log" || fail "the first start ended with $?" "$out/first.log"
 expect "$out/first.log" 'DesktopExt alert "Notice"' "Load the initial consent request form for the user." \
   "Show success" "Firebase :: OnChangeConsent : Agreed" "$menu"
@@ -32,7 +32,7 @@ tcf=$(find "$out/eea" -name tcf_default_preferences.json | head -1)
 [[ -n "$tcf" ]] || fail "no TCF values were written"
 grep -qF '"IABTCF_PurposeConsents":{"type":"string","value":"1111111111"}' "$tcf" || fail "purpose consents: $(cat "$tcf")"
 
-printf 'wait 5\nquit\n' >"$out/wait.txt"
+printf 'wait 4\nquit\n' >"$out/wait.txt"
 run "$out/eea" de_DE.UTF-8 "$out/wait.txt" "$out/second.log" || fail "the second start ended with $?" "$out/second.log"
 expect "$out/second.log" "ConsentStatus is Obtained" "BeginCmp :: Obtained" "$menu"
 grep -qF 'DesktopExt alert "Notice"' "$out/second.log" && fail "the terms were asked again" "$out/second.log"
