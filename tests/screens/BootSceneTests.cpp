@@ -25,6 +25,7 @@
 #include "platform/native/DesktopExt.h"
 #include "platform/native/NativeInterface.h"
 #include "screens/BootScenes.h"
+#include "sdk/agesignals/AgeSignalsClient.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/ScreenDriver.h"
 
@@ -65,6 +66,22 @@ class RefusingAlerts final : public TivraPlatform::NativeInterfaceBase {
     }
 };
 
+// The device of the boot: answers the terms alert OK at once and names its country.
+class BootDevice final : public TivraPlatform::NativeInterfaceBase {
+  public:
+    explicit BootDevice(const std::optional<std::string>* country) : country_(country) {}
+    std::string GetCurrentLocaleID() override { return country_->value_or(""); }
+    std::int32_t ShowAlertWithLinks(const std::string&, const std::string&, const std::string&,
+                                    const std::vector<std::string>&, const std::vector<std::string>&,
+                                    AlertCallback callback) override {
+        if (callback) callback(true);
+        return TivraModule::TivraConstants::Success;
+    }
+
+  private:
+    const std::optional<std::string>* country_;
+};
+
 class BootSceneTest : public platform_testing::PlatformTest {
   protected:
     void SetUp() override {
@@ -73,12 +90,17 @@ class BootSceneTest : public platform_testing::PlatformTest {
         Navlor::NavigationModule::Install();
         Navlor::NavigationModule::ResetForTests();
         Controllers::ResetForTests();
-        Controllers::SetCountrySource([this] { return country_; });
+        // The age-signal stand-in, which does not answer unless a test says so.
+        Controllers::SetBackend(std::make_shared<Consent::StandInAgeSignalsBackend>());
+        AgeSignals::StandIn::ResetForTests();
+        AgeSignals::StandIn::Configure([](AgeSignals::StandInSettings& s) {
+            s.answer = "none";
+            s.delayMs = 0;
+        });
         KVConsentHelper::ResetForTests();
         Consent::UmpHelper::ResetForTests();
         Consent::ConsentModule::Install();
-        // The terms alert answered OK at once, as headless runs do.
-        TivraPlatform::NativeInterface::SetImplementation(std::make_shared<TivraPlatform::DesktopExt>());
+        TivraPlatform::NativeInterface::SetImplementation(std::make_shared<BootDevice>(&country_));
         engine::Culture::SetDecimalSeparatorForTests(',');
         recorder_ = std::make_shared<Analytics::AnalyticsRecorder>();
         Analytics::AnalyticsHelper::SetPort(recorder_);
@@ -89,6 +111,9 @@ class BootSceneTest : public platform_testing::PlatformTest {
                                             [](engine::Scene&) { engine::GameObject::Create("PlayBuilt"); });
     }
     void TearDown() override {
+        AgeSignals::StandIn::WaitForCallbacks();
+        pump_.Frames(2);
+        AgeSignals::StandIn::ResetForTests();
         Analytics::AnalyticsHelper::ResetForTests();
         engine::Culture::SetDecimalSeparatorForTests(std::nullopt);
         Controllers::ResetForTests();
@@ -132,14 +157,12 @@ TEST_F(BootSceneTest, LoadingLogsTheStartChecksTheAgeRunsTheThreeStepsAndLoadsPl
     EXPECT_EQ(recorder_->events[0].name, "LoadCompleteTime");
     EXPECT_EQ(recorder_->events[0].values, (std::vector<std::string>{"12,5", "IN"}));
 
-    EXPECT_TRUE(Controllers::IsInitialized());
+    EXPECT_TRUE(Controllers::IsInit());
     EXPECT_EQ(Controllers::TargetLocales(), std::vector<std::string>{"BR"});
     EXPECT_NE(std::dynamic_pointer_cast<Screens::IOSAgeSignalReceiver>(Controllers::Listener()), nullptr);
-    auto checks = Controllers::ChecksForTests();
+    auto checks = AgeSignals::StandIn::Checks();
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(checks[0].threshold1, 18);
-    EXPECT_FALSE(checks[0].threshold2.has_value());
-    EXPECT_FALSE(checks[0].threshold3.has_value());
+    EXPECT_FALSE(checks[0].amazon);
 
     const std::vector<std::string> steps = {"SystemAlert begin", "SystemAlert end", "Cmp begin",
                                             "Cmp end",           "ATT begin",       "ATT end"};
@@ -185,10 +208,15 @@ TEST_P(SupervisedAnswerTest, SkipsTrackingPermissionOnlyWhenItCountsBeforeConsen
     const AnswerTiming& c = GetParam();
     country_ = c.country;
     Consent::UmpHelper::SetUmpConsent(std::make_shared<FramedUmp>(4));
+    AgeSignals::StandIn::Configure([](AgeSignals::StandInSettings& s) {
+        s.answer = "supervised";
+        s.held = true;
+    });
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
     ASSERT_TRUE(UntilJournaled(c.deliverWhen));
-    Controllers::DeliverSupervised(13, 15, AndroidAgeSignalStatus::SUPERVISED,
-                                   IOSAgeDeclaration::GuardianDeclared);
+    // The store answers now, on its own thread; the main thread takes it in its next frame.
+    AgeSignals::StandIn::ReleaseAnswer();
+    ASSERT_TRUE(AgeSignals::StandIn::WaitForCallbacks());
     ASSERT_TRUE(pump_.Until([] { return engine::GameObject::Find("PlayBuilt") != nullptr; }, 120));
     EXPECT_EQ(Journaled("ATT begin"), c.attAsked);
     const bool counted = c.country && (*c.country == "BR" || *c.country == "br");
@@ -209,18 +237,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BootSceneTest, TheReceiverWritesTheFourOutcomesAsLogLines) {
     ASSERT_TRUE(Boot());
-    Controllers::DeliverVerified();
-    Controllers::DeliverSupervised(13, 15, AndroidAgeSignalStatus::SUPERVISED_APPROVAL_PENDING,
-                                   IOSAgeDeclaration::GuardianGovernmentIDChecked);
-    Controllers::DeliverUnknown(AgeSignalUnknownReason::DeclinedSharing);
-    Controllers::DeliverError("bridge failed");
+    // The store asked again for each answer the receiver may get.
+    auto answer = [this](std::function<void(AgeSignals::StandInSettings&)> script) {
+        AgeSignals::StandIn::Configure(script);
+        Controllers::CheckAge(18);
+        ASSERT_TRUE(AgeSignals::StandIn::WaitForCallbacks());
+        pump_.Frames(2);
+    };
+    answer([](auto& s) { s.answer = "verified"; });
+    answer([](auto& s) {
+        s.answer = "supervised";
+        s.status = "SUPERVISED_APPROVAL_PENDING";
+    });
+    answer([](auto& s) {
+        s.answer = "unknown";
+        s.reason = "DECLARED";
+    });
+    answer([](auto& s) {
+        s.answer = "error";
+        s.errorMessage = "bridge failed";
+    });
     EXPECT_TRUE(LoggedExactly("연령 확인 완료 (성인/적합)"));
     EXPECT_TRUE(
         LoggedExactly("미성년/감독대상: ageLower=13, ageUpper=15, androidStatus=SUPERVISED_APPROVAL_PENDING, "
-                      "iosDeclaration=GuardianGovernmentIDChecked"));
-    EXPECT_TRUE(LoggedExactly("연령 확인 불가 : DeclinedSharing"));
+                      "iosDeclaration=Unknown"));
+    EXPECT_TRUE(LoggedExactly("연령 확인 불가 : Declared"));
     EXPECT_TRUE(LoggedExactly("연령 에러: bridge failed"));
-    EXPECT_TRUE(Controllers::IsSupervised()) << "answered after Play loaded: kept for others";
+    EXPECT_FALSE(Controllers::IsSupervised()) << "the last answer, an error, counts as not supervised";
+    EXPECT_TRUE(Controllers::IsAgeCheckCompleted());
 }
 
 TEST_F(BootSceneTest, AFailingConsentStepIsLoggedAndTheRestStillRunsUpToPlay) {
@@ -237,15 +281,19 @@ TEST_F(BootSceneTest, AFailingConsentStepIsLoggedAndTheRestStillRunsUpToPlay) {
 
 TEST_F(BootSceneTest, AnAnswerFromAnotherThreadIsSeenByTheSequence) {
     Consent::UmpHelper::SetUmpConsent(std::make_shared<FramedUmp>(30));
+    AgeSignals::StandIn::Configure([](AgeSignals::StandInSettings& s) {
+        s.answer = "supervised";
+        s.ageLower = 10;
+        s.ageUpper = 12;
+        s.held = true;
+    });
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
     ASSERT_TRUE(UntilJournaled("Cmp begin"));
-    // No frame runs while the other thread answers: however late it is scheduled, the answer
-    // lands while the consent-management step still runs.
-    std::thread bridge([] {
-        Controllers::DeliverSupervised(10, 12, AndroidAgeSignalStatus::SUPERVISED,
-                                       IOSAgeDeclaration::Unknown);
-    });
-    bridge.join();
+    // No frame runs while the stand-in's thread answers: the answer lands while the
+    // consent-management step still runs, and counts from the next frame.
+    AgeSignals::StandIn::ReleaseAnswer();
+    ASSERT_TRUE(AgeSignals::StandIn::WaitForCallbacks());
+    EXPECT_FALSE(Controllers::IsSupervised()) << "not before the main thread ran it";
     ASSERT_TRUE(pump_.Until([] { return engine::GameObject::Find("PlayBuilt") != nullptr; }, 120));
     EXPECT_TRUE(Controllers::IsSupervised());
     EXPECT_FALSE(Journaled("ATT begin"));
@@ -257,9 +305,8 @@ TEST_F(BootSceneTest, AnAnswerFromAnotherThreadIsSeenByTheSequence) {
 TEST_F(BootSceneTest, CheckingTheAgeWithoutAListenerOnlyWarns) {
     Controllers::CheckAge(18);
     EXPECT_TRUE(LoggedExactly("Callback not registered. Call SetListener first."));
-    EXPECT_TRUE(Controllers::ChecksForTests().empty());
-    Controllers::DeliverSupervised(10, 12, AndroidAgeSignalStatus::SUPERVISED, IOSAgeDeclaration::Unknown);
-    EXPECT_FALSE(Controllers::IsSupervised()) << "BR is no target locale yet";
+    EXPECT_TRUE(AgeSignals::StandIn::Checks().empty());
+    EXPECT_FALSE(Controllers::IsAgeCheckCompleted());
 }
 
 // The loading screen as the player sees it once the lock is taken, at a phone's size.
