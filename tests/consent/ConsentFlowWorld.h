@@ -17,6 +17,7 @@
 #include "engine/core/SystemLanguage.h"
 #include "engine/prefs/MemoryPrefsStore.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "navigation/core/NavigationModule.h"
 #include "navigation/core/ScreenLock.h"
