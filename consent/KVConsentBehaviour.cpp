@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analytics/AnalyticsHelper.h"
+#include "consent/ConsentWindows.h"
 #include "consent/UmpHelper.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Console.h"
@@ -16,6 +17,7 @@
 #include "engine/core/SystemLanguage.h"
 #include "engine/core/Template.h"
 #include "engine/core/TextAsset.h"
+#include "engine/input/EventSystemHost.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/CanvasScaler.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -311,6 +313,7 @@ std::int32_t KVConsentBehaviour::FinishConsent() {
     return GuardRun(GuardStyle::WarningOnlyPlatform, "KVConsentBehaviour.FinishConsent", TivraConstants::Fail,
                     [&] {
                         ScreenLock::Unlock();
+                        DestroyWindows();
                         engine::Destroy(gameObject());
                         if (G().current.Get() == this) G().current = nullptr;
                         if (auto callback = G().pending)
@@ -399,12 +402,188 @@ engine::Task<std::int32_t> KVConsentBehaviour::ShowOptOutAdsSetting(Callback cal
     co_return status;
 }
 
+namespace {
+
+// A live window of the kind, or one made from its template under the consent canvas and
+// initialised; a missing template is asserted and throws (the step then ends).
+template <typename W>
+W* WindowFrom(engine::Ref<W>& slot, KVConsentBehaviour& owner, const std::string& templateName,
+              const char* assertion, const KVConsentSetting& setting) {
+    if (W* live = slot.Get()) return live;
+    engine::GameObject* made = engine::Instantiate(templateName, owner.transform());
+    W* window = made != nullptr ? made->GetComponent<W>() : nullptr;
+    if (TivraModule::Assertion::Check(window != nullptr, assertion) != TivraConstants::Success) {
+        if (made != nullptr) engine::DestroyImmediate(made);
+        throw std::runtime_error(std::string(assertion) + ": " + templateName);
+    }
+    slot = window;
+    window->Initialize(&setting);
+    return window;
+}
+
+const char* OrientationName(engine::ScreenOrientation orientation) {
+    switch (orientation) {
+        case engine::ScreenOrientation::Portrait:
+            return "Portrait";
+        case engine::ScreenOrientation::PortraitUpsideDown:
+            return "PortraitUpsideDown";
+        case engine::ScreenOrientation::LandscapeLeft:
+            return "LandscapeLeft";
+        case engine::ScreenOrientation::LandscapeRight:
+            return "LandscapeRight";
+        case engine::ScreenOrientation::AutoRotation:
+            return "AutoRotation";
+    }
+    return "Unknown";
+}
+
+// The answer handler of a terms window: unsubscribed, the window hidden, the step ended.
+template <typename W>
+void Subscribe(W* window, KVConsentBehaviour* owner) {
+    auto token = std::make_shared<std::uint64_t>(0);
+    engine::Ref<KVConsentBehaviour> self(owner);
+    engine::Ref<W> shown(window);
+    *token = window->OnDidClickStartPlaying.Add([self, shown, token] {
+        if (W* w = shown.Get()) {
+            w->OnDidClickStartPlaying.Remove(*token);
+            w->Hide();
+        }
+        if (KVConsentBehaviour* behaviour = self.Get()) behaviour->FinishConsent();
+    });
+}
+
+}  // namespace
+
+std::string KVConsentBehaviour::WindowTemplateName(const std::string& window,
+                                                   engine::ScreenOrientation orientation) {
+    const std::string name = OrientationName(orientation);
+    if (name.find("Land") != std::string::npos) return window + "_Landscape";
+    return window + "_" + name;
+}
+
+ConsentEU* KVConsentBehaviour::EUWindow() const {
+    return consentEU_.Get();
+}
+ConsentKR* KVConsentBehaviour::KRWindow() const {
+    return consentKR_.Get();
+}
+ConsentWorld* KVConsentBehaviour::WorldWindow() const {
+    return consentWorld_.Get();
+}
+ConsentTargetingAds* KVConsentBehaviour::TargetingAdsWindow() const {
+    return consentTargetingAds_.Get();
+}
+
 void KVConsentBehaviour::OpenTargetingAdsWindow() {
-    engine::GameObject* window = engine::Instantiate("ConsentTargetingAds", transform());
-    if (TivraModule::Assertion::Check(window != nullptr,
-                                      "KVConsentBehaviour.ShowTargetingAds resource is null") !=
-        TivraConstants::Success)
-        throw std::runtime_error("KVConsentBehaviour.ShowTargetingAds: no window template");
+    auto* window = WindowFrom(consentTargetingAds_, *this, "ConsentTargetingAds",
+                              "KVConsentBehaviour.ShowTargetingAds resource is null", setting_);
+    auto token = std::make_shared<std::uint64_t>(0);
+    engine::Ref<KVConsentBehaviour> self(this);
+    engine::Ref<ConsentTargetingAds> shown(window);
+    *token = window->OnDidClickSave.Add([self, shown, token] {
+        if (ConsentTargetingAds* w = shown.Get()) {
+            w->OnDidClickSave.Remove(*token);
+            w->Hide();
+        }
+        if (KVConsentBehaviour* behaviour = self.Get()) behaviour->FinishConsent();
+    });
+    window->Show();
+}
+
+void KVConsentBehaviour::OpenWorldWindow() {
+    auto* window = WindowFrom(consentWorld_, *this, "ConsentWorld",
+                              "KVConsentBehaviour.ShowTOSWorld resource is null", setting_);
+    Subscribe(window, this);
+    window->Show();
+}
+
+void KVConsentBehaviour::OpenEUWindow(engine::ScreenOrientation orientation) {
+    auto* window = WindowFrom(consentEU_, *this, WindowTemplateName("ConsentEU", orientation),
+                              "KVConsentBehaviour.ShowTOSEU resource is null", setting_);
+    Subscribe(window, this);
+    window->Show();
+}
+
+void KVConsentBehaviour::OpenKRWindow(engine::ScreenOrientation orientation) {
+    auto* window = WindowFrom(consentKR_, *this, WindowTemplateName("ConsentKR", orientation),
+                              "KVConsentBehaviour.ShowTOSKR resource is null", setting_);
+    Subscribe(window, this);
+    window->Show();
+}
+
+void KVConsentBehaviour::DestroyWindows() {
+    for (engine::Component* window : std::initializer_list<engine::Component*>{
+             consentEU_.Get(), consentWorld_.Get(), consentKR_.Get(), consentTargetingAds_.Get()})
+        if (window != nullptr) engine::DestroyImmediate(window->gameObject());
+    consentEU_ = nullptr;
+    consentWorld_ = nullptr;
+    consentKR_ = nullptr;
+    consentTargetingAds_ = nullptr;
+}
+
+std::int32_t KVConsentBehaviour::Begin(Callback callback) {
+    return GuardRun(GuardStyle::Game, "KVConsentBehaviour.Begin", TivraConstants::Fail, [&] {
+        TivraModule::TaskRunner::Instance();
+        ScreenLock::Lock();
+        SetPending(std::move(callback));
+        try {
+            if (engine::FindObjectOfType<engine::EventSystemHost>() == nullptr) {
+                engine::GameObject* events = engine::Instantiate("EventSystem");
+                TivraModule::Assertion::Check(events != nullptr, "KVConsentBehaviour.Begin resource is null");
+            }
+            if (TivraPlatform::Platform::IsTOSAgreed()) {
+                FinishConsent();
+                return TivraConstants::Success;
+            }
+            const std::string region = TivraPlatform::NativeInterface::GetCurrentLocaleID().value_or("");
+            const auto orientation = screenOrientationProvider ? screenOrientationProvider->GetOrientation()
+                                                               : engine::ScreenOrientation::Portrait;
+            if (region.find("KR") != std::string::npos)
+                OpenKRWindow(orientation);
+            else if (!TivraPlatform::Platform::IsNeedTargetingAdsAgree(std::nullopt))
+                OpenWorldWindow();
+            else if (UmpHelper::UmpImplemented())
+                OpenWorldWindow();
+            else
+                OpenEUWindow(orientation);
+            return TivraConstants::Success;
+        } catch (...) {
+            FinishConsent();
+            throw;
+        }
+    });
+}
+
+std::int32_t KVConsentBehaviour::ShowWindow(WindowType type) {
+    return GuardRun(GuardStyle::Game, "KVConsentBehaviour.ShowWindow", TivraConstants::Fail, [&] {
+        DestroyWindows();
+        const auto orientation = screenOrientationProvider ? screenOrientationProvider->GetOrientation()
+                                                           : engine::ScreenOrientation::Portrait;
+        switch (type) {
+            case WindowType::ConsentKR:
+                OpenKRWindow(orientation);
+                break;
+            case WindowType::ConsentEU:
+                if (UmpHelper::UmpImplemented())
+                    OpenWorldWindow();
+                else
+                    OpenEUWindow(orientation);
+                break;
+            case WindowType::ConsentWorld:
+                OpenWorldWindow();
+                break;
+            case WindowType::TargetingAds:
+                OpenTargetingAdsWindow();
+                break;
+            case WindowType::ATT:
+                RequestATT();
+                break;
+            default:
+                throw std::out_of_range(
+                    "Specified argument was out of the range of valid values. (Parameter 'type')");
+        }
+        return TivraConstants::Success;
+    });
 }
 
 std::int32_t KVConsentBehaviour::BeginATT(Callback callback) {

@@ -15,11 +15,17 @@
 #include "consent/KVConsentSetting.h"
 #include "consent/ScreenOrientationProvider.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/render/Display.h"
 #include "engine/tasks/Task.h"
 
 namespace Consent {
 
 struct UmpResult;
+class ConsentEU;
+class ConsentKR;
+class ConsentWorld;
+class ConsentTargetingAds;
 
 // The consent module's optional cheat-pad view; nothing installs one in the game.
 class CheatPadHandler {
@@ -60,6 +66,16 @@ class KVConsentBehaviour final : public engine::Behaviour {
     bool HasSetting() const { return hasSetting_; }
 
     std::int32_t BeginWithSystemAlert(Callback callback);
+    // The terms step with the consent windows, chosen by the device region.
+    std::int32_t Begin(Callback callback);
+    // Opens one window directly: no lock, no callback.
+    std::int32_t ShowWindow(WindowType type);
+    // The window templates for an orientation ("ConsentKR_Portrait", "ConsentKR_Landscape", ...).
+    static std::string WindowTemplateName(const std::string& window, engine::ScreenOrientation orientation);
+    ConsentEU* EUWindow() const;
+    ConsentKR* KRWindow() const;
+    ConsentWorld* WorldWindow() const;
+    ConsentTargetingAds* TargetingAdsWindow() const;
     std::int32_t FinishConsent();
     engine::Task<std::int32_t> BeginCmp();
     engine::Task<std::int32_t> ShowOptOutAdsSetting(Callback callback);
@@ -96,6 +112,15 @@ class KVConsentBehaviour final : public engine::Behaviour {
     // Static: the steps awaiting UMP may outlive the component they started on.
     static void ActOnResult(const UmpResult& result, bool fromSettings);
     void OpenTargetingAdsWindow();
+    void OpenWorldWindow();
+    void OpenEUWindow(engine::ScreenOrientation orientation);
+    void OpenKRWindow(engine::ScreenOrientation orientation);
+    void DestroyWindows();
+
+    engine::Ref<ConsentEU> consentEU_;
+    engine::Ref<ConsentKR> consentKR_;
+    engine::Ref<ConsentWorld> consentWorld_;
+    engine::Ref<ConsentTargetingAds> consentTargetingAds_;
 
     KVConsentSetting setting_;
     bool hasSetting_ = false;

@@ -37,6 +37,23 @@ engine::Task<std::int32_t> AwaitStep(std::string name,
 
 }  // namespace
 
+std::int32_t KVConsentHelper::Begin(Callback callback) {
+    return GuardRun(GuardStyle::Game, "KVConsentHelper.Begin", TivraConstants::Fail,
+                    [&] { return KVConsentBehaviour::Instance()->Begin(std::move(callback)); });
+}
+
+engine::Task<std::int32_t> KVConsentHelper::BeginAsync() {
+    return AwaitStep("Begin", [](Callback callback) { return Begin(std::move(callback)); });
+}
+
+engine::Task<std::int32_t> KVConsentHelper::BeginAllAsync(bool skipATT) {
+    co_await BeginAsync();
+    co_await BeginCmpAsync();
+    if (!skipATT) co_await BeginATTAsync();
+    FinishConsent();
+    co_return TivraConstants::Success;
+}
+
 std::int32_t KVConsentHelper::BeginWithSystemAlert(Callback callback) {
     return GuardRun(GuardStyle::Game, "KVConsentHelper.BeginWithSystemAlert", TivraConstants::Fail, [&] {
         return KVConsentBehaviour::Instance()->BeginWithSystemAlert(std::move(callback));

@@ -17,16 +17,20 @@ class KVConsentHelper {
   public:
     using Callback = std::function<void()>;
 
+    static std::int32_t Begin(Callback callback);
     static std::int32_t BeginWithSystemAlert(Callback callback);
     static std::int32_t FinishConsent();
     // Started and not awaited; the callback comes when the setting was answered.
     static std::int32_t ShowOptOutAdsSetting(Callback callback);
     static std::int32_t BeginATT(Callback callback);
 
+    static engine::Task<std::int32_t> BeginAsync();
     static engine::Task<std::int32_t> BeginAsyncWithSystemAlert();
     static engine::Task<std::int32_t> ShowOptOutAdsSettingAsync();
     static engine::Task<std::int32_t> BeginATTAsync();
     static engine::Task<std::int32_t> BeginCmpAsync();
+    // The windowed terms step, the UMP step, the tracking step unless skipped, then the end.
+    static engine::Task<std::int32_t> BeginAllAsync(bool skipATT);
 
     // The steps begun and ended in this run, in order ("SystemAlert begin", "Cmp end", ...),
     // for the diagnostics of a start that hangs.

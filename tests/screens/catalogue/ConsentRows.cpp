@@ -1,4 +1,5 @@
 // Catalogue rows of the consent steps' screens, over the game-look backdrop.
+#include "consent/ConsentModule.h"
 #include "consent/KVConsentBehaviour.h"
 #include "consent/KVConsentSetting.h"
 #include "engine/core/GameObject.h"
@@ -42,6 +43,23 @@ const bool kRowsAdded = [] {
              // The dialog covers the backdrop: only its texts are read.
              SetReachableScope(engine::GameObject::Find(TivraPlatform::DesktopAlertDialog::RootName));
          }});
+    // The consent windows, as the consent component opens them (in English: their texts in
+    // other languages are still to come).
+    using WindowType = Consent::KVConsentBehaviour::WindowType;
+    for (auto [name, type] :
+         {std::pair{"ConsentEU", WindowType::ConsentEU}, std::pair{"ConsentKR", WindowType::ConsentKR},
+          std::pair{"ConsentWorld", WindowType::ConsentWorld},
+          std::pair{"ConsentTargetingAds", WindowType::TargetingAds}}) {
+        CatalogueRows().push_back({name, "portrait", [type](ScreenFixture& f) {
+                                       small_popups_test::ShowBackdrop(f);
+                                       Consent::ConsentModule::Install();
+                                       Consent::KVConsentBehaviour* consent =
+                                           Consent::KVConsentBehaviour::Instance();
+                                       consent->ShowWindow(type);
+                                       f.pump().Frames(3);
+                                       SetReachableScope(consent->gameObject());
+                                   }});
+    }
     return true;
 }();
 
