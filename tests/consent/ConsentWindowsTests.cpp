@@ -263,4 +263,21 @@ TEST_F(ConsentWindowTest, ShowWindowOpensByTypeWithoutALock) {
     EXPECT_FALSE(ScreenLock::IsLock());
 }
 
+TEST_F(ConsentWindowTest, BeginAllRunsTheWindowedTermsThenUmpAndNoTrackingWhenSkipped) {
+    device_->region = "US";
+    auto ump = std::make_shared<consent_test::ScriptedUmp>();
+    Consent::UmpHelper::SetUmpConsent(ump);
+    auto all = KVConsentHelper::BeginAllAsync(true);
+    WorldWindow* world = KVConsentBehaviour::Instance()->WorldWindow();
+    ASSERT_NE(world, nullptr);
+    world->termsOfServiceToggle->SetIsOn(true);
+    world->OnClickStartPlayingButton();
+    ASSERT_TRUE(RunUntil([&] { return all.IsCompleted(); }, 20));
+    EXPECT_EQ(all.Result(), TivraModule::TivraConstants::Success);
+    EXPECT_EQ(KVConsentHelper::Journal(),
+              (std::vector<std::string>{"Begin begin", "Begin end", "Cmp begin", "Cmp end"}));
+    EXPECT_EQ(ump->shows, 1);
+    EXPECT_FALSE(ScreenLock::IsLock());
+}
+
 }  // namespace
