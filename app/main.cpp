@@ -15,6 +15,7 @@
 #include "backend/quibel/QuibelConfig.h"
 #include "backend/remoteconfig/RemoteConfigSettings.h"
 #include "backend/varnok/VarnokConfig.h"
+#include "consent/ConsentModule.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Console.h"
@@ -70,6 +71,7 @@
 #include "screens/settings/SettingsPopupsModule.h"
 #include "screens/store/StoreModule.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
+#include "sdk/ump/UserMessagingPlatform.h"
 #include "store/connection/StoreContext.h"
 #include "store/yulen/YulenModule.h"
 #include "tools/devtools/DeveloperTools.h"
@@ -85,7 +87,7 @@ namespace {
 
 // Every module's start-up registration, in one place: static libraries drop
 // registrars nobody references, so nothing relies on them.
-void RegisterModules() {
+void RegisterModules(bool headless) {
     engine::AudioSystem::Install();
     engine::Animator::Install();
     engine::ParticleSystem::Install();
@@ -131,12 +133,16 @@ void RegisterModules() {
     Flow::LoggingModule::Install();
     // With a window, device alerts are drawn as an in-game dialog; headless runs keep the
     // presenter that answers at once, so nothing waits on a dialog nobody can see.
-    engine::Startup::Register(engine::LoadPhase::AfterSceneLoad, "DesktopAlertDialog.Install", [] {
+    // (A headless run that captures frames renders offscreen, and still has nobody to tap.)
+    engine::Startup::Register(engine::LoadPhase::AfterSceneLoad, "DesktopAlertDialog.Install", [headless] {
         auto desktop = std::dynamic_pointer_cast<TivraPlatform::DesktopExt>(
             TivraPlatform::NativeInterface::Implementation());
-        if (desktop && engine::RenderSystem::IsOpen())
+        if (desktop && !headless && engine::RenderSystem::IsOpen())
             desktop->SetAlertPresenter(std::make_shared<TivraPlatform::DesktopAlertDialog>());
     });
+
+    // The consent component the loading page's consent steps and the settings run on.
+    Consent::ConsentModule::Install();
 
     // The random gift box timer behind the facade the play page and the controller call.
     Flow::RandomBoxTimer::Install();
@@ -197,6 +203,10 @@ engine::GameObject* FindActiveByName(engine::Transform* under, const std::string
 }
 
 engine::GameObject* FindScriptControl(const std::string& name) {
+    // An SDK's full-screen form (the consent form) sits above every page and popup.
+    if (engine::GameObject* form = engine::GameObject::Find(Ump::StandIn::RootName);
+        form && form->activeInHierarchy())
+        return FindActiveByName(form->transform(), name);
     auto* scope = dynamic_cast<engine::Component*>(Navlor::PopupManager::CurrentPopup());
     if (scope == nullptr) scope = dynamic_cast<engine::Component*>(Navlor::PageManager::CurrentPage());
     if (scope != nullptr) {
@@ -255,7 +265,7 @@ int main(int argc, char** argv) {
     }
     options.builtAssetsRoot = TIVRA_GENERATED_ASSETS_DIR;
     TivraApp::BackendOrigin::Install();
-    RegisterModules();
+    RegisterModules(options.headless);
 #ifdef TIVRA_DEV_TOOLS
     options.devTools = true;
 #endif

@@ -11,6 +11,7 @@
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/tasks/TaskManager.h"
+#include "foundation/tasks/TaskRunner.h"
 #include "sdk/ump/UserMessagingPlatform.h"
 
 namespace Consent {
@@ -249,11 +250,15 @@ std::int32_t AdMobUmpConsent::Load() {
     });
 }
 
+// The runner drains the answers handed to the main thread. It is made when a step asks, in a
+// scene: one made before the first scene (where Load runs) would go with that scene's load.
 engine::Task<std::optional<UmpResult>> AdMobUmpConsent::Show() {
+    TivraModule::TaskRunner::Instance();
     return Guarded(ShowInternal());
 }
 
 engine::Task<std::optional<UmpResult>> AdMobUmpConsent::ShowAgain() {
+    TivraModule::TaskRunner::Instance();
     return Guarded(ShowAgainInternal());
 }
 

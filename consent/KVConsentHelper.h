@@ -1,7 +1,10 @@
 #pragma once
-// The three consent steps of the loading scene: the terms notice as a system alert, the
-// consent-management step and the tracking-permission step. Stand-ins: each completes on
-// the next frame and shows nothing; tests script a step's frames and failure.
+// The one door to the consent flow: each operation finds or creates the consent component
+// and starts one step on it, in a callback form (answers a status code at once, calls back
+// when the step ended) and an awaitable form (completes with Success when the step ended,
+// Fail when it failed). No form reports the player's choice: callers read the platform's
+// consent flags. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,27 +15,35 @@ namespace Consent {
 
 class KVConsentHelper {
   public:
-    enum class Step { SystemAlert, Cmp, ATT };
+    using Callback = std::function<void()>;
 
-    static engine::Task<void> BeginAsyncWithSystemAlert();
-    static engine::Task<void> BeginCmpAsync();
-    static engine::Task<void> BeginATTAsync();
+    static std::int32_t Begin(Callback callback);
+    static std::int32_t BeginWithSystemAlert(Callback callback);
+    static std::int32_t FinishConsent();
+    // Started and not awaited; the callback comes when the setting was answered.
+    static std::int32_t ShowOptOutAdsSetting(Callback callback);
+    static std::int32_t BeginATT(Callback callback);
 
-    // Shows the ad-consent setting again and then calls `callback`. Stand-in: records the
-    // call and calls back on the next frame; a scripted start failure throws at once and
-    // never calls back.
-    static void ShowOptOutAdsSetting(std::function<void()> callback);
-    static void ScriptOptOutStartFailure(std::string failure);
-    static int OptOutAdsSettingCalls();
+    static engine::Task<std::int32_t> BeginAsync();
+    static engine::Task<std::int32_t> BeginAsyncWithSystemAlert();
+    static engine::Task<std::int32_t> ShowOptOutAdsSettingAsync();
+    static engine::Task<std::int32_t> BeginATTAsync();
+    static engine::Task<std::int32_t> BeginCmpAsync();
+    // The windowed terms step, the UMP step, the tracking step unless skipped, then the end.
+    static engine::Task<std::int32_t> BeginAllAsync(bool skipATT);
 
-    // For tests: the step takes `frames` frames (at least one) and then, when `failure` is
-    // not empty, fails with it.
-    static void ScriptStep(Step step, int frames, std::string failure = {});
-    // The steps begun and ended, in order ("SystemAlert begin", "Cmp end", ...).
+    // The steps begun and ended in this run, in order ("SystemAlert begin", "Cmp end", ...),
+    // for the diagnostics of a start that hangs.
     static std::vector<std::string> Journal();
     static void ResetForTests();
 };
 
-const char* StepName(KVConsentHelper::Step step);
+// Kept for callers of the older flow: each operation returns at once and never calls back.
+class KVConsent {
+  public:
+    static void Begin(std::function<void()> callback);
+    static void ShowOptOutAdsSetting(std::function<void()> callback);
+    static void BeginATT(std::function<void()> callback);
+};
 
 }  // namespace Consent

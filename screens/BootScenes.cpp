@@ -27,10 +27,17 @@ using TivraModule::TivraLogger;
 
 namespace {
 
+// A consent step's status is not read: a failed step has ended and unlocked, and the
+// loading goes on either way.
+template <typename F>
+engine::Task<void> AwaitStatus(F begin) {
+    co_await begin();
+}
+
 template <typename F>
 engine::Task<void> GuardedStep(const char* name, F begin) {
     return TivraModule::GuardAsync(GuardStyle::Game, name,
-                                   [begin]() -> engine::Task<void> { return begin(); });
+                                   [begin]() -> engine::Task<void> { return AwaitStatus(begin); });
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "backend/login/FacebookLoginBridge.h"
 #include "backend/login/GoogleLoginBridge.h"
 #include "consent/AdMobUmpConsent.h"
+#include "consent/AgeSignals.h"
+#include "consent/FacebookInitializer.h"
 #include "consent/NativeDataStore.h"
 #include "consent/UmpHelper.h"
 #include "engine/core/Startup.h"
@@ -96,8 +98,12 @@ void RuntimeGeneratedInitializer::RegisterStartupHooks() {
     registered = true;
     using engine::LoadPhase;
     using engine::Startup;
-    // The TCF values UMP writes live in this desktop's default preferences.
+    // This desktop's stand-ins of the device's stores: the TCF values UMP writes, the age
+    // signals, Audience Network's options.
     Consent::NativeDataStore::SetImpl(make_shared<Consent::DesktopNativeDataStore>());
+    Consent::Controllers::SetBackend(make_shared<Consent::StandInAgeSignalsBackend>());
+    Consent::AdSettings::SetImplementation(make_shared<Consent::StandInAudienceNetworkSettings>());
+    Consent::FacebookInitializer::RegisterStartupHooks();
     Startup::Register(LoadPhase::SubsystemRegistration, "RuntimeGeneratedInitializer.SubsystemRegistration",
                       &SubsystemRegistration);
     Startup::Register(LoadPhase::AfterAssembliesLoaded, "RuntimeGeneratedInitializer.AfterAssembliesLoaded",

@@ -236,4 +236,63 @@ void FakeJavaSide::Release(JavaHandle object) {
     if (it != objects_.end()) it->second.released = true;
 }
 
+void FakeJavaSide::RemoveMethod(const std::string& className, const std::string& method) {
+    std::lock_guard lock(mutex_);
+    removedMethods_.insert({className, method});
+}
+
+void FakeJavaSide::ScriptPendingException(const std::string& className, const std::string& method,
+                                          const std::string& throwableClass) {
+    std::lock_guard lock(mutex_);
+    pendingAfter_[{className, method}] = throwableClass;
+}
+
+JavaHandle FakeJavaSide::PendingException() const {
+    std::lock_guard lock(mutex_);
+    return pending_;
+}
+
+std::int64_t FakeJavaSide::GetMethodID(JavaHandle object, const std::string& name,
+                                       const std::string& signature) {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(object.id);
+    if (it == objects_.end() || it->second.released) throw JavaException("FakeJavaSide: stale object");
+    const std::string className = it->second.className;
+    calls_.push_back({className, "GetMethodID", {name, signature}, object});
+    if (removedMethods_.count({className, name}) != 0)
+        throw JavaException("java.lang.NoSuchMethodError: " + className + "." + name + signature);
+    methodIds_.emplace_back(className, name);
+    return static_cast<std::int64_t>(methodIds_.size());
+}
+
+void FakeJavaSide::CallVoidMethod(JavaHandle object, std::int64_t methodId, const JavaArgs& args) {
+    std::string className, method, throwable;
+    {
+        std::lock_guard lock(mutex_);
+        if (methodId <= 0 || methodId > static_cast<std::int64_t>(methodIds_.size()))
+            throw JavaException("FakeJavaSide: unknown method id " + std::to_string(methodId));
+        auto it = objects_.find(object.id);
+        if (it == objects_.end() || it->second.released) throw JavaException("FakeJavaSide: stale object");
+        className = methodIds_[static_cast<std::size_t>(methodId - 1)].first;
+        method = methodIds_[static_cast<std::size_t>(methodId - 1)].second;
+        auto pending = pendingAfter_.find({className, method});
+        if (pending != pendingAfter_.end()) throwable = pending->second;
+    }
+    Dispatch(className, method, object, args);
+    if (!throwable.empty()) {
+        std::lock_guard lock(mutex_);
+        pending_ = MakeLocked(throwable);
+    }
+}
+
+JavaHandle FakeJavaSide::ExceptionOccurred() {
+    std::lock_guard lock(mutex_);
+    return pending_;
+}
+
+void FakeJavaSide::ExceptionClear() {
+    std::lock_guard lock(mutex_);
+    pending_ = {};
+}
+
 }  // namespace engine

@@ -39,6 +39,14 @@ class FakeJavaSide final : public IJavaSide {
     void ScriptThrow(const std::string& className, const std::string& method, std::string message);
     // Constructing or calling statics of the class throws ClassNotFoundException.
     void RemoveClass(const std::string& className);
+    // GetMethodID of the method throws NoSuchMethodError.
+    void RemoveMethod(const std::string& className, const std::string& method);
+    // A CallVoidMethod of the method leaves a new object of `throwableClass` pending as the
+    // exception (the call itself returns); scripts answer its "toString" as usual.
+    void ScriptPendingException(const std::string& className, const std::string& method,
+                                const std::string& throwableClass = "java.lang.RuntimeException");
+    // The exception a call left pending (null when none or cleared).
+    JavaHandle PendingException() const;
 
     void SetStaticField(const std::string& className, const std::string& field, JavaValue value);
     void SetField(JavaHandle object, const std::string& field, JavaValue value);
@@ -81,6 +89,13 @@ class FakeJavaSide final : public IJavaSide {
     JavaHandle CurrentActivity() override;
     JavaHandle NewProxy(const std::string& interfaceName, JavaProxyHandler handler) override;
     void Release(JavaHandle object) override;
+    // Recorded as a call of "GetMethodID" with the name and signature; ids count from 1.
+    std::int64_t GetMethodID(JavaHandle object, const std::string& name,
+                             const std::string& signature) override;
+    // Recorded and answered as a call of the method the id names.
+    void CallVoidMethod(JavaHandle object, std::int64_t methodId, const JavaArgs& args) override;
+    JavaHandle ExceptionOccurred() override;
+    void ExceptionClear() override;
 
   private:
     struct Object {
@@ -105,6 +120,10 @@ class FakeJavaSide final : public IJavaSide {
     std::vector<SentMessage> messages_;
     std::vector<std::pair<std::string, JavaHandle>> proxies_;
     JavaHandle activity_;
+    std::set<std::pair<std::string, std::string>> removedMethods_;
+    std::map<std::pair<std::string, std::string>, std::string> pendingAfter_;
+    std::vector<std::pair<std::string, std::string>> methodIds_;  // (class, method) of id - 1
+    JavaHandle pending_;
 };
 
 }  // namespace engine

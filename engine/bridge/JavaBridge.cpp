@@ -66,6 +66,34 @@ JavaHandle JavaBridge::NewProxy(const std::string& interfaceName, JavaProxyHandl
     return Side()->NewProxy(interfaceName, std::move(handler));
 }
 
+std::int64_t IJavaSide::GetMethodID(JavaHandle, const std::string& name, const std::string&) {
+    throw JavaException("java.lang.NoSuchMethodError: no method lookup on this side: " + name);
+}
+
+void IJavaSide::CallVoidMethod(JavaHandle, std::int64_t, const JavaArgs&) {
+    throw JavaException("JavaBridge: no calls by method id on this side");
+}
+
+std::int64_t JavaBridge::GetMethodID(JavaHandle object, const std::string& name,
+                                     const std::string& signature) {
+    RequireObject(object, name);
+    return Side()->GetMethodID(object, name, signature);
+}
+
+void JavaBridge::CallVoidMethod(JavaHandle object, std::int64_t methodId, const JavaArgs& args) {
+    RequireObject(object, "CallVoidMethod");
+    Side()->CallVoidMethod(object, methodId, args);
+}
+
+JavaHandle JavaBridge::ExceptionOccurred() {
+    auto side = Slot().load();
+    return side ? side->ExceptionOccurred() : JavaHandle{};
+}
+
+void JavaBridge::ExceptionClear() {
+    if (auto side = Slot().load()) side->ExceptionClear();
+}
+
 void JavaBridge::Release(JavaHandle object) {
     if (!object) return;
     if (auto side = Slot().load()) side->Release(object);

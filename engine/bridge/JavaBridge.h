@@ -5,6 +5,7 @@
 // one installed Java side; with none (a desktop build) every call throws JavaException, so a
 // caller's guard turns it into its failure value. Thread-safe; proxies may be called back on
 // any thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,15 @@ class IJavaSide {
     virtual JavaHandle CurrentActivity() = 0;
     virtual JavaHandle NewProxy(const std::string& interfaceName, JavaProxyHandler handler) = 0;
     virtual void Release(JavaHandle object) = 0;
+
+    // The native interface's lower road, for code that keeps a method id: a lookup by name
+    // and signature on the object's class (a missing method throws), a void call by id, and
+    // the exception a call left pending. Sides without it refuse the first two.
+    virtual std::int64_t GetMethodID(JavaHandle object, const std::string& name,
+                                     const std::string& signature);
+    virtual void CallVoidMethod(JavaHandle object, std::int64_t methodId, const JavaArgs& args);
+    virtual JavaHandle ExceptionOccurred() { return {}; }
+    virtual void ExceptionClear() {}
 };
 
 class JavaBridge {
@@ -49,6 +59,12 @@ class JavaBridge {
     static JavaHandle NewProxy(const std::string& interfaceName, JavaProxyHandler handler);
     // Null handles and a missing side are ignored.
     static void Release(JavaHandle object);
+    static std::int64_t GetMethodID(JavaHandle object, const std::string& name, const std::string& signature);
+    // A call that throws in Java does not throw here: it leaves the exception pending.
+    static void CallVoidMethod(JavaHandle object, std::int64_t methodId, const JavaArgs& args = {});
+    // Null when none is pending (or there is no side).
+    static JavaHandle ExceptionOccurred();
+    static void ExceptionClear();
 
     // The device's message to a scene object: from any thread, delivered on the main thread
     // (at its next drain) to the active object with that name, as the message `method` with

@@ -1,7 +1,9 @@
 #pragma once
-// The desktop's alert as an in-game dialog drawn with the engine's UI: an overlay canvas
-// above everything, a dimming curtain that traps input, a panel with the title, the message
-// and one or two buttons. A button answers and the dialog is destroyed. Main thread only.
+// The desktop's alert as an in-game dialog drawn with the engine's UI in the game's look: an
+// overlay canvas above everything, a dimming curtain that traps input, a panel with the
+// title, the message, the link texts (each opens its page through ApplicationInfo::OpenURL)
+// and one or two buttons. A button answers, the back key answers Cancel, and the dialog is
+// destroyed. Main thread only.
 #include <functional>
 #include <string>
 

@@ -16,3 +16,18 @@ void AndroidRuntime::SetRunningOnAndroid(bool value) {
 }
 
 }  // namespace TivraPlatform
+
+namespace TivraPlatform {
+namespace {
+std::atomic<bool> runningOnIOS{false};
+}
+
+bool IOSRuntime::IsRunningOnIOS() {
+    return runningOnIOS.load();
+}
+
+void IOSRuntime::SetRunningOnIOS(bool value) {
+    runningOnIOS.store(value);
+}
+
+}  // namespace TivraPlatform

@@ -10,3 +10,15 @@ class AndroidRuntime {
 };
 
 }  // namespace TivraPlatform
+
+namespace TivraPlatform {
+
+// Whether the process runs on iOS. Off on this machine; tests switch it on to reach the
+// iOS branches (the tracking-permission prompt) over the stand-ins.
+class IOSRuntime {
+  public:
+    static bool IsRunningOnIOS();
+    static void SetRunningOnIOS(bool running);
+};
+
+}  // namespace TivraPlatform

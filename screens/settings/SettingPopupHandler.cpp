@@ -227,13 +227,10 @@ void SettingPopupHandler::OnClickChangeConsent() {
     GuardRun(GuardStyle::Game, "SettingPopupHandler.OnClickChangeConsent", [&] {
         Play("button_popup");
         ScreenLock::Lock();
-        try {
-            Consent::KVConsentHelper::ShowOptOutAdsSetting([] { ScreenLock::Unlock(); });
-        } catch (...) {
-            // Nothing will call back: the settings must not stay locked.
+        // A start that failed calls nothing back: the settings must not stay locked.
+        if (Consent::KVConsentHelper::ShowOptOutAdsSetting([] { ScreenLock::Unlock(); }) ==
+            TivraModule::TivraConstants::Fail)
             ScreenLock::Unlock();
-            throw;
-        }
     });
 }
 

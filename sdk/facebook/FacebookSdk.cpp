@@ -1,9 +1,11 @@
 #include "sdk/facebook/FacebookSdk.h"
 
+#include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "engine/core/Application.h"
+#include "engine/core/ApplicationInfo.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
@@ -11,6 +13,7 @@
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/Task.h"
 #include "sdk/socialproof/SocialProofIssuer.h"
+#include "sdk/standin/StandInFiles.h"
 
 namespace FacebookSdk {
 
@@ -270,9 +273,37 @@ void FB::Init(std::function<void()> onInitComplete) {
 }
 
 void FB::ActivateApp() {
+    if (!S().initialized) {
+        engine::Console::LogError("FB.ActivateApp: Facebook SDK is not initialized. Call FB.Init first.");
+        return;
+    }
     ++S().activations;
     S().calls.push_back("ActivateApp");
     engine::Console::Log("FB.ActivateApp");
+}
+
+namespace {
+std::filesystem::path OptionsFile() {
+    return engine::ApplicationInfo::persistentDataPath() / "facebook_data_processing.json";
+}
+}  // namespace
+
+void FB::SetDataProcessingOptions(std::vector<std::string> options, int country, int state) {
+    S().calls.push_back("SetDataProcessingOptions " + Joined(options) + " " + std::to_string(country) + " " +
+                        std::to_string(state));
+    const nlohmann::json json = {{"options", options}, {"country", country}, {"state", state}};
+    StandIn::WriteFileAtomically(OptionsFile(), json.dump(), "FacebookSdk");
+}
+
+std::optional<FB::DataProcessingOptions> FB::GetDataProcessingOptions() {
+    const nlohmann::json json = StandIn::ReadStateFile(OptionsFile(), "FacebookSdk");
+    if (!json.contains("options") || !json["options"].is_array()) return std::nullopt;
+    DataProcessingOptions options;
+    for (const auto& o : json["options"])
+        if (o.is_string()) options.options.push_back(o.get<std::string>());
+    options.country = json.value("country", 0);
+    options.state = json.value("state", 0);
+    return options;
 }
 
 bool FB::IsLoggedIn() {

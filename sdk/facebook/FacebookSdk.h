@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,19 @@ class FB {
     static bool IsInitialized();
     // Marks the SDK initialised after the settings' delay, then calls the completion.
     static void Init(std::function<void()> onInitComplete);
+    // Refused with the SDK's logged error before the SDK is initialised.
     static void ActivateApp();
+    // Data-processing options ("LDU" limits data use), kept across launches as the SDK
+    // keeps them ("facebook_data_processing.json" of the data folder).
+    struct DataProcessingOptions {
+        std::vector<std::string> options;
+        int country = 0;
+        int state = 0;
+        bool operator==(const DataProcessingOptions&) const = default;
+    };
+    static void SetDataProcessingOptions(std::vector<std::string> options, int country, int state);
+    // None until set in this or an earlier launch.
+    static std::optional<DataProcessingOptions> GetDataProcessingOptions();
     static bool IsLoggedIn();
 
     using LoginCallback = std::function<void(std::shared_ptr<LoginResult>)>;
@@ -128,7 +141,7 @@ class FB {
     static void Script(Settings settings);
     // Every call, in order: "Init", "ActivateApp", "LogInWithReadPermissions public_profile,email",
     // "LogInWithTrackingPreference LIMITED public_profile,email", "API <query> GET",
-    // "CurrentProfile", "LogOut", "SetLimitedDataUse true".
+    // "CurrentProfile", "LogOut", "SetLimitedDataUse true", "SetDataProcessingOptions LDU 0 0".
     static std::vector<std::string> Calls();
     static std::int32_t InitCalls();
     static std::int32_t ActivateAppCalls();

@@ -59,9 +59,9 @@ struct StandInSettings {
     // "auto" (EEA when the device region is an EEA or UK code), "EEA" or "other".
     std::string geography = "auto";
     // Milliseconds of real time before each answer.
-    int updateDelayMs = 200;
-    int loadDelayMs = 200;
-    int dismissDelayMs = 50;
+    int updateDelayMs = 20;
+    int loadDelayMs = 20;
+    int dismissDelayMs = 10;
     // A scripted error answers with its message.
     std::optional<std::string> updateError;
     std::optional<std::string> loadError;

@@ -12,14 +12,20 @@
 
 #include "analytics/AnalyticsHelper.h"
 #include "consent/AgeSignals.h"
+#include "consent/ConsentModule.h"
 #include "consent/KVConsentHelper.h"
+#include "consent/UmpHelper.h"
 #include "engine/core/Culture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/tasks/Awaitables.h"
 #include "navigation/core/IndicatorWithMessage.h"
 #include "navigation/core/NavigationModule.h"
 #include "navigation/core/ScreenLock.h"
+#include "platform/native/DesktopExt.h"
+#include "platform/native/NativeInterface.h"
 #include "screens/BootScenes.h"
+#include "sdk/agesignals/AgeSignalsClient.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/ScreenDriver.h"
 
@@ -32,6 +38,50 @@ using Consent::IOSAgeDeclaration;
 using Consent::KVConsentHelper;
 using Screens::BootScenes;
 
+// A consent-management step that takes its frames, then answers NotRequired or fails.
+class FramedUmp final : public Consent::IUmpConsent {
+  public:
+    FramedUmp(int frames, std::string failure = {}) : frames_(frames), failure_(std::move(failure)) {}
+    engine::Task<std::optional<Consent::UmpResult>> Show() override { return Answer(); }
+    engine::Task<std::optional<Consent::UmpResult>> ShowAgain() override { return Answer(); }
+
+  private:
+    engine::Task<std::optional<Consent::UmpResult>> Answer() {
+        for (int i = 0; i < frames_; ++i) co_await engine::NextFrame();
+        if (!failure_.empty()) throw std::runtime_error(failure_);
+        co_return Consent::UmpResult{Consent::UmpStatusType::NotRequired, "ConsentStatus is NotRequired"};
+    }
+    int frames_;
+    std::string failure_;
+};
+
+// A device that refuses every alert with links (another one is open) and never answers.
+class RefusingAlerts final : public TivraPlatform::NativeInterfaceBase {
+  public:
+    std::int32_t ShowAlertWithLinks(const std::string&, const std::string&, const std::string&,
+                                    const std::vector<std::string>&, const std::vector<std::string>&,
+                                    AlertCallback) override {
+        engine::Console::Log("alert refused");
+        return TivraModule::TivraConstants::Fail;
+    }
+};
+
+// The device of the boot: answers the terms alert OK at once and names its country.
+class BootDevice final : public TivraPlatform::NativeInterfaceBase {
+  public:
+    explicit BootDevice(const std::optional<std::string>* country) : country_(country) {}
+    std::string GetCurrentLocaleID() override { return country_->value_or(""); }
+    std::int32_t ShowAlertWithLinks(const std::string&, const std::string&, const std::string&,
+                                    const std::vector<std::string>&, const std::vector<std::string>&,
+                                    AlertCallback callback) override {
+        if (callback) callback(true);
+        return TivraModule::TivraConstants::Success;
+    }
+
+  private:
+    const std::optional<std::string>* country_;
+};
+
 class BootSceneTest : public platform_testing::PlatformTest {
   protected:
     void SetUp() override {
@@ -40,8 +90,17 @@ class BootSceneTest : public platform_testing::PlatformTest {
         Navlor::NavigationModule::Install();
         Navlor::NavigationModule::ResetForTests();
         Controllers::ResetForTests();
-        Controllers::SetCountrySource([this] { return country_; });
+        // The age-signal stand-in, which does not answer unless a test says so.
+        Controllers::SetBackend(std::make_shared<Consent::StandInAgeSignalsBackend>());
+        AgeSignals::StandIn::ResetForTests();
+        AgeSignals::StandIn::Configure([](AgeSignals::StandInSettings& s) {
+            s.answer = "none";
+            s.delayMs = 0;
+        });
         KVConsentHelper::ResetForTests();
+        Consent::UmpHelper::ResetForTests();
+        Consent::ConsentModule::Install();
+        TivraPlatform::NativeInterface::SetImplementation(std::make_shared<BootDevice>(&country_));
         engine::Culture::SetDecimalSeparatorForTests(',');
         recorder_ = std::make_shared<Analytics::AnalyticsRecorder>();
         Analytics::AnalyticsHelper::SetPort(recorder_);
@@ -52,10 +111,14 @@ class BootSceneTest : public platform_testing::PlatformTest {
                                             [](engine::Scene&) { engine::GameObject::Create("PlayBuilt"); });
     }
     void TearDown() override {
+        AgeSignals::StandIn::WaitForCallbacks();
+        pump_.Frames(2);
+        AgeSignals::StandIn::ResetForTests();
         Analytics::AnalyticsHelper::ResetForTests();
         engine::Culture::SetDecimalSeparatorForTests(std::nullopt);
         Controllers::ResetForTests();
         KVConsentHelper::ResetForTests();
+        Consent::UmpHelper::ResetForTests();
         Navlor::NavigationModule::ResetForTests();
         PlatformTest::TearDown();
     }
@@ -94,14 +157,12 @@ TEST_F(BootSceneTest, LoadingLogsTheStartChecksTheAgeRunsTheThreeStepsAndLoadsPl
     EXPECT_EQ(recorder_->events[0].name, "LoadCompleteTime");
     EXPECT_EQ(recorder_->events[0].values, (std::vector<std::string>{"12,5", "IN"}));
 
-    EXPECT_TRUE(Controllers::IsInitialized());
+    EXPECT_TRUE(Controllers::IsInit());
     EXPECT_EQ(Controllers::TargetLocales(), std::vector<std::string>{"BR"});
     EXPECT_NE(std::dynamic_pointer_cast<Screens::IOSAgeSignalReceiver>(Controllers::Listener()), nullptr);
-    auto checks = Controllers::ChecksForTests();
+    auto checks = AgeSignals::StandIn::Checks();
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(checks[0].threshold1, 18);
-    EXPECT_FALSE(checks[0].threshold2.has_value());
-    EXPECT_FALSE(checks[0].threshold3.has_value());
+    EXPECT_FALSE(checks[0].amazon);
 
     const std::vector<std::string> steps = {"SystemAlert begin", "SystemAlert end", "Cmp begin",
                                             "Cmp end",           "ATT begin",       "ATT end"};
@@ -146,12 +207,16 @@ class SupervisedAnswerTest : public BootSceneTest, public ::testing::WithParamIn
 TEST_P(SupervisedAnswerTest, SkipsTrackingPermissionOnlyWhenItCountsBeforeConsentManagementEnds) {
     const AnswerTiming& c = GetParam();
     country_ = c.country;
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::Cmp, 4);
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::ATT, 4);
+    Consent::UmpHelper::SetUmpConsent(std::make_shared<FramedUmp>(4));
+    AgeSignals::StandIn::Configure([](AgeSignals::StandInSettings& s) {
+        s.answer = "supervised";
+        s.held = true;
+    });
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
     ASSERT_TRUE(UntilJournaled(c.deliverWhen));
-    Controllers::DeliverSupervised(13, 15, AndroidAgeSignalStatus::SUPERVISED,
-                                   IOSAgeDeclaration::GuardianDeclared);
+    // The store answers now, on its own thread; the main thread takes it in its next frame.
+    AgeSignals::StandIn::ReleaseAnswer();
+    ASSERT_TRUE(AgeSignals::StandIn::WaitForCallbacks());
     ASSERT_TRUE(pump_.Until([] { return engine::GameObject::Find("PlayBuilt") != nullptr; }, 120));
     EXPECT_EQ(Journaled("ATT begin"), c.attAsked);
     const bool counted = c.country && (*c.country == "BR" || *c.country == "br");
@@ -172,41 +237,63 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BootSceneTest, TheReceiverWritesTheFourOutcomesAsLogLines) {
     ASSERT_TRUE(Boot());
-    Controllers::DeliverVerified();
-    Controllers::DeliverSupervised(13, 15, AndroidAgeSignalStatus::SUPERVISED_APPROVAL_PENDING,
-                                   IOSAgeDeclaration::GuardianGovernmentIDChecked);
-    Controllers::DeliverUnknown(AgeSignalUnknownReason::DeclinedSharing);
-    Controllers::DeliverError("bridge failed");
+    // The store asked again for each answer the receiver may get.
+    auto answer = [this](std::function<void(AgeSignals::StandInSettings&)> script) {
+        AgeSignals::StandIn::Configure(script);
+        Controllers::CheckAge(18);
+        ASSERT_TRUE(AgeSignals::StandIn::WaitForCallbacks());
+        pump_.Frames(2);
+    };
+    answer([](auto& s) { s.answer = "verified"; });
+    answer([](auto& s) {
+        s.answer = "supervised";
+        s.status = "SUPERVISED_APPROVAL_PENDING";
+    });
+    answer([](auto& s) {
+        s.answer = "unknown";
+        s.reason = "DECLARED";
+    });
+    answer([](auto& s) {
+        s.answer = "error";
+        s.errorMessage = "bridge failed";
+    });
     EXPECT_TRUE(LoggedExactly("연령 확인 완료 (성인/적합)"));
     EXPECT_TRUE(
         LoggedExactly("미성년/감독대상: ageLower=13, ageUpper=15, androidStatus=SUPERVISED_APPROVAL_PENDING, "
-                      "iosDeclaration=GuardianGovernmentIDChecked"));
-    EXPECT_TRUE(LoggedExactly("연령 확인 불가 : DeclinedSharing"));
+                      "iosDeclaration=Unknown"));
+    EXPECT_TRUE(LoggedExactly("연령 확인 불가 : Declared"));
     EXPECT_TRUE(LoggedExactly("연령 에러: bridge failed"));
-    EXPECT_TRUE(Controllers::IsSupervised()) << "answered after Play loaded: kept for others";
+    EXPECT_FALSE(Controllers::IsSupervised()) << "the last answer, an error, counts as not supervised";
+    EXPECT_TRUE(Controllers::IsAgeCheckCompleted());
 }
 
 TEST_F(BootSceneTest, AFailingConsentStepIsLoggedAndTheRestStillRunsUpToPlay) {
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::SystemAlert, 1, "terms alert crashed");
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::Cmp, 2, "consent form crashed");
+    // The terms alert refused by the device (it never answers), the consent form crashing.
+    TivraPlatform::NativeInterface::SetImplementation(std::make_shared<RefusingAlerts>());
+    Consent::UmpHelper::SetUmpConsent(std::make_shared<FramedUmp>(2, "consent form crashed"));
     ASSERT_TRUE(Boot());
-    EXPECT_TRUE(LoggedExactly("terms alert crashed"));
+    EXPECT_TRUE(LoggedExactly("alert refused"));
+    EXPECT_FALSE(TivraPlatform::Platform::IsTOSAgreed());
     EXPECT_TRUE(LoggedExactly("consent form crashed"));
     EXPECT_TRUE(Journaled("ATT end"));
     EXPECT_TRUE(Navlor::ScreenLock::IsLock());
 }
 
 TEST_F(BootSceneTest, AnAnswerFromAnotherThreadIsSeenByTheSequence) {
-    KVConsentHelper::ScriptStep(KVConsentHelper::Step::Cmp, 30);
+    Consent::UmpHelper::SetUmpConsent(std::make_shared<FramedUmp>(30));
+    AgeSignals::StandIn::Configure([](AgeSignals::StandInSettings& s) {
+        s.answer = "supervised";
+        s.ageLower = 10;
+        s.ageUpper = 12;
+        s.held = true;
+    });
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
     ASSERT_TRUE(UntilJournaled("Cmp begin"));
-    // No frame runs while the other thread answers: however late it is scheduled, the answer
-    // lands while the consent-management step still runs.
-    std::thread bridge([] {
-        Controllers::DeliverSupervised(10, 12, AndroidAgeSignalStatus::SUPERVISED,
-                                       IOSAgeDeclaration::Unknown);
-    });
-    bridge.join();
+    // No frame runs while the stand-in's thread answers: the answer lands while the
+    // consent-management step still runs, and counts from the next frame.
+    AgeSignals::StandIn::ReleaseAnswer();
+    ASSERT_TRUE(AgeSignals::StandIn::WaitForCallbacks());
+    EXPECT_FALSE(Controllers::IsSupervised()) << "not before the main thread ran it";
     ASSERT_TRUE(pump_.Until([] { return engine::GameObject::Find("PlayBuilt") != nullptr; }, 120));
     EXPECT_TRUE(Controllers::IsSupervised());
     EXPECT_FALSE(Journaled("ATT begin"));
@@ -218,9 +305,8 @@ TEST_F(BootSceneTest, AnAnswerFromAnotherThreadIsSeenByTheSequence) {
 TEST_F(BootSceneTest, CheckingTheAgeWithoutAListenerOnlyWarns) {
     Controllers::CheckAge(18);
     EXPECT_TRUE(LoggedExactly("Callback not registered. Call SetListener first."));
-    EXPECT_TRUE(Controllers::ChecksForTests().empty());
-    Controllers::DeliverSupervised(10, 12, AndroidAgeSignalStatus::SUPERVISED, IOSAgeDeclaration::Unknown);
-    EXPECT_FALSE(Controllers::IsSupervised()) << "BR is no target locale yet";
+    EXPECT_TRUE(AgeSignals::StandIn::Checks().empty());
+    EXPECT_FALSE(Controllers::IsAgeCheckCompleted());
 }
 
 // The loading screen as the player sees it once the lock is taken, at a phone's size.
@@ -236,8 +322,16 @@ TEST(LoadingScreenTest, TheNameSitsCentredOnItsBackgroundUnderTheLoadingMessage)
     BootScenes::Register();
     // "Play" stays unbuilt here, so the frame shows the loading scene itself.
     engine::SceneManager::RegisterScene(BootScenes::kPlayScene, [](engine::Scene&) {});
+    Consent::ConsentModule::Install();
+    TivraPlatform::NativeInterface::SetImplementation(std::make_shared<TivraPlatform::DesktopExt>());
     engine::SceneManager::LoadFirstScene(BootScenes::kFirstScene);
-    ASSERT_TRUE(driver.pump().Until([] { return Navlor::ScreenLock::IsLock(); }, 60));
+    // The loading lock, after the consent steps (which lock the screen while they run).
+    auto loadingLocked = [] {
+        auto journal = KVConsentHelper::Journal();
+        return Navlor::ScreenLock::IsLock() &&
+               std::find(journal.begin(), journal.end(), "ATT end") != journal.end();
+    };
+    ASSERT_TRUE(driver.pump().Until(loadingLocked, 60));
     driver.Frame();
     ASSERT_EQ(engine::SceneManager::GetActiveScene().name(), BootScenes::kLoadingScene);
 
@@ -265,6 +359,7 @@ TEST(LoadingScreenTest, TheNameSitsCentredOnItsBackgroundUnderTheLoadingMessage)
     Controllers::ResetForTests();
     KVConsentHelper::ResetForTests();
     Navlor::NavigationModule::ResetForTests();
+    TivraPlatform::NativeInterface::SetImplementation(nullptr);
     engine::PlayerPrefs::Install(nullptr);
 }
 

@@ -131,10 +131,8 @@ TEST_F(PurchaseFlowTest, ThePurchaseChecksRefuseInTheirOrder) {
 TEST_F(PurchaseFlowTest, ASupervisedUserIsRefusedAtOnce) {
     ASSERT_TRUE(InitializeNow().ok);
     Ads::AdManager ads;
-    Consent::Controllers::SetTargetLocales({"KR"});
-    Consent::Controllers::SetCountrySource([] { return std::optional<std::string>("KR"); });
-    Consent::Controllers::DeliverSupervised(10, 12, Consent::AndroidAgeSignalStatus::SUPERVISED,
-                                            Consent::IOSAgeDeclaration::SelfDeclared);
+    // The age check's supervised answer, as it is stored on the main thread.
+    Consent::Controllers::SetIsSupervised(true);
     pump_.Frames(2);
     ASSERT_TRUE(Consent::Controllers::IsSupervised());
     recorder->events.clear();

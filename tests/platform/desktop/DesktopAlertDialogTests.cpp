@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/ApplicationInfo.h"
+#include "engine/input/KeyCode.h"
 #include "platform/desktop/DesktopAlertDialog.h"
 #include "platform/native/DesktopExt.h"
 #include "platform/native/NativeInterface.h"
@@ -47,6 +49,49 @@ TEST_F(DesktopAlertDialogTest, OneButtonAlertAnswersPositiveThroughTheFacade) {
     EXPECT_FALSE(answer.has_value());
     EXPECT_TRUE(input_.Tap("DesktopAlert/Panel/Positive"));
     EXPECT_EQ(answer, true);
+    TivraPlatform::NativeInterface::SetImplementation(nullptr);
+}
+
+TEST_F(DesktopAlertDialogTest, ALinkOpensItsPageAndTheBackKeyCancels) {
+    std::vector<std::string> opened;
+    engine::ApplicationInfo::SetUrlLauncher([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    std::vector<IDesktopAlertPresenter::Reply> replies;
+    dialog_.Present({"Notice",
+                     "Agree?",
+                     "OK",
+                     "",
+                     {"Terms of Service", "Privacy Policy"},
+                     {"https://www.korvane.example/terms", "https://www.korvane.example/privacy"}},
+                    [&](IDesktopAlertPresenter::Reply reply) { replies.push_back(reply); });
+    screen_.Frame();
+    EXPECT_EQ(screen_.TextOf("DesktopAlert/Panel/Links/Link0/Label"), "Terms of Service");
+    EXPECT_EQ(screen_.TextOf("DesktopAlert/Panel/Links/Link1/Label"), "Privacy Policy");
+    EXPECT_TRUE(input_.Tap("DesktopAlert/Panel/Links/Link1"));
+    screen_.Frame();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://www.korvane.example/privacy"});
+    EXPECT_TRUE(replies.empty()) << "a link does not answer";
+
+    input_.PressBack();
+    screen_.Frame();
+    EXPECT_EQ(replies, std::vector<IDesktopAlertPresenter::Reply>{IDesktopAlertPresenter::Reply::Cancel});
+    EXPECT_EQ(screen_.Node("DesktopAlert"), nullptr);
+    engine::ApplicationInfo::SetUrlLauncher({});
+}
+
+TEST_F(DesktopAlertDialogTest, TheBackKeyAnswersFalseThroughTheFacade) {
+    auto desktop = std::make_shared<TivraPlatform::DesktopExt>(std::make_shared<DesktopAlertDialog>());
+    TivraPlatform::NativeInterface::SetImplementation(desktop);
+    std::optional<bool> answer;
+    TivraPlatform::NativeInterface::ShowAlertWithLinks("Notice", "Agree?", "OK", {"Terms"},
+                                                       {"https://x.example"},
+                                                       [&](bool positive) { answer = positive; });
+    screen_.Frame();
+    input_.PressBack();
+    screen_.Frame();
+    EXPECT_EQ(answer, false);
     TivraPlatform::NativeInterface::SetImplementation(nullptr);
 }
 

@@ -13,10 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "consent/KVConsentBehaviour.h"
+#include "consent/UmpHelper.h"
 #include "engine/core/Application.h"
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Template.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/tasks/Awaitables.h"
 #include "engine/tasks/Task.h"
 #include "flow/reminders/ZTAlarm.h"
 #include "foundation/time/DateTime.h"
@@ -265,20 +270,46 @@ TEST_F(SettingsTest, TurningRemindersOnSchedulesTheDailyRewardReminderBeforeTheD
 
 // --- Buttons -------------------------------------------------------------------------------
 
+// The consent form asked again: answered two frames later.
+class FramedUmp final : public Consent::IUmpConsent {
+  public:
+    int asked = 0;
+    engine::Task<std::optional<Consent::UmpResult>> Show() override { return Answer(); }
+    engine::Task<std::optional<Consent::UmpResult>> ShowAgain() override {
+        ++asked;
+        return Answer();
+    }
+
+  private:
+    static engine::Task<std::optional<Consent::UmpResult>> Answer() {
+        co_await engine::NextFrame();
+        co_await engine::NextFrame();
+        co_return Consent::UmpResult{Consent::UmpStatusType::Obtained, ""};
+    }
+};
+
 TEST_F(SettingsTest, TheConsentSettingHoldsTheLockUntilItsCallbackAndAFailedStartReleasesIt) {
+    auto ump = std::make_shared<FramedUmp>();
+    Consent::UmpHelper::SetUmpConsent(ump);
     ASSERT_TRUE(Open());
     Settings()->OnClickChangeConsent();
     EXPECT_TRUE(ScreenLock::IsLock());
     Settings()->OnEscape();
     fixture.Settle(5);
     EXPECT_EQ(Top(), SettingPopupHandler::Name) << "the back key does not close the settings meanwhile";
-    fixture.pump().Frames(2);
+    fixture.pump().Frames(4);
     EXPECT_FALSE(ScreenLock::IsLock()) << "released by the callback";
-    EXPECT_EQ(Consent::KVConsentHelper::OptOutAdsSettingCalls(), 1);
+    EXPECT_EQ(ump->asked, 1);
 
-    Consent::KVConsentHelper::ScriptOptOutStartFailure("no consent form");
+    // No consent component can be made: nothing will call back.
+    if (auto* left = engine::FindObjectOfType<Consent::KVConsentBehaviour>())
+        engine::DestroyImmediate(left->gameObject());
+    Consent::KVConsentBehaviour::ResetForTests();
+    engine::TemplateRegistry::RegisterTemplate("KVConsent", R"({"name": "KVConsent"})");
     Settings()->OnClickChangeConsent();
-    EXPECT_FALSE(ScreenLock::IsLock()) << "nothing will call back: released at once";
+    engine::TemplateRegistry::UnregisterTemplate("KVConsent");
+    EXPECT_FALSE(ScreenLock::IsLock()) << "released at once";
+    EXPECT_EQ(ump->asked, 1);
 }
 
 TEST_F(SettingsTest, HelpOpensOverTheSettingsAndTheTutorialReplaysThroughTheQueue) {

@@ -11,7 +11,9 @@
 #include "analytics/AnalyticsHelper.h"
 #include "backend/AccountDeletionHelper.h"
 #include "backend/VarnokHelper.h"
+#include "consent/ConsentModule.h"
 #include "consent/KVConsentHelper.h"
+#include "consent/UmpHelper.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Clipboard.h"
 #include "flow/facades/AchievementHandler.h"
@@ -54,6 +56,7 @@ inline void ResetServices() {
     Backend::VarnokHelper::ResetForTests();
     Backend::AccountDeletionHelper::ResetForTests();
     Consent::KVConsentHelper::ResetForTests();
+    Consent::UmpHelper::ResetForTests();
     Analytics::AnalyticsHelper::ResetForTests();
     Flow::AchievementHandler::ResetForTests();
     Flow::MessageManager::ResetForTests();
@@ -72,6 +75,7 @@ inline std::shared_ptr<Device> Prepare(const std::string& country = "US") {
     engine::AudioSystem::Initialize();
     Screens::Kit::ScreenKit::Register();
     Screens::SettingsPopupsModule::Install();
+    Consent::ConsentModule::Install();
     const TivraModule::DeviceLanguage language = TivraModule::LocalizationHelper::GetLanguage();
     TivraModule::LocalizationHelper::ResetForTests();
     TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
