@@ -98,7 +98,8 @@ std::int32_t NativeInterfaceBase::SystemAlert(const std::string& title, const st
                                               const std::string&, const std::string&, AlertCallback) {
     return GuardRun(kStyle, "SystemAlert", TivraConstants::Fail, [&] {
         engine::Console::Log("SystemAlert " + title + " Fail : Not Impl.");
-        return TivraConstants::Success;
+        // Nothing will answer: callers that wait for the callback on Success would wait forever.
+        return TivraConstants::Fail;
     });
 }
 
@@ -107,7 +108,8 @@ std::int32_t NativeInterfaceBase::ShowAlertWithLinks(const std::string& title, c
                                                      const std::vector<std::string>&, AlertCallback) {
     return GuardRun(kStyle, "ShowAlertWithLinks", TivraConstants::Fail, [&] {
         engine::Console::Log("SystemAlertWithLinks " + title + " Fail : Not Impl.");
-        return TivraConstants::Success;
+        // Nothing will answer: callers that wait for the callback on Success would wait forever.
+        return TivraConstants::Fail;
     });
 }
 

@@ -180,12 +180,15 @@ TEST_F(ConsentTest, ARefusedAlertAnswersFalseOnceAfterTheCall) {
     TivraPlatform::NativeInterface::SetImplementation(nullptr);
 }
 
-TEST_F(ConsentTest, TheBaseAlertIsNotImplementedAndNeverCallsBack) {
+TEST_F(ConsentTest, TheBaseAlertIsNotImplementedAndAnswersFalseOnceLater) {
     TivraPlatform::NativeInterface::SetImplementation(nullptr);
-    bool called = false;
-    Platform::SystemAlert("Quit?", "Really", "Yes", "No", [&](bool) { called = true; });
+    std::vector<bool> answers;
+    EXPECT_EQ(Platform::SystemAlert("Quit?", "Really", "Yes", "No", [&](bool a) { answers.push_back(a); }),
+              TivraConstants::Fail);
     EXPECT_EQ(LinesWith("SystemAlert Quit? Fail : Not Impl.").size(), 1u);
-    EXPECT_FALSE(called);
+    EXPECT_TRUE(answers.empty()) << "never inside the call";
+    engine::Scheduler::DrainForTests();
+    EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST_F(ConsentTest, AnAlertRecordsTheRecoverPointOnceTheContextExists) {

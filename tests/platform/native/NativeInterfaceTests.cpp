@@ -306,8 +306,14 @@ TEST_F(NativeTest, DummyExtAnswersTheBaseDefaults) {
     EXPECT_EQ(NativeInterface::VendorIdentifier(), "empty");
     EXPECT_EQ(NativeInterface::ShowAlert("t", "m", "ok", [&](bool) { called = true; }),
               TivraConstants::Success);
-    NativeInterface::SystemAlert("Title", "m", "ok", "no", [&](bool) { called = true; });
+    // Not shown, so not a success: callers would wait for an answer that never comes.
+    EXPECT_EQ(NativeInterface::SystemAlert("Title", "m", "ok", "no", [&](bool) { called = true; }),
+              TivraConstants::Fail);
+    EXPECT_EQ(NativeInterface::ShowAlertWithLinks("Links", "m", "ok", {"a"}, {"https://a"},
+                                                  [&](bool) { called = true; }),
+              TivraConstants::Fail);
     EXPECT_FALSE(called);
+    EXPECT_TRUE(Logged("SystemAlertWithLinks Links Fail : Not Impl."));
     EXPECT_TRUE(Logged("SystemAlert Title Fail : Not Impl."));
     bool albumAnswered = false;
     NativeInterface::ChoosePhotoAlbum(
