@@ -69,6 +69,7 @@
 #include "screens/store/StoreModule.h"
 #include "screens/tutorial/TutorialPopupsModule.h"
 #include "store/connection/StoreContext.h"
+#include "tools/Help.h"
 #include "tools/devtools/DeveloperTools.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -167,6 +168,8 @@ void RegisterModules() {
     Screens::BootScenes::Register();
     Screens::SmallPopupsModule::Install();
     Screens::SettingsPopupsModule::Install();
+    // The support channel (help desk or mail), chosen before the first scene.
+    Tools::Help::RegisterStartupHooks();
     // "Play" holds the start-up director, which brings the game up to its first page.
     Flow::Director::RegisterPlayScene();
     // The screens ship no per-language font materials: their setting leaves materials alone.
