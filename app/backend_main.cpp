@@ -13,6 +13,7 @@
 #include "server/Backend.h"
 #include "server/LogUpload.h"
 #include "server/PlainServices.h"
+#include "server/SheetWebApp.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     TivraBackend::Backend backend(options);
     TivraBackend::RegisterPlainServices(backend);
     TivraBackend::RegisterLogUpload(backend);
+    TivraBackend::RegisterSheetWebApp(backend);
     TivraBackend::RegisterAccountServices(backend);
     if (!backend.Start()) return 1;
     std::printf("tivra-backend listening on http://127.0.0.1:%d\n", backend.port());

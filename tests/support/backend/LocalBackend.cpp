@@ -7,6 +7,7 @@
 
 #include "server/LogUpload.h"
 #include "server/PlainServices.h"
+#include "server/SheetWebApp.h"
 
 namespace testing_support {
 
@@ -41,6 +42,7 @@ LocalBackend::LocalBackend() {
     backend_ = std::make_unique<TivraBackend::Backend>(options);
     TivraBackend::RegisterPlainServices(*backend_);
     TivraBackend::RegisterLogUpload(*backend_);
+    TivraBackend::RegisterSheetWebApp(*backend_);
 }
 
 LocalBackend::~LocalBackend() {
