@@ -14,6 +14,7 @@
 #include "server/LogUpload.h"
 #include "server/PlainServices.h"
 #include "server/SheetWebApp.h"
+#include "server/SolverLog.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     TivraBackend::RegisterPlainServices(backend);
     TivraBackend::RegisterLogUpload(backend);
     TivraBackend::RegisterSheetWebApp(backend);
+    TivraBackend::RegisterSolverLog(backend);
     TivraBackend::RegisterAccountServices(backend);
     if (!backend.Start()) return 1;
     std::printf("tivra-backend listening on http://127.0.0.1:%d\n", backend.port());

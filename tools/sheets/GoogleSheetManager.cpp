@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -99,6 +100,19 @@ const GoogleData& Need(const std::optional<GoogleData>& data) {
     return *data;
 }
 
+std::atomic<int>& InFlightCount() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+// Counts one post for its whole life, however it ends.
+struct InFlightMark {
+    InFlightMark() { ++InFlightCount(); }
+    ~InFlightMark() { --InFlightCount(); }
+    InFlightMark(const InFlightMark&) = delete;
+    InFlightMark& operator=(const InFlightMark&) = delete;
+};
+
 void LogNullValue() {
     engine::Console::Log("result.value == null");
 }
@@ -162,6 +176,10 @@ void GoogleSheetManager::SetSettingsForTests(std::optional<Settings> settings) {
 
 GoogleSheetManager::GoogleSheetManager(std::string sheetId) : sheetId_(std::move(sheetId)) {}
 
+int GoogleSheetManager::InFlight() {
+    return InFlightCount().load();
+}
+
 std::string GoogleSheetManager::GetErrorMsg(const std::string& fullHtmlString) {
     static constexpr std::string_view marker = "Exception: ";
     std::size_t at = fullHtmlString.find(marker);
@@ -185,6 +203,7 @@ FormFields GoogleSheetManager::Form(const std::string& order, FormFields further
 engine::Task<std::optional<GoogleData>> GoogleSheetManager::Post(FormFields form) {
     return GuardAsync(GuardStyle::Utility, "GoogleSheetManager.Post", std::optional<GoogleData>{},
                       [form = std::move(form)]() -> engine::Task<std::optional<GoogleData>> {
+                          InFlightMark mark;
                           engine::Console::Log("sending request...");
                           const Settings settings = ReadSettings();
                           engine::WebRequestPtr request =

@@ -52,6 +52,8 @@ class GoogleSheetManager {
     static bool logResponse;
 
     explicit GoogleSheetManager(std::string sheetId);
+    // Posts started and not yet ended, of every instance.
+    static int InFlight();
 
     engine::Task<std::optional<Grid>> GetRange(std::string sheetName, std::int32_t row, std::int32_t col,
                                                std::int32_t width, std::int32_t height);

@@ -8,6 +8,7 @@
 #include "server/LogUpload.h"
 #include "server/PlainServices.h"
 #include "server/SheetWebApp.h"
+#include "server/SolverLog.h"
 
 namespace testing_support {
 
@@ -43,6 +44,7 @@ LocalBackend::LocalBackend() {
     TivraBackend::RegisterPlainServices(*backend_);
     TivraBackend::RegisterLogUpload(*backend_);
     TivraBackend::RegisterSheetWebApp(*backend_);
+    TivraBackend::RegisterSolverLog(*backend_);
 }
 
 LocalBackend::~LocalBackend() {
