@@ -40,7 +40,7 @@ void Visit(nlohmann::ordered_json& node, std::string_view origin) {
 }  // namespace
 
 bool BackendOrigin::IsDeploymentAsset(std::string_view name) {
-    return name == "tivraplatform.services" || name == "wendo.configuration";
+    return name == "tivraplatform.services" || name == "wendo.configuration" || name == "tivratools.services";
 }
 
 std::string BackendOrigin::ReplaceOrigin(std::string_view address, std::string_view origin) {

@@ -13,6 +13,8 @@
 #include "server/Backend.h"
 #include "server/LogUpload.h"
 #include "server/PlainServices.h"
+#include "server/SheetWebApp.h"
+#include "server/SolverLog.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -90,6 +92,8 @@ int main(int argc, char** argv) {
     TivraBackend::Backend backend(options);
     TivraBackend::RegisterPlainServices(backend);
     TivraBackend::RegisterLogUpload(backend);
+    TivraBackend::RegisterSheetWebApp(backend);
+    TivraBackend::RegisterSolverLog(backend);
     TivraBackend::RegisterAccountServices(backend);
     if (!backend.Start()) return 1;
     std::printf("tivra-backend listening on http://127.0.0.1:%d\n", backend.port());

@@ -74,6 +74,7 @@
 #include "sdk/ump/UserMessagingPlatform.h"
 #include "store/connection/StoreContext.h"
 #include "store/yulen/YulenModule.h"
+#include "tools/Help.h"
 #include "tools/devtools/DeveloperTools.h"
 
 #ifndef TIVRA_ASSETS_DIR
@@ -182,6 +183,8 @@ void RegisterModules(bool headless) {
     Screens::BootScenes::Register();
     Screens::SmallPopupsModule::Install();
     Screens::SettingsPopupsModule::Install();
+    // The support channel (help desk or mail), chosen before the first scene.
+    Tools::Help::RegisterStartupHooks();
     // "Play" holds the start-up director, which brings the game up to its first page.
     Flow::Director::RegisterPlayScene();
     // The screens ship no per-language font materials: their setting leaves materials alone.

@@ -1,7 +1,8 @@
 #pragma once
 // The customer-support facade: pages and services attach metadata to the player's next support
-// request and open the help screen. Until the support tools choose a channel, nothing opens:
-// every call is recorded (and forwarded to a channel a test or the tools install).
+// request and open the help screen. Every request goes to one channel, chosen once before the
+// first scene (ChooseChannel): the help desk or the support mail. Without a channel nothing
+// opens. Every call is also recorded for tests.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@ namespace Tools {
 class IHelpable {
   public:
     virtual ~IHelpable() = default;
+    // Prepares the channel once, right after it is chosen.
+    virtual std::int32_t Initialize() = 0;
     virtual std::int32_t ShowHelp() = 0;
     virtual std::int32_t ShowContact() = 0;
     virtual std::int32_t SetCustomMetaData(const std::string& metaKey, const std::string& metaValue) = 0;
@@ -21,9 +24,19 @@ class IHelpable {
 
 class Help {
   public:
+    // "purchase_count" and "purchase_amount" (with a channel), the "helpshift_click" event
+    // (always), then the channel's help screen.
     static std::int32_t ShowHelp();
     static std::int32_t ShowContact();
     static std::int32_t SetCustomMetaData(const std::string& metaKey, const std::string& metaValue);
+
+    // The chosen channel; null until one is chosen.
+    static std::shared_ptr<IHelpable> instance();
+    // The Amazon store gives the mail; otherwise the system's main version 7 or more the help
+    // desk, anything else the mail. Initializes the channel (not the Amazon store's mail).
+    static std::int32_t ChooseChannel();
+    // ChooseChannel before the first scene loads.
+    static void RegisterStartupHooks();
 
     // Null: no channel, calls are only recorded.
     static void SetChannel(std::shared_ptr<IHelpable> channel);

@@ -15,6 +15,7 @@
 #include "navigation/core/ScreenLock.h"
 #include "platform/native/NativeInterface.h"
 #include "store/Wallet.h"
+#include "tools/ToolServices.h"
 #include "tools/logupload/LogFileUpload.h"
 
 namespace Tools {
@@ -163,13 +164,8 @@ LogFileUploader::Settings LogFileUploader::ReadSettings() {
     if (SettingsOverride()) return *SettingsOverride();
     Settings settings;
     try {
-        std::ifstream in(engine::Resources::root() / "tivratools.services.json");
-        if (!in) return settings;
-        nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-        if (!json.is_object()) {
-            TivraLogger::LogWarning("LogFileUploader :: tivratools.services does not read, defaults used");
-            return settings;
-        }
+        // Through the resources, so a deployment origin moves the gateway like every address.
+        const nlohmann::json& json = ToolServices::Values();
         if (json.contains("log_gateway_host") && json["log_gateway_host"].is_string())
             settings.gatewayHost = json["log_gateway_host"].get<std::string>();
         if (json.contains("log_upload_timeout_seconds") && json["log_upload_timeout_seconds"].is_number_integer())

@@ -17,6 +17,7 @@ struct AppState {
     bool paused = false;
     bool quitRequested = false;
     bool hasQuit = false;
+    int exitCode = 0;
     int targetFrameRate = -1;
     Event<bool> focusChanged;
     Event<bool> pauseChanged;
@@ -65,6 +66,13 @@ void Application::SetFocused(bool focused) {
 
 void Application::Quit() {
     A().quitRequested = true;
+}
+void Application::Quit(int exitCode) {
+    A().exitCode = exitCode;
+    A().quitRequested = true;
+}
+int Application::exitCode() {
+    return A().exitCode;
 }
 bool Application::QuitRequested() {
     return A().quitRequested;

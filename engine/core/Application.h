@@ -23,6 +23,9 @@ class Application {
     // Asks to quit: every wantsToQuit handler is asked at the end of the frame; any
     // false answer vetoes. A quit that goes ahead raises quitting once.
     static void Quit();
+    // Quits with the program's exit status (0 unless a quit gave one).
+    static void Quit(int exitCode);
+    static int exitCode();
     static bool QuitRequested();
     static bool HasQuit();
     // Runs the deferred quit decision; the frame loop's owner calls it once a frame.

@@ -388,6 +388,7 @@ void ApplicationInfo::SetPlatformForTests(RuntimePlatform platform) {
 
 void ApplicationInfo::ResetForTests() {
     runningPlatform.store(RuntimePlatform::LinuxPlayer, std::memory_order_relaxed);
+    SetOperatingSystemForTests(std::nullopt);
     std::lock_guard lock(State().mutex);
     AppState& state = State();
     state.identifier = kDefaultIdentifier;
@@ -570,7 +571,21 @@ std::string ApplicationInfo::deviceUniqueIdentifier() {
     return result;
 }
 
+namespace {
+std::mutex operatingSystemMutex;
+std::optional<std::string> operatingSystemOverride;
+}  // namespace
+
+void ApplicationInfo::SetOperatingSystemForTests(std::optional<std::string> text) {
+    std::lock_guard lock(operatingSystemMutex);
+    operatingSystemOverride = std::move(text);
+}
+
 std::string ApplicationInfo::operatingSystem() {
+    {
+        std::lock_guard lock(operatingSystemMutex);
+        if (operatingSystemOverride) return *operatingSystemOverride;
+    }
     struct utsname info {};
     if (uname(&info) != 0) return "Linux";
     return fmt::format("{} {} {} {}", info.sysname, info.release, info.version, info.machine);

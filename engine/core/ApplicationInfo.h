@@ -69,6 +69,8 @@ class ApplicationInfo {
     // identifier (the raw id is confidential), else a generated id kept in persistentDataPath.
     static std::string deviceUniqueIdentifier();
     static std::string operatingSystem();
+    // Replaces the system's text (tests of another system's branch); none restores it.
+    static void SetOperatingSystemForTests(std::optional<std::string> text);
 
     static NetworkReachability internetReachability();
     static void SetReachabilityOverride(std::optional<NetworkReachability> reachability);

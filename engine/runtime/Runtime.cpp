@@ -198,7 +198,7 @@ int Runtime::Run(const RuntimeOptions& options) {
     FrameLoop::RemoveHook(inputHook);
     Application::SetPlaying(false);
     PlayerPrefs::Shutdown();
-    int status = 0;
+    int status = Application::exitCode();
     if (script && script->failed()) {
         Complain(script->error());
         status = 1;

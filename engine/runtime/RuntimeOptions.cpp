@@ -163,12 +163,16 @@ std::string RuntimeUsage(const std::string& program) {
            "  --frames N           stop after N frames; headless, they run as fast as they go\n"
            "  --paced              pace headless frames to real time (60 a second) even with --frames\n"
            "  --capture FILE.png   save the last frame as a PNG on exit (headless runs draw offscreen)\n"
-           "  --script FILE        run the commands in FILE (tap, drag, type, back, wait, await, shot, quit), then leave\n"
+           "  --script FILE        run the commands in FILE (tap, drag, type, back, wait, await, shot, quit), "
+           "then leave\n"
            "  --size WxH           window or capture size in pixels (default: 9:16 fitted to the display)\n"
            "  --log-level LEVEL    verbose, log, debug, warning, error, info, assert, critical or silent\n"
            "  --renderer KIND      software, opengl or auto (the default)\n"
-           "  --dev-tools          the developer tools: hot keys and the cheat pad (hold three fingers or the right button)\n"
-           "  NAME=VALUE           a launch argument, kept for the parts of the game that read it\n";
+           "  --dev-tools          the developer tools: hot keys and the cheat pad (hold three fingers or "
+           "the right button)\n"
+           "  NAME=VALUE           a launch argument, kept for the parts of the game that read it\n"
+           "  RunGroup=NAME Levels=LIST [PlayCount=N] [MoveMultiplier=X] [ExtraParameter=TEXT]  run the "
+           "level solver unattended, then quit\n";
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "screens/settings/GameServicePopupHandlers.h"
 #include "screens/settings/SettingPopupHandler.h"
 #include "screens/settings/SettingsSprites.h"
+#include "tools/UploadButton.h"
 
 namespace Screens {
 
@@ -18,6 +19,8 @@ void SettingsPopupsModule::Install() {
     engine::TemplateRegistry::RegisterComponent<SettingPopupHandler>("SettingPopupHandler");
     engine::TemplateRegistry::RegisterComponent<GooglePlayGamePopupHandler>("GooglePlayGamePopupHandler");
     engine::TemplateRegistry::RegisterComponent<WarningLogOutPopupHandler>("WarningLogOutPopupHandler");
+    // The log-upload button the popup holds.
+    Tools::UploadButton::RegisterTemplateType();
     // Before any scene loads, so no page reads a preference the wipe removes.
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "SettingPopupHandler.CheckAccountDeletion",

@@ -143,6 +143,20 @@ Color PodiumArt(V2 p, float w, float) {
     return out.c;
 }
 
+// An arrow rising out of an open tray: the log upload.
+Color UploadArt(V2 p, float w, float) {
+    const float s = w / 2, t = Stroke(s);
+    Paint out;
+    float tray = std::min({Segment(p, {-s * 0.66f, -s * 0.24f}, {-s * 0.66f, -s * 0.66f}, t),
+                           Segment(p, {-s * 0.66f, -s * 0.66f}, {s * 0.66f, -s * 0.66f}, t),
+                           Segment(p, {s * 0.66f, -s * 0.66f}, {s * 0.66f, -s * 0.24f}, t)});
+    float shaft = Segment(p, {0, -s * 0.38f}, {0, s * 0.62f}, t);
+    float head = std::min(Segment(p, {-s * 0.36f, s * 0.28f}, {0, s * 0.66f}, t),
+                          Segment(p, {0, s * 0.66f}, {s * 0.36f, s * 0.28f}, t));
+    out.Fill(std::min({tray, shaft, head}), kWhite);
+    return out.c;
+}
+
 // The warning sign keeps its own colours: a gold triangle with a dark mark.
 Color WarningArt(V2 p, float w, float) {
     const float s = w / 2;
@@ -169,6 +183,7 @@ engine::art::SpriteSet& Set() {
         {SettingsSprites::Trophy, 96, 96, TrophyArt},
         {SettingsSprites::Podium, 96, 96, PodiumArt},
         {SettingsSprites::Warning, 160, 160, WarningArt},
+        {SettingsSprites::Upload, 96, 96, UploadArt},
     });
     return *set;
 }

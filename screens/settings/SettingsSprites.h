@@ -22,6 +22,7 @@ class SettingsSprites {
     static constexpr const char* Trophy = "Settings/Trophy";
     static constexpr const char* Podium = "Settings/Podium";
     static constexpr const char* Warning = "Settings/Warning";
+    static constexpr const char* Upload = "Settings/Upload";
 
     // Draws on the first call and (re-)registers every call.
     static void Register();

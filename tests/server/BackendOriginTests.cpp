@@ -101,6 +101,46 @@ TEST(BackendOriginTest, MovesEveryAddressOfTheLoadedDeploymentAssetsAndNothingEl
     unsetenv(BackendOrigin::EnvironmentName);
 }
 
+// The support tools' asset: loopback addresses only, no secret, moved like the platform's.
+TEST(BackendOriginTest, TheToolsAssetHoldsOnlyLoopbackAddressesAndMovesWithTheOrigin) {
+    std::filesystem::path assets = TIVRA_ASSETS_DIR;
+    engine::Resources::SetRoot(assets);
+    BackendOrigin::Install();
+    auto load = [] {
+        auto asset = engine::Resources::Load<engine::TextAsset>("tivratools.services");
+        std::string text = asset ? asset->text() : std::string();
+        asset.reset();
+        engine::Resources::UnloadUnusedAssets();
+        return nlohmann::ordered_json::parse(text);
+    };
+    unsetenv(BackendOrigin::EnvironmentName);
+    auto packaged = load();
+    int addresses = 0;
+    for (const auto& [key, value] : packaged.items()) {
+        for (const char* secret : {"key", "token", "password", "secret"})
+            EXPECT_EQ(key.find(secret), std::string::npos) << key;
+        if (!value.is_string()) continue;
+        std::string text = value.get<std::string>();
+        if (text.rfind("http", 0) == 0) {
+            ++addresses;
+            EXPECT_EQ(text.rfind("http://127.0.0.1:47315", 0), 0u) << key;
+        }
+        if (text.find('@') != std::string::npos && text.find(' ') == std::string::npos) {
+            std::string domain = text.substr(text.find('@') + 1);
+            EXPECT_TRUE(domain == "localhost" || domain == "127.0.0.1") << key << ": " << text;
+        }
+    }
+    EXPECT_GE(addresses, 1);
+    EXPECT_EQ(packaged["support_email"], "support@localhost");
+
+    setenv(BackendOrigin::EnvironmentName, "http://127.0.0.1:6123", 1);
+    auto moved = load();
+    EXPECT_EQ(moved["log_gateway_host"], "http://127.0.0.1:6123");
+    EXPECT_EQ(moved["support_email"], packaged["support_email"]);
+    EXPECT_EQ(moved["log_capture_max_lines"], packaged["log_capture_max_lines"]);
+    unsetenv(BackendOrigin::EnvironmentName);
+}
+
 TEST(BackendOriginTest, BackendSettingsAgreeWithTheGamesPackagedOnes) {
     std::filesystem::path assets = TIVRA_ASSETS_DIR;
     auto server = nlohmann::json::parse(ReadFile(assets / "backend" / "settings.json"));

@@ -9,6 +9,7 @@
 #include "backend/VarnokHelper.h"
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/widgets/Button.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "navigation/core/ScreenLock.h"
@@ -22,6 +23,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/backend/LocalBackend.h"
 #include "tools/LogFileUploader.h"
+#include "tools/UploadButton.h"
 #include "tools/logupload/LogFileUpload.h"
 
 namespace {
@@ -149,6 +151,42 @@ TEST_F(LogUploaderTest, WithoutTheItemNothingIsCapturedUntilItArrives) {
     auto lines = uploader->CapturedLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "before the item"), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "after the item"), 1);
+}
+
+// The settings popup's button over the uploader: hidden without the item, shown when it
+// arrives, a press uploads behind the lock, and a full success hides it again.
+TEST_F(LogUploaderTest, TheUploadButtonShowsOnlyWhileCapturingAndItsPressUploads) {
+    Tools::UploadButton::RegisterTemplateType();
+    Start();
+    testing_support::CapturingConsole console;
+    engine::GameObject* go = engine::GameObject::Create("SendLogButton");
+    go->AddComponent<engine::Button>();
+    go->AddComponent<Tools::UploadButton>();
+    pump.Frames(2);
+    EXPECT_FALSE(go->activeSelf()) << "no item: hidden from the first frame";
+    EXPECT_TRUE(console.Contains("LogFileUploadButton : Active (False)"));
+
+    Store::Wallet::Gain(LogFileUploader::LogItemKey, 1, "support");
+    EXPECT_TRUE(go->activeSelf());
+    EXPECT_TRUE(console.Contains("LogFileUploadButton : Active (True)"));
+    engine::Console::Log("captured before the press");
+
+    go->GetComponent<engine::Button>()->Press();
+    EXPECT_TRUE(Navlor::ScreenLock::IsLock()) << "the press returns at once, the lock covers the upload";
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Navlor::ScreenLock::IsLock() && std::chrono::steady_clock::now() < until) {
+        pump.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(Navlor::ScreenLock::IsLock());
+    EXPECT_EQ(Uploaded().size(), 1u);
+    EXPECT_EQ(alerts->alerts, (std::vector<std::string>{"Success|Thank you for your support!|ok"}));
+    EXPECT_FALSE(go->activeSelf()) << "the item is used up: hidden again";
+
+    // Destroyed, it no longer listens: a new item reaches no dead button.
+    engine::DestroyImmediate(go);
+    Store::Wallet::Gain(LogFileUploader::LogItemKey, 1, "support");
+    EXPECT_TRUE(uploader->IsLogging());
 }
 
 TEST_F(LogUploaderTest, FullSuccessSendsTheThreeNewestDeletesEverythingAndUsesTheItemUp) {

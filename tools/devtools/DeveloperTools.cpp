@@ -8,6 +8,7 @@
 #include "tools/devtools/CheatPad.h"
 #include "tools/devtools/CheatPadElements.h"
 #include "tools/devtools/HotKeyHelper.h"
+#include "tools/sheets/PlayRecordView.h"
 
 namespace Tools {
 
@@ -37,6 +38,8 @@ void DeveloperTools::RegisterTemplateTypes() {
     TemplateRegistry::RegisterComponent<MultiTouchGestureDetector>("MultiTouchGestureDetector");
     TemplateRegistry::RegisterComponent<RightClickGestureDetector>("RightClickGestureDetector");
     TemplateRegistry::RegisterComponent<PreserveSceneObject>("PreserveSceneObject");
+    // The PlayRecord tab's view.
+    TivraModule::GoogleSpreadSheet::PlayRecordView::RegisterTemplateType();
 }
 
 void DeveloperTools::RegisterStartupHooks(bool forceEnabled) {

@@ -8,6 +8,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/InputModule.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/widgets/Toggle.h"
 #include "flow/facades/Director.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -108,6 +110,19 @@ void PadOpen(ScreenFixture& f) {
     if (Tools::CheatPadObject* pad = manager.GetCheatPadObject()) SetReachableScope(pad->canvas());
 }
 
+// The pad on its PlayRecord tab: the tab-name field and the start and stop buttons.
+void PadPlayRecord(ScreenFixture& f) {
+    PadOpen(f);
+    Tools::CheatPadObject* pad = Tools::CheatPadManager::Instance().GetCheatPadObject();
+    if (pad == nullptr) return;
+    for (const auto& info : pad->cheatViewInfos()) {
+        if (info.tab && info.tab->titleText() && info.tab->titleText()->text() == "PlayRecord" &&
+            info.tab->toggle())
+            info.tab->toggle()->SetIsOn(true);
+    }
+    f.pump().Frames(3, 0.1);
+}
+
 void HotKeyList(ScreenFixture& f) {
     MenuWithTools(f);
     Tools::HotKeyView* view = Tools::HotKeyHelper::GetHotKeyView();
@@ -120,6 +135,7 @@ void HotKeyList(ScreenFixture& f) {
 const bool kRowsAdded = [] {
     auto& rows = CatalogueRows();
     rows.push_back({"CheatPadObject", "open", PadOpen});
+    rows.push_back({"CheatPadObject", "play_record", PadPlayRecord});
     rows.push_back({"HotKeyView", "list", HotKeyList});
     return true;
 }();

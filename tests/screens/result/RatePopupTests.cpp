@@ -109,7 +109,8 @@ TEST(SendFeedbackPopupTest, OkOpensSupportWithThePayerFlagAndTheMemoryThenCloses
         EXPECT_EQ(Tools::Help::MetaDataCalls()[1].key, "DeviceMemory");
         EXPECT_EQ(Tools::Help::MetaDataCalls()[1].value, c.megabytes);
         EXPECT_EQ(Tools::Help::ShowHelpCalls(), 1);
-        EXPECT_TRUE(w.analytics->events.empty()) << "no event of its own";
+        // No event of its own: only the support facade's click.
+        EXPECT_EQ(w.analytics->events, std::vector<std::string>{"helpshift_click "});
         Store::Coffero::ResetForTests();
         engine::SystemInfo::SetSystemMemorySize(std::nullopt);
     }

@@ -337,6 +337,63 @@ TEST_F(SettingsTest, HelpOpensOverTheSettingsAndTheTutorialReplaysThroughTheQueu
     EXPECT_EQ(closed, 1) << "the returning settings have no close callback of their own";
 }
 
+// The real channels behind the contact button: on this desktop's system the support mail, on
+// a device that says Android 13 the help desk's panels with the popup's metadata.
+TEST_F(SettingsTest, ContactOpensTheSupportMailOrTheHelpDeskWithThePopupsMetadata) {
+    struct Restore {
+        ~Restore() {
+            engine::ApplicationInfo::SetUrlLauncher(nullptr);
+            engine::ApplicationInfo::SetOperatingSystemForTests(std::nullopt);
+            engine::ApplicationInfo::SetPlatformForTests(engine::RuntimePlatform::LinuxPlayer);
+        }
+    } restore;
+    std::vector<std::string> opened;
+    engine::ApplicationInfo::SetUrlLauncher([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    engine::ApplicationInfo::SetOperatingSystemForTests("Linux 6.1.0-18-amd64 #1 SMP x86_64");
+    Tools::Help::ChooseChannel();
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(fixture.Tap("ContactButton"));
+    fixture.Settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("mailto:support@localhost?subject=LinuxStandAlone%20%7C%20hexmerge-", 0), 0u)
+        << opened[0];
+    EXPECT_NE(opened[0].find("&body=From%20my%20"), std::string::npos);
+    Settings()->OnClickClose();
+    fixture.Settle();
+
+    Tools::Help::ResetForTests();
+    engine::ApplicationInfo::SetPlatformForTests(engine::RuntimePlatform::Android);
+    engine::ApplicationInfo::SetOperatingSystemForTests("Android OS 13 / API-33");
+    Tools::Help::ChooseChannel();
+    // What the ad manager attaches for the last ad shown.
+    Tools::Help::SetCustomMetaData("promotion.lastViewed.adType", "Interstitial");
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(fixture.Tap("ContactButton"));
+    fixture.Settle();
+    EXPECT_EQ(opened.size(), 1u) << "no mail this time";
+    EXPECT_TRUE(fixture.Visible("HelpshiftFaqPanel"));
+    // The panel is no popup: it is tapped where it shows, over the settings.
+    auto tapAt = [&](const char* path) {
+        auto point = fixture.screen().ScreenPosition(path);
+        ASSERT_TRUE(point.has_value()) << path;
+        fixture.input().TapAt(*point);
+        fixture.Settle();
+    };
+    tapAt("HelpshiftFaqPanel/Frame/Panel/Body/ContactButton");
+    EXPECT_FALSE(fixture.Visible("HelpshiftFaqPanel"));
+    const std::string metadata =
+        fixture.screen().TextOf("HelpshiftConversationPanel/Frame/Panel/Body/Metadata").value_or("");
+    for (const char* line : {"quibel_pu: false", "DeviceMemory: ", "purchase_count: 0", "purchase_amount: 0",
+                             "promotion.lastViewed.adType: Interstitial", "vid: "})
+        EXPECT_NE(metadata.find(line), std::string::npos) << line << " in\n" << metadata;
+    tapAt("HelpshiftConversationPanel/Frame/Panel/CloseButton");
+    EXPECT_FALSE(fixture.Visible("HelpshiftConversationPanel"));
+    EXPECT_EQ(Top(), SettingPopupHandler::Name) << "back to the game";
+}
+
 TEST_F(SettingsTest, ContactSendsTheSupportDataAndRateReportsTheAchievementOnce) {
     ASSERT_TRUE(Open());
     Settings()->OnClickContact();

@@ -7,6 +7,8 @@
 
 #include "server/LogUpload.h"
 #include "server/PlainServices.h"
+#include "server/SheetWebApp.h"
+#include "server/SolverLog.h"
 
 namespace testing_support {
 
@@ -41,6 +43,8 @@ LocalBackend::LocalBackend() {
     backend_ = std::make_unique<TivraBackend::Backend>(options);
     TivraBackend::RegisterPlainServices(*backend_);
     TivraBackend::RegisterLogUpload(*backend_);
+    TivraBackend::RegisterSheetWebApp(*backend_);
+    TivraBackend::RegisterSolverLog(*backend_);
 }
 
 LocalBackend::~LocalBackend() {
