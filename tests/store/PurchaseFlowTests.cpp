@@ -38,6 +38,7 @@ class PurchaseFlowTest : public store_testing::ConnectionTest {
         wallet = Install();
     }
     void TearDown() override {
+        Ads::AdManager::ResetForTests();
         Store::StoreContext::ResetForTests();
         Consent::Controllers::ResetForTests();
         ConnectionTest::TearDown();
@@ -121,7 +122,7 @@ TEST_F(PurchaseFlowTest, ThePurchaseChecksRefuseInTheirOrder) {
 
 TEST_F(PurchaseFlowTest, ASupervisedUserIsRefusedAtOnce) {
     ASSERT_TRUE(InitializeNow().ok);
-    Ads::AdManager ads;
+    Ads::AdManager::Install(std::make_shared<Ads::ScriptedAdManager>());
     Consent::Controllers::SetTargetLocales({"KR"});
     Consent::Controllers::SetCountrySource([] { return std::optional<std::string>("KR"); });
     Consent::Controllers::DeliverSupervised(10, 12, Consent::AndroidAgeSignalStatus::SUPERVISED,
@@ -144,7 +145,7 @@ TEST_F(PurchaseFlowTest, ASupervisedUserIsRefusedAtOnce) {
 
 TEST_F(PurchaseFlowTest, APurchaseCallsOutcomes) {
     ASSERT_TRUE(InitializeNow().ok);
-    Ads::AdManager ads;
+    Ads::AdManager::Install(std::make_shared<Ads::ScriptedAdManager>());
     // Offline: after the "try" event and the interstitial suppression.
     engine::ApplicationInfo::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
     recorder->events.clear();
