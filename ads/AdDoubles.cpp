@@ -1,4 +1,4 @@
-// The test doubles of the ad manager facade and the stand-in video of local play.
+// The test doubles of the ad manager facade.
 #include "ads/AdManager.h"
 
 #include <fmt/format.h>
@@ -33,31 +33,10 @@ void IAdManager::ShowVideo(const std::string& /*zone*/, VideoCloseCallback onClo
         1);
 }
 
-void StandInAdManager::ShowVideo(const std::string& zone, VideoCloseCallback onClose,
-                                 std::function<void()> /*onDailyLimitReached*/) {
-    shownZones.push_back(zone);
-    PlayStandInVideo(std::move(onClose), videoResult, videoSeconds);
-}
-
 void ScriptedAdManager::ShowVideo(const std::string& zone, VideoCloseCallback onClose,
                                   std::function<void()> /*onDailyLimitReached*/) {
     shownZones.push_back(zone);
     PlayStandInVideo(std::move(onClose), videoResult);
-}
-
-void StandInAdManager::Run(std::int32_t mode) {
-    if (running_) {
-        TivraModule::TivraLogger::Log(fmt::format("AdManager.Run({}) refused: already running", mode));
-        return;
-    }
-    running_ = true;
-    mode_ = mode;
-    runs.push_back(mode);
-}
-
-void StandInAdManager::Stop() {
-    ++stops;
-    running_ = false;
 }
 
 void IAdManager::ShowInterstitial(const std::string& /*zone*/, bool /*isEnter*/,

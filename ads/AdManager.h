@@ -58,31 +58,6 @@ struct AdManagerMode {
     static constexpr std::int32_t Video = 256;
 };
 
-// A video-only manager the screens' tests install: runs record their mode, a second run
-// while running is refused with a log line; no banner (height 0); video readiness and the
-// result of a show are scriptable, by default no video and NOT_POSSIBLE_TO_SHOW.
-class StandInAdManager : public IAdManager {
-  public:
-    bool videoReady = false;
-    Video::Result videoResult = Video::Result::NOT_POSSIBLE_TO_SHOW;
-    float videoSeconds = 0.0f;       // game time before a show ends; 0: the next frame
-    std::vector<std::int32_t> runs;  // accepted modes, in order
-    std::vector<std::string> shownZones;
-    std::int32_t stops = 0;
-
-    bool Running() const override { return running_; }
-    std::int32_t Mode() const { return mode_; }
-    bool IsPossibleToShowVideo() override { return videoReady; }
-    void Run(std::int32_t mode) override;
-    void Stop() override;
-    void ShowVideo(const std::string& zone, VideoCloseCallback onClose,
-                   std::function<void()> onDailyLimitReached) override;
-
-  private:
-    bool running_ = false;
-    std::int32_t mode_ = 0;
-};
-
 // A manager answered by plain fields, for tests and tools.
 class ScriptedAdManager : public IAdManager {
   public:

@@ -96,6 +96,11 @@ StandInVideo::Script& StandInVideo::Settings() {
     return script;
 }
 
+std::vector<std::string>& StandInVideo::ShownZones() {
+    static std::vector<std::string> zones;
+    return zones;
+}
+
 StandInVideo::StandInVideo() = default;
 
 StandInVideo::~StandInVideo() {
@@ -103,7 +108,7 @@ StandInVideo::~StandInVideo() {
 }
 
 std::int32_t StandInVideo::Destroy() {
-    loaded_ = false;
+    destroyed_ = true;
     return TivraConstants::Success;
 }
 
@@ -113,15 +118,16 @@ std::int32_t StandInVideo::Initialize() {
 
 std::int32_t StandInVideo::Load(std::function<void(bool)> onLoaded) {
     ++loads;
-    loaded_ = Settings().loads;
-    if (onLoaded) onLoaded(loaded_);
+    destroyed_ = false;
+    if (onLoaded) onLoaded(IsLoadedImpl());
     return TivraConstants::Success;
 }
 
 std::int32_t StandInVideo::Show(const std::string& zone, std::function<void()> onShown, ClosedCallback onClosed) {
-    if (!loaded_) return TivraConstants::Fail;
-    loaded_ = false;
+    if (!IsLoadedImpl()) return TivraConstants::Fail;
+    onScreen_ = true;
     shownZones.push_back(zone);
+    ShownZones().push_back(zone);
     const Script script = Settings();
     std::shared_ptr<bool> alive = alive_;
     auto end = [this, alive, script, onShown = std::move(onShown), onClosed = std::move(onClosed)] {
@@ -129,7 +135,7 @@ std::int32_t StandInVideo::Show(const std::string& zone, std::function<void()> o
         engine::Application::SetPaused(true);
         if (script.reachesScreen && onShown) onShown();
         engine::Application::SetPaused(false);
-        if (*alive) loaded_ = Settings().loads;  // the next video is ready at once
+        if (*alive) onScreen_ = false;  // the next video is ready at once
         if (onClosed) onClosed(script.result);
     };
     if (script.seconds > 0.0f)
@@ -140,6 +146,8 @@ std::int32_t StandInVideo::Show(const std::string& zone, std::function<void()> o
 }
 
 void StandInNetwork::Install() {
+    if (AdManager::MediationHelper() == nullptr)
+        AdManager::SetMediationHelper(std::make_shared<StandInHelper>(), AdManager::MediationInitTiming::OnCreate);
     NetworkState& state = Installed();
     if (state.installed) return;
     state.installed = true;
@@ -155,7 +163,6 @@ void StandInNetwork::Install() {
         Installed().videos.push_back(unit);
         return unit;
     });
-    AdManager::SetMediationHelper(std::make_shared<StandInHelper>(), AdManager::MediationInitTiming::OnCreate);
 }
 
 std::vector<std::shared_ptr<StandInVideo>> StandInNetwork::Videos() {
@@ -172,6 +179,7 @@ void StandInNetwork::ResetForTests() {
     Video::CreateInstance().Remove(state.video);
     state = NetworkState{};
     StandInVideo::Settings() = StandInVideo::Script{};
+    StandInVideo::ShownZones().clear();
 }
 
 }  // namespace Ads

@@ -16,33 +16,36 @@ namespace Ads {
 
 class StandInVideo final : public Video {
   public:
-    // Shared by every stand-in video unit.
+    // Shared by every stand-in video unit; a change applies at once.
     struct Script {
-        bool loads = false;
+        bool loads = false;          // ready whenever not on screen
         Result result = Result::COMPLETE_SHOW;
         float seconds = 1.0f;        // game time on screen; 0: the next frame
         bool reachesScreen = true;   // false: closes without having been on screen
     };
     static Script& Settings();
+    // Zones shown by every stand-in video unit, in order.
+    static std::vector<std::string>& ShownZones();
 
     StandInVideo();
     ~StandInVideo() override;
 
     std::int32_t Destroy() override;
-    bool IsLoadedImpl() override { return loaded_; }
+    bool IsLoadedImpl() override { return Settings().loads && !onScreen_ && !destroyed_; }
     bool IsLoadableImpl() override { return true; }
     std::int32_t Initialize() override;
     std::int32_t Load(std::function<void(bool)> onLoaded) override;
     // Fail while not loaded.
     std::int32_t Show(const std::string& zone, std::function<void()> onShown, ClosedCallback onClosed) override;
-    bool IsAvailableImpl() override { return loaded_; }
+    bool IsAvailableImpl() override { return IsLoadedImpl(); }
     std::string GetNetworkAdapterName() override { return "StandIn"; }
 
     std::vector<std::string> shownZones;
     std::int32_t loads = 0;
 
   private:
-    bool loaded_ = false;
+    bool onScreen_ = false;
+    bool destroyed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -51,8 +54,8 @@ class StandInNetwork {
     static constexpr const char* SettingAsset = "AdStandIn";
     static constexpr const char* Network = "admob";
 
-    // The helper and one factory per unit kind, once; reads the packaged setting (missing
-    // or malformed: logged, videos stay off).
+    // One factory per unit kind and the packaged setting (missing or malformed: logged,
+    // videos stay off), once; the helper whenever none is installed.
     static void Install();
     // The stand-in videos made so far, oldest first.
     static std::vector<std::shared_ptr<StandInVideo>> Videos();

@@ -87,7 +87,7 @@ class AdVideoTest : public ::testing::Test {
 };
 
 TEST_F(AdVideoTest, AMissingZoneOrCallbackOrManagerCallsNothing) {
-    auto manager = std::make_shared<Ads::StandInAdManager>();
+    auto manager = std::make_shared<Ads::ScriptedAdManager>();
     AdManager::Install(manager);
     int calls = 0;
     AdManager::ShowVideo("", [&](Ads::Video::Result) { ++calls; });
@@ -111,8 +111,9 @@ TEST_F(AdVideoTest, AShowPausesAndResumesTheAppOnTheNextFrameThenAnswersTheScrip
          {Case{false, Ads::Video::Result::NOT_POSSIBLE_TO_SHOW},
           Case{true, Ads::Video::Result::COMPLETE_SHOW}, Case{true, Ads::Video::Result::USER_CANCELED},
           Case{true, Ads::Video::Result::LOAD_TIMEOUT}}) {
-        auto manager = std::make_shared<Ads::StandInAdManager>();
+        auto manager = std::make_shared<Ads::ScriptedAdManager>();
         if (c.script) manager->videoResult = c.result;
+        manager->videoReady = c.script;
         AdManager::Install(manager);
         std::vector<std::string> journal;
         auto token = engine::Application::pauseChanged().Add(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,26 @@ TEST_F(AdNavigationTest, WithoutAnAdManagerTheHooksKeepTheirOwnSteps) {
     engine::Task<std::int32_t> out = transition.TransitionOut(&page);
     Finish(out);
     EXPECT_EQ(inner->calls, std::vector<std::string>{"out PlayPage"});
+}
+
+TEST_F(AdNavigationTest, AFailureInsideAHookIsAWarningAndAnswersNoOrFail) {
+    class Broken final : public Ads::ScriptedAdManager {
+      public:
+        bool IsPossibleToShowInterstitial(const std::string&, bool) override {
+            throw std::runtime_error("zones unreadable");
+        }
+    };
+    Ads::AdManager::Install(std::make_shared<Broken>());
+    AdAnimation animation;
+    EXPECT_FALSE(animation.CanAnimateIn("ClearPopup"));
+    EXPECT_TRUE(Logged("NavlorPromotion.AdAnimation.CanShowAd: zones unreadable"));
+    auto inner = std::make_shared<RecordingTransition>();
+    AdTransition transition(inner);
+    NamedPage page("PlayPage");
+    engine::Task<std::int32_t> out = transition.TransitionOut(&page);
+    Finish(out);
+    EXPECT_EQ(out.Result(), TivraConstants::Fail);
+    EXPECT_TRUE(Logged("NavlorPromotion.AdTransition.TransitionOut: zones unreadable"));
 }
 
 }  // namespace
