@@ -121,8 +121,9 @@ TEST_F(PurchaseFlowTest, ThePurchaseChecksRefuseInTheirOrder) {
 }
 
 TEST_F(PurchaseFlowTest, ASupervisedUserIsRefusedAtOnce) {
+    Ads::AdManager::Install(std::make_shared<Ads::ScriptedAdManager>());  // an ad manager is there
     ASSERT_TRUE(InitializeNow().ok);
-    Ads::AdManager::Install(std::make_shared<Ads::ScriptedAdManager>());
+    Ads::AdManager ads;
     Consent::Controllers::SetTargetLocales({"KR"});
     Consent::Controllers::SetCountrySource([] { return std::optional<std::string>("KR"); });
     Consent::Controllers::DeliverSupervised(10, 12, Consent::AndroidAgeSignalStatus::SUPERVISED,
