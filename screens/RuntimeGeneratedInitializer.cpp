@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ads/AdManager.h"
+#include "ads/StandInNetwork.h"
 #include "analytics/ActionEventManager.h"
 #include "analytics/ActionEvents.h"
 #include "analytics/AnalyticsHelper.h"
@@ -78,6 +79,8 @@ void RuntimeGeneratedInitializer::BeforeSceneLoad() {
     Analytics::AnalyticsHelper::AddSender(make_shared<Analytics::AnalyticsFirebaseSender>());
     TivraPlatform::Module::AddModuleContext(make_shared<Analytics::AppsFlyerManager>());
     TivraPlatform::Module::AddModuleContext(make_shared<TivraPlatform::PlatformContext>());
+    // Local play's ad network until the AdMob units land.
+    Ads::StandInNetwork::Install();
     TivraPlatform::Module::AddModuleContext(make_shared<Ads::AdManager>());
     TivraPlatform::Module::AddModuleContext(make_shared<Store::CofferoInstance>());
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -16,6 +17,7 @@ struct InfoState {
     std::optional<std::string> model;
     std::optional<int> systemMemory;
     int graphicsMemory = SystemInfo::kDefaultGraphicsMemorySize;
+    std::vector<CompressedTextureFormat> textureFormats;
 };
 
 InfoState& State() {
@@ -65,8 +67,20 @@ void SystemInfo::SetGraphicsMemorySize(int megabytes) {
     State().graphicsMemory = megabytes;
 }
 
+bool SystemInfo::SupportsTextureFormat(CompressedTextureFormat format) {
+    std::lock_guard lock(State().mutex);
+    const auto& formats = State().textureFormats;
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+void SystemInfo::SetSupportedTextureFormats(std::vector<CompressedTextureFormat> formats) {
+    std::lock_guard lock(State().mutex);
+    State().textureFormats = std::move(formats);
+}
+
 void SystemInfo::ResetForTests() {
     std::lock_guard lock(State().mutex);
+    State().textureFormats.clear();
     State().model.reset();
     State().systemMemory.reset();
     State().graphicsMemory = kDefaultGraphicsMemorySize;

@@ -5,8 +5,12 @@
 // Tests set each. Thread-safe.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+// The compressed texture formats the ad manager asks about (ASTC by block size).
+enum class CompressedTextureFormat { ASTC_4x4, ASTC_5x5, ASTC_6x6, ASTC_8x8, ASTC_10x10, ASTC_12x12 };
 
 class SystemInfo {
   public:
@@ -15,6 +19,9 @@ class SystemInfo {
     static std::string deviceModel();
     static int systemMemorySize();
     static int graphicsMemorySize();
+    // The software renderer decodes no compressed format: none unless a test sets some.
+    static bool SupportsTextureFormat(CompressedTextureFormat format);
+    static void SetSupportedTextureFormats(std::vector<CompressedTextureFormat> formats);
 
     // Nothing goes back to the application facts.
     static void SetDeviceModel(std::optional<std::string> model);

@@ -221,6 +221,10 @@ void PlaySceneHandler::OnWillEnter(const std::any& param) {
         add(Zentra::OnUpdateUndoCost, [this](std::int32_t cost) { OnUpdateUndoCost(cost); });
         add(Zentra::OnUpdateHammerCost, [this](std::int32_t cost) { OnUpdateHammerCost(cost); });
         add(Flow::AchievementHandler::OnAchiementCompleted, [this] { OnAchievementCompleted(); });
+        // No interstitial starts during a turn of play (or its merge replay and explosions).
+        engine::Ref<PlaySceneHandler> page(this);
+        Ads::AdManager::SetPlayBusyCheck([page] { return page && page->zentra && page->zentra->IsBusy(); });
+        removers_.push_back([] { Ads::AdManager::SetPlayBusyCheck(nullptr); });
 
         // The bus.
         engine::Ref<engine::Object> self(this);

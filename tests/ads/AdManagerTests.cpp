@@ -1,5 +1,6 @@
 // The ad manager facade: no manager, no banner, no video and height 0 by default; an
-// installed manager answers, and a banner counts only while ads run and it is visible.
+// installed manager answers, and a banner counts only while ads run and it is visible. The
+// screens' scripted video manager, and local play's stand-in network.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "ads/AdManager.h"
+#include "ads/StandInNetwork.h"
 #include "engine/core/Application.h"
 #include "engine/core/Resources.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -17,19 +19,19 @@ namespace {
 
 using Ads::AdManager;
 
-class AdManagerTest : public ::testing::Test {
+class AdFacadeTest : public ::testing::Test {
   protected:
     void TearDown() override { AdManager::ResetForTests(); }
 };
 
-TEST_F(AdManagerTest, NothingInstalledMeansNoAdsAtAll) {
+TEST_F(AdFacadeTest, NothingInstalledMeansNoAdsAtAll) {
     EXPECT_EQ(AdManager::Instance(), nullptr);
     EXPECT_FALSE(AdManager::IsPossibleToShowVideo());
     EXPECT_EQ(AdManager::GetBannerHeightInPixel(), 0);
     EXPECT_FALSE(AdManager::HasVisibleBanner());
 }
 
-TEST_F(AdManagerTest, AnInstalledManagerAnswersUntilReset) {
+TEST_F(AdFacadeTest, AnInstalledManagerAnswersUntilReset) {
     auto manager = std::make_shared<Ads::ScriptedAdManager>();
     AdManager::Install(manager);
     EXPECT_EQ(AdManager::Instance(), manager.get());
@@ -47,7 +49,7 @@ TEST_F(AdManagerTest, AnInstalledManagerAnswersUntilReset) {
     EXPECT_FALSE(AdManager::IsPossibleToShowVideo());
 }
 
-TEST_F(AdManagerTest, ABannerTakesSpaceOnlyWhenRunningAndVisible) {
+TEST_F(AdFacadeTest, ABannerTakesSpaceOnlyWhenRunningAndVisible) {
     struct Case {
         bool running, hasBanner, visible, expected;
     };
@@ -68,73 +70,6 @@ TEST_F(AdManagerTest, ABannerTakesSpaceOnlyWhenRunningAndVisible) {
     }
 }
 
-// The module context: constructing it installs its stand-in, which runs by mode once at a
-// time; the trigger level and video instance count are its settings.
-class AdManagerContextTest : public ::testing::Test {
-  protected:
-    void SetUp() override { store_ = platform_testing::InstallLoggersAndPrefs(sandbox_); }
-    void TearDown() override {
-        AdManager::ResetForTests();
-        engine::PlayerPrefs::Install(nullptr);
-    }
-    foundation_doubles::LoggerSandbox sandbox_;
-    engine::MemoryPrefsStore* store_ = nullptr;
-};
-
-TEST_F(AdManagerContextTest, ConstructingItMakesItTheInstanceUntilItIsDestroyed) {
-    {
-        AdManager context;
-        EXPECT_EQ(AdManager::Instance(), &context.Manager());
-        EXPECT_EQ(context.Initialize(), TivraModule::TivraConstants::Success);
-        EXPECT_FALSE(AdManager::IsPossibleToShowVideo());
-        context.Manager().videoReady = true;
-        EXPECT_TRUE(AdManager::IsPossibleToShowVideo());
-        EXPECT_EQ(AdManager::GetBannerHeightInPixel(), 0);
-        EXPECT_FALSE(AdManager::HasVisibleBanner());
-    }
-    EXPECT_EQ(AdManager::Instance(), nullptr);
-
-    // A manager installed later stays when the context goes.
-    auto context = std::make_unique<AdManager>();
-    auto scripted = std::make_shared<Ads::ScriptedAdManager>();
-    AdManager::Install(scripted);
-    context.reset();
-    EXPECT_EQ(AdManager::Instance(), scripted.get());
-}
-
-TEST_F(AdManagerContextTest, ASecondRunWhileRunningIsRefusedWithALogLine) {
-    testing_support::CapturingConsole console;
-    AdManager context;
-    Ads::StandInAdManager& ads = context.Manager();
-    ads.Run(Ads::AdManagerMode::Banner | Ads::AdManagerMode::Video);
-    EXPECT_TRUE(ads.Running());
-    ads.Run(273);
-    EXPECT_EQ(ads.Mode(), 257);
-    EXPECT_EQ(ads.runs, std::vector<std::int32_t>{257});
-    EXPECT_FALSE(platform_testing::LinesWith(console, "AdManager.Run(273) refused: already running").empty());
-    ads.Stop();
-    EXPECT_FALSE(ads.Running());
-    ads.Run(273);
-    EXPECT_EQ(ads.runs, (std::vector<std::int32_t>{257, 273}));
-    EXPECT_EQ(ads.stops, 1);
-}
-
-TEST_F(AdManagerContextTest, SettingsHaveTheirDefaultsAndSkipIsLogged) {
-    EXPECT_EQ(AdManager::InterstitialTriggerLevel(), 10);
-    engine::PlayerPrefs::SetInt("admanager_interstitial_trigger_level", 4);
-    EXPECT_EQ(AdManager::InterstitialTriggerLevel(), 4);
-
-    EXPECT_EQ(AdManager::VideoInstanceCount(), 3);
-    AdManager::SetVideoInstanceCount(0);
-    EXPECT_EQ(AdManager::VideoInstanceCount(), 0);
-    AdManager::ResetForTests();
-    EXPECT_EQ(AdManager::VideoInstanceCount(), 3);
-
-    testing_support::CapturingConsole console;
-    AdManager::SkipInterstitial(30.0f);
-    EXPECT_FALSE(platform_testing::LinesWith(console, "SkipInterstitialForSeconds : 30").empty());
-}
-
 }  // namespace
 
 // --- Rewarded videos ---------------------------------------------------------------------
@@ -152,7 +87,7 @@ class AdVideoTest : public ::testing::Test {
 };
 
 TEST_F(AdVideoTest, AMissingZoneOrCallbackOrManagerCallsNothing) {
-    auto manager = std::make_shared<Ads::StandInAdManager>();
+    auto manager = std::make_shared<Ads::ScriptedAdManager>();
     AdManager::Install(manager);
     int calls = 0;
     AdManager::ShowVideo("", [&](Ads::Video::Result) { ++calls; });
@@ -176,8 +111,9 @@ TEST_F(AdVideoTest, AShowPausesAndResumesTheAppOnTheNextFrameThenAnswersTheScrip
          {Case{false, Ads::Video::Result::NOT_POSSIBLE_TO_SHOW},
           Case{true, Ads::Video::Result::COMPLETE_SHOW}, Case{true, Ads::Video::Result::USER_CANCELED},
           Case{true, Ads::Video::Result::LOAD_TIMEOUT}}) {
-        auto manager = std::make_shared<Ads::StandInAdManager>();
+        auto manager = std::make_shared<Ads::ScriptedAdManager>();
         if (c.script) manager->videoResult = c.result;
+        manager->videoReady = c.script;
         AdManager::Install(manager);
         std::vector<std::string> journal;
         auto token = engine::Application::pauseChanged().Add(
@@ -193,11 +129,16 @@ TEST_F(AdVideoTest, AShowPausesAndResumesTheAppOnTheNextFrameThenAnswersTheScrip
     }
 }
 
-TEST_F(AdVideoTest, ThePackagedSettingIsOffSoVideosAreNotPossible) {
+TEST_F(AdVideoTest, ThePackagedStandInSettingKeepsLocalPlaysVideosOff) {
     engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
-    Ads::AdManager context;
-    EXPECT_FALSE(AdManager::IsPossibleToShowVideo());
-    EXPECT_EQ(context.Manager().videoResult, Ads::Video::Result::NOT_POSSIBLE_TO_SHOW);
+    Ads::StandInNetwork::Install();
+    EXPECT_FALSE(Ads::StandInVideo::Settings().loads);
+    std::shared_ptr<Ads::Video> unit = Ads::Video::Create("admob", "key", std::vector<std::string>{"v"});
+    ASSERT_NE(std::dynamic_pointer_cast<Ads::StandInVideo>(unit), nullptr);
+    unit->Load(nullptr);
+    EXPECT_FALSE(unit->IsLoaded());
+    Ads::StandInNetwork::ResetForTests();
+    EXPECT_EQ(Ads::Video::CreateInstance().Count(), 0u);
     engine::Resources::SetRoot({});
 }
 

@@ -51,8 +51,22 @@ class AdDevice final : public TivraPlatform::NativeInterfaceBase {
     };
     std::vector<Alert> alerts;
     bool alertFails = false;
+    std::int32_t apiLevel = 33;
+    bool apiFails = false;
+    float availableMemory = 900.0f;
+    bool memoryFails = false;
+    float usedMemory = 210.5f;
 
     std::string GetCurrentLocaleID() override { return locale; }
+    std::int32_t GetAndroidAPILevel() override {
+        if (apiFails) throw std::runtime_error("no build info");
+        return apiLevel;
+    }
+    float GetAvailableMemoryByMegabytes() override {
+        if (memoryFails) throw std::runtime_error("no memory info");
+        return availableMemory;
+    }
+    float GetUsedMemoryByMegabytes() override { return usedMemory; }
     std::string GetBundleVersion() override { return bundleVersion; }
     std::int32_t SystemAlert(const std::string& title, const std::string& message,
                              const std::string& positive, const std::string& negative,

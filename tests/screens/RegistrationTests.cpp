@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ads/AdManager.h"
+#include "ads/StandInNetwork.h"
 #include "analytics/ActionEventManager.h"
 #include "analytics/AnalyticsSenders.h"
 #include "backend/VarnokHelper.h"
@@ -47,6 +48,7 @@ class RegistrationTest : public platform_testing::ScriptedNativeTest {
         Store::StoreUpdateChecker::ResetForTests();
         Store::Coffero::ResetForTests();
         TivraPlatform::Module::ResetForTests();
+        Ads::StandInNetwork::ResetForTests();
         Ads::AdManager::ResetForTests();
     }
     static std::vector<std::string> CounterKeys() {
@@ -131,7 +133,7 @@ TEST_F(RegistrationTest, BeforeTheFirstSceneTheSendersAndTheContextsThatInitAsyn
                                                              Analytics::ANALYTICS_TYPE::STRELL,
                                                              Analytics::ANALYTICS_TYPE::FIREBASE}));
     EXPECT_EQ(TivraPlatform::Module::Count(), 4u);
-    EXPECT_NE(Ads::AdManager::Instance(), nullptr);
+    EXPECT_EQ(Ads::AdManager::Instance(), nullptr) << "until the platform initialises the ad manager";
     EXPECT_FALSE(Store::Coffero::IsInitialized()) << "until the platform initialises the store context";
 
     engine::Task<std::int32_t> init = TivraPlatform::Platform::InitAsync();
@@ -145,6 +147,10 @@ TEST_F(RegistrationTest, BeforeTheFirstSceneTheSendersAndTheContextsThatInitAsyn
         EXPECT_NE(called[i].find(expected[i]), std::string::npos) << called[i];
     EXPECT_TRUE(Store::Coffero::IsInitialized());
     EXPECT_TRUE(TivraPlatform::Platform::IsInitialized());
+    ASSERT_NE(Ads::AdManager::Manager(), nullptr);
+    EXPECT_NE(Ads::AdManager::Instance(), nullptr);
+    EXPECT_NE(Ads::AdManager::MediationHelper(), nullptr) << "the stand-in network of local play";
+    EXPECT_EQ(Ads::Video::CreateInstance().Count(), 1u);
 }
 
 TEST_F(RegistrationTest, AfterTheFirstSceneTheUpdateCheckerGetsItsThreeSources) {

@@ -47,6 +47,7 @@ class PurchaseFlowTest : public store_testing::ConnectionTest {
         wallet = Install();
     }
     void TearDown() override {
+        Ads::AdManager::ResetForTests();
         Store::StoreContext::ResetForTests();
         Consent::Controllers::ResetForTests();
         ConnectionTest::TearDown();
@@ -129,6 +130,7 @@ TEST_F(PurchaseFlowTest, ThePurchaseChecksRefuseInTheirOrder) {
 }
 
 TEST_F(PurchaseFlowTest, ASupervisedUserIsRefusedAtOnce) {
+    Ads::AdManager::Install(std::make_shared<Ads::ScriptedAdManager>());  // an ad manager is there
     ASSERT_TRUE(InitializeNow().ok);
     Ads::AdManager ads;
     // The age check's supervised answer, as it is stored on the main thread.
@@ -151,7 +153,7 @@ TEST_F(PurchaseFlowTest, ASupervisedUserIsRefusedAtOnce) {
 
 TEST_F(PurchaseFlowTest, APurchaseCallsOutcomes) {
     ASSERT_TRUE(InitializeNow().ok);
-    Ads::AdManager ads;
+    Ads::AdManager::Install(std::make_shared<Ads::ScriptedAdManager>());
     // Offline: after the "try" event and the interstitial suppression.
     engine::ApplicationInfo::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
     recorder->events.clear();

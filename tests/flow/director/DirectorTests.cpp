@@ -398,7 +398,7 @@ TEST_F(DirectorTest, TheStepsRunInOrderEachFinishedBeforeTheNext) {
 
     // The trigger was started and not awaited: it is still at its first wait.
     EXPECT_FALSE(Logged("InterstitialTriggerHelper::"));
-    Ads::AdManager adManager;
+    Ads::AdManager::Install(std::make_shared<Ads::ScriptedAdManager>());
     Store::Coffero::SetInitialized(true);
     EXPECT_TRUE(pump_.Until([&] { return Logged("InterstitialTriggerHelper::"); }, 60));
 }
@@ -447,17 +447,18 @@ TEST_F(DirectorTest, TheVersionChangeOfThePlatformsStartUpReachesTheDirector) {
 
 TEST_F(DirectorTest, ANewPayerStopsTheRunningAdsAtTheNextWalletChange) {
     ASSERT_TRUE(Start());
-    Ads::AdManager adManager;
-    adManager.Manager().Run(Ads::AdManagerMode::Banner);
+    auto ads = std::make_shared<Ads::ScriptedAdManager>();
+    Ads::AdManager::Install(ads);
+    ads->Run(Ads::AdManagerMode::Banner);
     Store::Wallet::Gain(Store::Wallet::Coin, 10, "test");
-    EXPECT_TRUE(adManager.Manager().Running()) << "not a payer yet";
+    EXPECT_TRUE(ads->Running()) << "not a payer yet";
     bool rich = true;
     Store::Coffero::SetPort([&] { return rich; });
     Store::Wallet::Gain("no_ads", 1, "purchase");
-    EXPECT_FALSE(adManager.Manager().Running());
-    EXPECT_EQ(adManager.Manager().stops, 1);
+    EXPECT_FALSE(ads->Running());
+    EXPECT_EQ(ads->stops, 1);
     Store::Wallet::Gain(Store::Wallet::Coin, 1, "test");
-    EXPECT_EQ(adManager.Manager().stops, 1) << "not running: nothing to stop";
+    EXPECT_EQ(ads->stops, 1) << "not running: nothing to stop";
 }
 
 TEST_F(DirectorTest, PushMessagesArrivingBeforeTheMainPageAreKeptInOrder) {

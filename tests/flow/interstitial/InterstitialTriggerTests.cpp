@@ -53,9 +53,12 @@ class InterstitialTriggerTest : public ::testing::Test {
         engine::SystemInfo::ResetForTests();
         TivraPlatform::Profile::ResetForTests();
     }
-    Ads::StandInAdManager& Ads() {
-        if (!ads_) ads_ = std::make_unique<Ads::AdManager>();
-        return ads_->Manager();
+    Ads::ScriptedAdManager& Ads() {
+        if (!ads_) {
+            ads_ = std::make_shared<Ads::ScriptedAdManager>();
+            Ads::AdManager::Install(ads_);
+        }
+        return *ads_;
     }
     static void SetCount(int count) {
         engine::PlayerPrefs::SetInt(InterstitialTriggerHelper::PlayCountKey, count);
@@ -77,7 +80,7 @@ class InterstitialTriggerTest : public ::testing::Test {
     foundation_doubles::LoggerSandbox sandbox_;
     engine::MemoryPrefsStore* store_ = nullptr;
     testing_support::FramePump pump_;
-    std::unique_ptr<Ads::AdManager> ads_;
+    std::shared_ptr<Ads::ScriptedAdManager> ads_;
     std::unique_ptr<testing_support::CapturingConsole> console_;
 };
 
@@ -160,8 +163,8 @@ TEST_F(InterstitialTriggerTest, ADeviceThatLimitsInterstitialsKeepsBannerAndVide
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Reset();
         ads_.reset();
+        Reset();
         SetCount(c.count);
         QualitySettingHandler::isMyDeviceLimitInterstitial = c.limited;
         Ads();

@@ -62,7 +62,7 @@ void PreparePlayPageWorld(std::int64_t coins, std::uint32_t seed) {
     root->gameData->key = "SaveData";
     Puzzle::Root::SetStaticInstance(root);
     Puzzle::GameData::ResetForTests();
-    Ads::AdManager::Install(std::make_shared<Ads::StandInAdManager>());
+    Ads::AdManager::Install(std::make_shared<Ads::ScriptedAdManager>());
     Flow::RandomBoxManager::ResetForTests();
     Store::Wallet::ResetForTests();
     if (coins > 0) Store::Wallet::Gain(Store::Wallet::Coin, coins, "catalogue");

@@ -164,7 +164,7 @@ void OpenResult(ScreenFixture& f, const Result& r, double seconds, bool overTheB
         ShowBackdrop(f, r.mode);
     auto* data = Puzzle::GameData::saveData.get();
     if (data != nullptr) data->bestScore = std::max(r.score, r.best);
-    if (auto* ads = dynamic_cast<Ads::StandInAdManager*>(Ads::AdManager::Instance())) {
+    if (auto* ads = dynamic_cast<Ads::ScriptedAdManager*>(Ads::AdManager::Instance())) {
         ads->videoReady = r.video;
         ads->videoResult = Ads::Video::Result::COMPLETE_SHOW;
     }

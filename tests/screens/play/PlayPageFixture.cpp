@@ -98,8 +98,7 @@ PlayPage::PlayPage(int width, int height) : fixture(width, height) {
 
     box = std::make_shared<RecordingRandomBox>();
     Flow::RandomBoxManager::Install(box);
-    ads = std::make_shared<Ads::StandInAdManager>();
-    Ads::AdManager::Install(ads);
+    ads = std::make_shared<ads_testing::StandInAds>();
     memory = std::make_shared<ScriptedMemory>();
     TivraPlatform::NativeInterface::SetImplementation(memory);
     engine::ApplicationInfo::SetReachabilityOverride(

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ads/AdManager.h"
+#include "tests/ads/StandInAds.h"
 #include "flow/facades/RandomBoxManager.h"
 #include "platform/native/NativeInterfaceBase.h"
 #include "puzzle/data/GameData.h"
@@ -87,7 +88,7 @@ class PlayPage {
     testing_support::ScreenFixture fixture;
     foundation_doubles::LoggerSandbox sandbox;
     std::shared_ptr<RecordingRandomBox> box;
-    std::shared_ptr<Ads::StandInAdManager> ads;
+    std::shared_ptr<ads_testing::StandInAds> ads;
     std::shared_ptr<ScriptedMemory> memory;
     std::vector<std::string> economy;
     std::vector<CountCall> counts;

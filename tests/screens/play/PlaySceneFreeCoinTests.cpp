@@ -45,6 +45,7 @@ TEST(PlaySceneFreeCoinTest, TheGuardsBeforeAVideo) {
     };
     PlayPage play;
     play.MarkAllSeen();
+    play.ads->videoReady = true;
     TestPopup::SetDefault("CommonPopup", false);
     ASSERT_TRUE(play.Enter(GAME_MODE::NORMAL));
     for (const Case& c : {Case{"unreachable", false, true, true, false, "Try Again", false},
@@ -76,6 +77,7 @@ TEST(PlaySceneFreeCoinTest, TheGuardsBeforeAVideo) {
 TEST(PlaySceneFreeCoinTest, TheNoticeClosedWithTrueShowsTheVideo) {
     PlayPage play;
     play.MarkAllSeen();
+    play.ads->videoReady = true;
     TestPopup::SetDefault("CommonPopup", true);
     ASSERT_TRUE(play.Enter(GAME_MODE::NORMAL));
     play.page()->OnClickFreeCoin();
@@ -94,6 +96,7 @@ TEST(PlaySceneFreeCoinTest, EachVideoResult) {
     PlayPage play;
     play.MarkAllSeen();
     NoticeSeen();
+    play.ads->videoReady = true;
     TestPopup::SetDefault("CommonPopup", true);
     ASSERT_TRUE(play.Enter(GAME_MODE::NORMAL));
     play.SetCoins(100);
@@ -134,6 +137,7 @@ TEST(PlaySceneFreeCoinTest, TheDaysLastVideoHidesTheButton) {
     ASSERT_TRUE(play.Enter(GAME_MODE::NORMAL));
     ASSERT_TRUE(play.Shown("FreeCoin"));
     engine::PlayerPrefs::SetInt(RewardVideoAd::CountKey(RewardVideoAd::TYPE::PLAY), 4);
+    play.ads->videoReady = true;
     play.ads->videoResult = Video::Result::COMPLETE_SHOW;
     play.page()->OnClickFreeCoin();
     play.Settle();

@@ -79,6 +79,7 @@ class StoreMainMenu : public ::testing::Test {
 TEST_F(StoreMainMenu, ACoinPackBoughtFromTheMenuSendsNoBusMessage) {
     ASSERT_TRUE(menu.Enter());
     menu.play.SetCoins(120);
+    ASSERT_EQ(menu.play.ads->Manager().Run(257), TivraModule::TivraConstants::Success);
     ASSERT_TRUE(fixture.Tap("StoreButton"));
     ASSERT_TRUE(WaitFor("StorePopup"));
     bus->sent.clear();
@@ -87,7 +88,7 @@ TEST_F(StoreMainMenu, ACoinPackBoughtFromTheMenuSendsNoBusMessage) {
     ASSERT_EQ(purchases.size(), 1u);
     EXPECT_TRUE(purchases[0].ends_with(".coin1000")) << purchases[0];
     EXPECT_EQ(menu.play.Coins(), 1120);
-    EXPECT_EQ(menu.play.ads->stops, 1);
+    EXPECT_FALSE(menu.play.ads->Manager().Running()) << "a payer's ads stop";
     EXPECT_TRUE(bus->sent.empty()) << bus->sent.size() << " messages, the first "
                                    << (bus->sent.empty() ? -1 : static_cast<int>(bus->sent[0]));
     fixture.Back();

@@ -84,6 +84,7 @@ class StorePlayPage : public ::testing::Test {
 TEST_F(StorePlayPage, ACoinPackBoughtFromTheStoreButtonCountsThePagesCoinsAndStopsAds) {
     ASSERT_TRUE(play.Enter(GAME_MODE::NORMAL));
     play.SetCoins(120);
+    ASSERT_EQ(play.ads->Manager().Run(257), TivraModule::TivraConstants::Success);
     ASSERT_TRUE(play.fixture.Tap("StoreButton"));
     play.Settle();
     ASSERT_TRUE(Open("StorePopup"));
@@ -92,7 +93,7 @@ TEST_F(StorePlayPage, ACoinPackBoughtFromTheStoreButtonCountsThePagesCoinsAndSto
     play.fixture.pump().Frames(10);
     EXPECT_EQ(play.Coins(), 1120);
     EXPECT_EQ(LastCoinCount(), 1120) << "the page's label counts up through the bus";
-    EXPECT_EQ(play.ads->stops, 1);
+    EXPECT_FALSE(play.ads->Manager().Running()) << "a payer's ads stop";
     play.fixture.Back();
     play.Settle();
     EXPECT_FALSE(Open("StorePopup"));
