@@ -84,9 +84,14 @@ std::int32_t Help::ChooseChannel() {
         std::optional<std::int32_t> version = HelpBase::Utility::GetAndroidMainVersion();
         TivraLogger::Log("osVersion is " + (version ? std::to_string(*version) : std::string()));
         std::shared_ptr<IHelpable> channel;
-        if (version && *version >= 7) {
+        const bool phone = TivraPlatform::ApplicationUtil::IsRuntimeAndroid() ||
+                           TivraPlatform::ApplicationUtil::IsRuntimeIOS();
+        if (version && *version >= 7 && phone) {
             channel = std::make_shared<HelpBase::HelpShiftManager>();
         } else {
+            // The help desk's SDK exists only on the phones: elsewhere it would open nothing.
+            if (version && *version >= 7)
+                TivraLogger::Log("HelpBase :: no help-desk SDK on this system; the e-mail channel");
             channel = std::make_shared<HelpBase::Email>();
         }
         Current().channel = channel;

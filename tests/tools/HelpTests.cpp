@@ -90,25 +90,31 @@ TEST_F(HelpTest, ResetForgetsTheChannelAndTheRecord) {
     EXPECT_EQ(Help::instance(), nullptr);
 }
 
-TEST_F(HelpTest, TheChannelFollowsTheStoreAndTheSystemsFirstNumber) {
+TEST_F(HelpTest, TheChannelFollowsTheStoreTheSystemsFirstNumberAndTheDevice) {
+    using engine::RuntimePlatform;
     struct Case {
         const char* store;
+        RuntimePlatform device;
         const char* system;
         bool helpDesk;
         const char* versionLine;  // null: not logged
     } cases[] = {
-        {"AmazonStore", "Android OS 13 / API-33", false, nullptr},
-        {"GoogleStore", "Android OS 6.0.1 / API-23", false, "osVersion is 6"},
-        {"GoogleStore", "Android OS 7.1 / API-25", true, "osVersion is 7"},
-        {"GoogleStore", "Android OS 13 / API-33", true, "osVersion is 13"},
-        {"GoogleStore", "Linux 6.1.0-18-amd64 #1 SMP x86_64", false, "osVersion is 6"},
-        {"GoogleStore", "Haiku", false, "osVersion is "},
-        {"GoogleStore", "OS 99999999999", false, "osVersion is "},
+        {"AmazonStore", RuntimePlatform::Android, "Android OS 13 / API-33", false, nullptr},
+        {"GoogleStore", RuntimePlatform::Android, "Android OS 6.0.1 / API-23", false, "osVersion is 6"},
+        {"GoogleStore", RuntimePlatform::Android, "Android OS 7.1 / API-25", true, "osVersion is 7"},
+        {"GoogleStore", RuntimePlatform::Android, "Android OS 13 / API-33", true, "osVersion is 13"},
+        {"GoogleStore", RuntimePlatform::IPhonePlayer, "iOS 17.2", true, "osVersion is 17"},
+        {"GoogleStore", RuntimePlatform::LinuxPlayer, "Linux 6.1.0-18-amd64 #1 SMP x86_64", false, "osVersion is 6"},
+        // A desktop has no help-desk SDK: a 7.x kernel still gets the mail, not a channel that opens nothing.
+        {"GoogleStore", RuntimePlatform::LinuxPlayer, "Linux 7.3.0-1-amd64 #1 SMP x86_64", false, "osVersion is 7"},
+        {"GoogleStore", RuntimePlatform::Android, "Haiku", false, "osVersion is "},
+        {"GoogleStore", RuntimePlatform::Android, "OS 99999999999", false, "osVersion is "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.store) + " / " + c.system);
         Help::ResetForTests();
         WriteTable(c.store);
+        engine::ApplicationInfo::SetPlatformForTests(c.device);
         engine::ApplicationInfo::SetOperatingSystemForTests(c.system);
         console_->Clear();
         Help::ChooseChannel();
