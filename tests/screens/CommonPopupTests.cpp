@@ -246,6 +246,7 @@ class ScopedLocale {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// Zero is "0" in every pattern: an empty text reads as a missing value.
 TEST(NumberFormatTest, GroupedPatternsFollowTheCultureAndPlainOnesDoNot) {
     struct Case {
         const char* pattern;
@@ -265,12 +266,15 @@ TEST(NumberFormatTest, GroupedPatternsFollowTheCultureAndPlainOnesDoNot) {
         {"N0", 1234, "C", "1,234"},
         {"N0", 1234, "POSIX", "1,234"},
         {"N0", -1234567, "en_US", "-1,234,567"},
-        {"{0:#,###}", 0, "en_US.UTF-8", ""},
+        {"{0:#,###}", 0, "en_US.UTF-8", "0"},
         {"{0:#,###}", 7, "en_US.UTF-8", "7"},
         {"{0:#,###}", 1234, "en_US.UTF-8", "1,234"},
         {"{0:#,###}", 1234567, "de_DE.UTF-8", "1.234.567"},
-        {"{0:#,###}", 0, "de_DE.UTF-8", ""},
-        {"{0:#,###}", 0, nullptr, ""},
+        {"{0:#,###}", 0, "de_DE.UTF-8", "0"},
+        {"{0:#,###}", 0, nullptr, "0"},
+        {"{0:#,###}", -1234, "de_DE.UTF-8", "-1.234"},
+        {"N0", 2147483647, "en_US.UTF-8", "2,147,483,647"},
+        {"N0", 1234567, "fr_FR.UTF-8", "1\u00A0234\u00A0567"},
         {"{0:#,###}", 1234, nullptr, "1,234"},
         {"F0", 1234567, "de_DE.UTF-8", "1234567"},
         {"F0", 0, nullptr, "0"},

@@ -337,7 +337,7 @@ void ClearPopupHandler::UpdateInfoBest() {
     }
     auto data = ModeData();
     if (data && bestScoreText)
-        Kit::ScreenKit::SetCodeText(bestScoreText.Get(), Kit::NumberFormat::Plain(data->bestScore));
+        Kit::ScreenKit::SetCodeText(bestScoreText.Get(), Kit::NumberFormat::N0(static_cast<std::int64_t>(data->bestScore)));
 }
 
 void ClearPopupHandler::UpdateCoinIcon() {
@@ -367,10 +367,10 @@ void ClearPopupHandler::Count(engine::Text* label, std::int32_t target) {
     if (label == nullptr) return;
     if (auto* count = label->gameObject()->GetComponent<CountAnimation>()) {
         // The count ends on the target and writes it.
-        count->Do(target, CountSeconds, false, "", "F0");
+        count->Do(target, CountSeconds, false, "", "N0");
         return;
     }
-    Kit::ScreenKit::SetCodeText(label, Kit::NumberFormat::Plain(target));
+    Kit::ScreenKit::SetCodeText(label, Kit::NumberFormat::N0(static_cast<std::int64_t>(target)));
 }
 
 void ClearPopupHandler::UpdateScore() {
@@ -502,7 +502,7 @@ void ClearPopupHandler::ShowAgainAfterFailedShare(const char* why) {
 void ClearPopupHandler::MakeShareImage(const std::any& picture) {
     GuardRun(GuardStyle::Game, "ClearPopupHandler.MakeShareImage", [&] {
         SetShown(content.Get(), true);
-        Kit::ScreenKit::SetCodeText(shareScoreText.Get(), Kit::NumberFormat::Plain(currentScore));
+        Kit::ScreenKit::SetCodeText(shareScoreText.Get(), Kit::NumberFormat::N0(static_cast<std::int64_t>(currentScore)));
         const auto* board = std::any_cast<std::shared_ptr<engine::Texture2D>>(&picture);
         if (board == nullptr || *board == nullptr) {
             ShowAgainAfterFailedShare("no board picture");

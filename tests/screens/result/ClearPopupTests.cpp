@@ -141,27 +141,33 @@ TEST(ClearPopupTest, NothingCountsBeforeHalfASecondThenScoreAndCoinsCountOverOne
     ResultWorld w;
     SetBest(GAME_MODE::NORMAL, 2000);
     ASSERT_TRUE(w.OpenClear(1300, 2000, 213));
+    // A grouped count read back as a number.
+    auto number = [](std::string text) {
+        std::erase(text, ',');
+        return std::stoi(text);
+    };
     w.fixture.pump().Seconds(0.45, 0.05);
-    EXPECT_EQ(w.Text(B("Score")), "");
-    EXPECT_EQ(w.Text(B("CoinRow/Coins")), "");
+    // Before the count the labels read "0", never an empty text.
+    EXPECT_EQ(w.Text(B("Score")), "0");
+    EXPECT_EQ(w.Text(B("CoinRow/Coins")), "0");
     EXPECT_FALSE(TivraModule::KVSoundHelper::IsPlaying("score"));
     w.fixture.pump().Seconds(0.1, 0.05);
     EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("score"));
     EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("coin"));
     // Half way through the count.
     w.fixture.pump().Seconds(0.6, 0.05);
-    const int midScore = std::stoi(w.Text(B("Score")));
-    const int midCoins = std::stoi(w.Text(B("CoinRow/Coins")));
+    const int midScore = number(w.Text(B("Score")));
+    const int midCoins = number(w.Text(B("CoinRow/Coins")));
     EXPECT_GT(midScore, 0);
     EXPECT_LT(midScore, 1300);
     EXPECT_GT(midCoins, 0);
     EXPECT_LT(midCoins, 213);
     w.fixture.pump().Seconds(0.5, 0.05);
-    EXPECT_LT(std::stoi(w.Text(B("Score"))), 1300) << "still counting at 1.2 s of 1.3 s";
+    EXPECT_LT(number(w.Text(B("Score"))), 1300) << "still counting at 1.2 s of 1.3 s";
     w.fixture.pump().Seconds(0.2, 0.05);
-    EXPECT_EQ(w.Text(B("Score")), "1300");
+    EXPECT_EQ(w.Text(B("Score")), "1,300");
     EXPECT_EQ(w.Text(B("CoinRow/Coins")), "213");
-    EXPECT_EQ(w.Text(B("BestRow/BestScore")), "2000");
+    EXPECT_EQ(w.Text(B("BestRow/BestScore")), "2,000");
 }
 
 TEST(ClearPopupTest, TheFreeBoosterShowsOnceForEarlyScoresOfRecentInstalls) {
@@ -434,7 +440,7 @@ TEST(ClearPopupTest, LeavingCancelsTheCountsAndTheBusSubscription) {
     popup->OnWillLeave();
     w.fixture.pump().Seconds(1.0, 0.05);
     EXPECT_FALSE(TivraModule::KVSoundHelper::IsPlaying("score"));
-    EXPECT_EQ(w.Text(B("Score")), "");
+    EXPECT_EQ(w.Text(B("Score")), "0");
     EXPECT_EQ(Flow::MessageManager::ListenerCount(Flow::MessageKey::MakeShareImage), 0u);
 }
 
