@@ -28,6 +28,13 @@ void KitToggleView::Refresh() {
     bool isOn = toggle != nullptr && toggle->isOn();
     if (on) on->SetActive(isOn);
     if (off) off->SetActive(!isOn);
+    shown_ = isOn ? 1 : 0;
+}
+
+void KitToggleView::LateUpdate() {
+    auto* toggle = gameObject()->GetComponent<engine::Toggle>();
+    const int isOn = toggle != nullptr && toggle->isOn() ? 1 : 0;
+    if (isOn != shown_) Refresh();
 }
 
 void KitProgressBar::ReadProperties(const engine::TemplateProperties& properties) {

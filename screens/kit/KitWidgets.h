@@ -20,6 +20,12 @@ class KitToggleView : public engine::Behaviour {
   protected:
     void Awake() override;
     void OnEnable() override { Refresh(); }
+    // A value set without notifying (SetIsOnWithoutNotify) is drawn by the next frame, so the
+    // knob's side always matches the track's colour.
+    void LateUpdate() override;
+
+  private:
+    int shown_ = -1;  // the state drawn: -1 none yet, else 0 / 1
 };
 
 // A fill anchored from the left edge to the value, and an optional "58%" label.

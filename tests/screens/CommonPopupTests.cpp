@@ -13,6 +13,7 @@
 #include "engine/render/FontAsset.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/widgets/Toggle.h"
 #include "navigation/core/EscapeButtonHandler.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
@@ -330,6 +331,22 @@ TEST_F(KitScreensTest, TheKitSheetShowsEveryWidgetInEachState) {
     EXPECT_EQ(driver.TextOf("KitSheet(Clone)/NewBadge/Label"), "NEW");
     EXPECT_EQ(console.Count(engine::LogType::Error), 0u);
     EXPECT_FALSE(Png("kit_sheet.png").empty());
+}
+
+// A state set without notifying (as popups restore the stored settings) is drawn by the next
+// frame: the knob never sits on the "on" side of an "off" track.
+TEST_F(KitScreensTest, AToggleSetWithoutNotifyingDrawsItsKnobOnTheSideOfItsState) {
+    engine::GameObject* toggle = engine::Instantiate("KitToggle");
+    ASSERT_NE(toggle, nullptr);
+    driver.Frames(1);
+    auto* widget = toggle->GetComponent<engine::Toggle>();
+    ASSERT_NE(widget, nullptr);
+    for (bool isOn : {false, true, false}) {
+        widget->SetIsOnWithoutNotify(isOn);
+        driver.Frames(1);
+        EXPECT_EQ(driver.IsVisible("KitToggle(Clone)/On/Knob"), isOn) << isOn;
+        EXPECT_EQ(driver.IsVisible("KitToggle(Clone)/Off/Knob"), !isOn) << isOn;
+    }
 }
 
 TEST_F(KitScreensTest, ThePopupFrameHoldsTheIcons) {
