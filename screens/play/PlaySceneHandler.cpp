@@ -370,16 +370,19 @@ void PlaySceneHandler::OnUpdateBestScore(bool isAnimation) {
 
 void PlaySceneHandler::LayOutTray(GAME_MODE mode) {
     // Classic mode has one piece in the middle; the three-block modes give each slot a third
-    // of the reference width, with the pieces small enough that a rotation ring stays inside.
+    // of the width, with the pieces small enough that a rotation ring stays inside.
     constexpr float kClassicScale = 0.8f;
     constexpr float kSlotScale = 0.62f;
-    constexpr float kThird = 720.0f / 3.0f;
     engine::Transform* tray = transform()->Find("Tray");
     if (tray == nullptr || !zentra || !zentra->blockManager) return;
+    // The canvas's own width: 720 units on a phone, more on a wider screen.
+    auto* canvasRect = dynamic_cast<engine::RectTransform*>(transform());
+    const float width = canvasRect != nullptr && canvasRect->rect().width > 0 ? canvasRect->rect().width : 720.0f;
     const bool slots = mode != GAME_MODE::NORMAL;
     const float scale = slots ? kSlotScale : kClassicScale;
     tray->SetLocalScale({scale, scale, 1.0f});
-    zentra->blockManager->slotDistance = slots ? kThird / kSlotScale : Puzzle::View::BlockManager::kSlotDistance;
+    zentra->blockManager->slotDistance =
+        slots ? width / 3.0f / kSlotScale : Puzzle::View::BlockManager::kSlotDistance;
 }
 
 void PlaySceneHandler::PlaceBestCrown() {
