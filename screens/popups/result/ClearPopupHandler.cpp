@@ -17,6 +17,7 @@
 #include "engine/render/SpriteLibrary.h"
 #include "engine/tasks/RoutineGenerator.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Canvas.h"
 #include "flow/facades/UIUX.h"
 #include "flow/logging/CofferoCustomLogger.h"
 #include "flow/logging/FreeContinueRule.h"
@@ -389,6 +390,17 @@ std::optional<std::int32_t> ClearPopupHandler::InstallVersionNumber() {
         Flow::FreeContinueRule::VersionDigits(TivraPlatform::Profile::InstallVersion());
     if (!digits) return std::nullopt;
     return Flow::UIUX::Make4Digits(*digits);
+}
+
+void ClearPopupHandler::LateUpdate() {
+    BaseClearPopup::LateUpdate();
+    // Asked each frame, so the result comes back whichever way the gift left (or if it never
+    // opened).
+    bool giftOver = false;
+    for (Navlor::IPopupHandler* popup : Navlor::PopupManager::GetOpenedPopups())
+        if (popup != nullptr && popup->GetName().starts_with("FreeItemPopup")) giftOver = true;
+    auto* canvas = GetComponent<engine::Canvas>();
+    if (canvas != nullptr && canvas->enabled() == giftOver) canvas->SetEnabled(!giftOver);
 }
 
 void ClearPopupHandler::ShowFreeBoosterPopup(std::int32_t score) {

@@ -12,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Texture2D.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
@@ -206,6 +207,27 @@ TEST(ClearPopupTest, TheFreeBoosterShowsOnceForEarlyScoresOfRecentInstalls) {
     }
     const Strings popups = w.Popups();
     EXPECT_EQ(std::count(popups.begin(), popups.end(), "FreeItemPopup"), 1);
+}
+
+// The gift over the result hides the result while it is up (two stacked ribbons read as a
+// fault), and the result comes back when the gift closes.
+TEST(ClearPopupTest, TheGiftOverTheResultHidesItUntilTheGiftCloses) {
+    ResultWorld w;
+    TivraPlatform::Profile::SetInstallVersion("1.4.49");
+    SetBest(GAME_MODE::NORMAL, 9999);
+    ASSERT_TRUE(w.OpenClear(120, 9999, 5));
+    auto* canvas = w.clear()->GetComponent<engine::Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->enabled());
+    w.fixture.pump().Seconds(0.6, 0.05);
+    w.fixture.Settle();
+    ASSERT_EQ(w.Popups().back(), "FreeItemPopup");
+    w.fixture.pump().Frame();
+    EXPECT_FALSE(canvas->enabled());
+    Navlor::PopupManager::CloseByName("FreeItemPopup", std::any(), true);
+    w.fixture.Settle();
+    w.fixture.pump().Frame();
+    EXPECT_TRUE(canvas->enabled());
 }
 
 TEST(ClearPopupTest, TheCrownRisesThreeHundredAndBouncesBackFromPointThreeSecondsForHalfASecond) {
