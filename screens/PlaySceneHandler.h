@@ -112,6 +112,10 @@ class PlaySceneHandler : public Navlor::PageHandler {
     void OnClickSize();
     void OnClickCoinCheat();
     void BlinkCoin();
+    // The crown right against the "Best" caption, whatever the caption's length.
+    void PlaceBestCrown();
+    // The tray's scale and slot spacing for the mode.
+    void LayOutTray(Puzzle::GAME_MODE mode);
     void QuestionMarkAnimation(const std::vector<engine::Ref<engine::GameObject>>& icons);
     void CheckInspectorMember();
 

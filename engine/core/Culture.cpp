@@ -53,6 +53,21 @@ std::string Culture::GroupSeparatorOf(std::string_view localeName) {
     return ".";
 }
 
+std::string Culture::GroupDigits(std::int64_t value) {
+    // The magnitude in unsigned arithmetic, so the smallest value has one too.
+    const bool negative = value < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::string digits = std::to_string(magnitude);
+    const std::string separator = GroupSeparator();
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+        out += digits[i];
+    }
+    return negative ? "-" + out : out;
+}
+
 std::string Culture::GroupSeparator() {
     if (Override()) return *Override() == ',' ? "." : ",";
     for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {

@@ -15,25 +15,6 @@
 
 namespace Screens {
 
-namespace {
-
-std::string Grouped(std::int64_t value) {
-    // The magnitude in unsigned arithmetic, so the smallest value has one too.
-    const bool negative = value < 0;
-    const std::uint64_t magnitude =
-        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    const std::string digits = std::to_string(magnitude);
-    const std::string separator = engine::Culture::GroupSeparator();
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
-        out += digits[i];
-    }
-    return negative ? "-" + out : out;
-}
-
-}  // namespace
-
 CountAnimation::CountAnimation() : sequenceId_(fmt::format("{}_COUNT_ANIMATION", GetInstanceID())) {
     EffectsModule::RegisterTypes();
 }
@@ -54,7 +35,7 @@ engine::Text* CountAnimation::Label() {
 }
 
 std::string CountAnimation::Format(std::int64_t value, const std::string& numOption) {
-    if (numOption == "N0") return Grouped(value);
+    if (numOption == "N0") return engine::Culture::GroupDigits(value);
     return std::to_string(value);
 }
 
@@ -92,8 +73,9 @@ void CountAnimation::UpdateText(const std::string& unit, const std::string& numO
 
 void CountAnimation::Reset() {
     TIVRA_GUARD_ZERO(Game) {
+        // A label waiting for its count reads "0", never an empty text.
         num = 0;
-        Label()->SetText("");
+        Label()->SetText("0");
     };
 }
 

@@ -80,8 +80,8 @@ const BoardModel* BlockManager::Model() const {
     return board ? &board->Model() : nullptr;
 }
 
-engine::Vector3 BlockManager::SlotPosition(std::int32_t id) {
-    return {kSlotDistance * static_cast<float>(id) - kSlotDistance, 0.0f, kSlotDepth};
+engine::Vector3 BlockManager::SlotPosition(std::int32_t id) const {
+    return {slotDistance * static_cast<float>(id) - slotDistance, 0.0f, kSlotDepth};
 }
 
 std::int32_t BlockManager::SetGameMode(GAME_MODE mode) {

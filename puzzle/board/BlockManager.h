@@ -79,8 +79,10 @@ class BlockManager : public engine::Behaviour {
     // Slide-in of a new block to `target` (local position) in 0.3 s, OutQuad, tween id
     // "<id>Appear"; the block ignores touches (isLock) for 350 ms of game time.
     std::int32_t BlockAppearAnimation(Block& block, engine::Vector3 target);
-    // The local position of slot `id` in the three-block modes.
-    static engine::Vector3 SlotPosition(std::int32_t id);
+    // The local position of slot `id` in the three-block modes, `slotDistance` apart.
+    engine::Vector3 SlotPosition(std::int32_t id) const;
+    // The page sets it with the tray's scale, so the slots take equal thirds of the width.
+    float slotDistance = kSlotDistance;
 
     // Template references: "board" (Board), "gameManager" (BaseGameManager).
     void ReadProperties(const engine::TemplateProperties& properties) override;

@@ -1,5 +1,6 @@
 #include "puzzle/board/Board.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -29,6 +30,8 @@ using TivraModule::TivraConstants;
 using TYPE = Puzzle::Tile::TYPE;
 
 constexpr float kTileWidth = ConstData::TILE_WIDTH;
+// 48 pixels of the 1080-wide reference on each side of the board.
+constexpr float kBoardSideMargin = 32.0f;
 constexpr float kTileHeight = ConstData::TILE_HEIGHT;
 constexpr float kRowStep = kTileHeight * 0.75f;
 
@@ -409,7 +412,10 @@ std::int32_t Board::SetBoardPositionAndScale(bool isTutorial) {
         }
 
         float avail = (IsBannerActive() ? screenH - hr * banner : screenH) - top - bottom;
-        float t = widthOverHeight * screenH * (classic ? 0.9f : 1.0f) / boardWidth;
+        // The board keeps a side margin on every screen, so rounded corners never cut a tile.
+        const float screenW = widthOverHeight * screenH;
+        const float fitW = std::min(screenW * (classic ? 0.9f : 1.0f), screenW - 2.0f * kBoardSideMargin);
+        float t = fitW / boardWidth;
         float u = avail / boardHeight;
         boardRatio = t < u ? t : u;
         if (classic && widthOverHeight >= 0.65f && widthOverHeight <= 0.75f) boardRatio = t;

@@ -220,7 +220,6 @@ void BoardTile::SetBomb(std::int32_t count, bool isBomb) {
 void BoardTile::SetBombNotAnimate(std::int32_t count, bool isBomb) {
     Guarded("SetBombNotAnimate", [&] {
         if (isBomb) {
-            Show(numberText, false);
             Show(bombObj, true);
         } else {
             Show(bombObj, false);
@@ -385,15 +384,15 @@ void BoardTile::AnimateAppearBomb() {
         if (!tag.empty()) engine::Tweens::Complete(tag);
         engine::Ref<BoardTile> self(this);
         engine::Transform* face = transform();
-        // Half-way, edge-on, the number gives way to the bomb; a content change made during
-        // the first half took the bomb away, so then nothing is shown.
+        // Half-way, edge-on, the bomb's countdown badge appears beside the number, which stays
+        // readable; a content change made during the first half took the bomb away, so then
+        // nothing is shown.
         engine::Sequence flip = engine::Tweens::CreateSequence();
         flip.SetId(tag);
         flip.Append(engine::Tweens::LocalRotate(face, {0, 90, 0}, 0.3f)
                         .SetEase(engine::Ease::InQuad)
                         .OnComplete([self] {
                             if (!self || !self->isHaveBomb) return;
-                            Show(self->numberText, false);
                             Show(self->bombObj, true);
                             TivraModule::KVSoundHelper::Play("spark");
                         }));

@@ -5,6 +5,7 @@
 
 #include "engine/core/TemplateProperties.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/widgets/Toggle.h"
 
 namespace Screens::Kit {
@@ -28,6 +29,33 @@ void KitToggleView::Refresh() {
     bool isOn = toggle != nullptr && toggle->isOn();
     if (on) on->SetActive(isOn);
     if (off) off->SetActive(!isOn);
+    shown_ = isOn ? 1 : 0;
+}
+
+void KitToggleView::LateUpdate() {
+    auto* toggle = gameObject()->GetComponent<engine::Toggle>();
+    const int isOn = toggle != nullptr && toggle->isOn() ? 1 : 0;
+    if (isOn != shown_) Refresh();
+}
+
+void KitFitText::ReadProperties(const engine::TemplateProperties& properties) {
+    maxSize = properties.Get<float>("maxSize", maxSize);
+    minSize = properties.Get<float>("minSize", minSize);
+}
+
+void KitFitText::Fit() {
+    auto* text = gameObject()->GetComponent<engine::Text>();
+    auto* rect = dynamic_cast<engine::RectTransform*>(transform());
+    if (text == nullptr || rect == nullptr) return;
+    const float width = rect->rect().width;
+    if (text->text() == fitted_ && width == fittedWidth_) return;
+    fitted_ = text->text();
+    fittedWidth_ = width;
+    text->SetFontSize(maxSize);
+    const float needed = text->preferredWidth();
+    // The width grows with the size: one step down to the size that fits.
+    if (width > 0 && needed > width)
+        text->SetFontSize(std::fmax(minSize, std::floor(maxSize * width / needed)));
 }
 
 void KitProgressBar::ReadProperties(const engine::TemplateProperties& properties) {

@@ -1,5 +1,8 @@
 #pragma once
-// The kit's small widget behaviours: the toggle's on and off faces, and the progress bar.
+// The kit's small widget behaviours: the toggle's on and off faces, the fitted title and the
+// progress bar.
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -20,6 +23,30 @@ class KitToggleView : public engine::Behaviour {
   protected:
     void Awake() override;
     void OnEnable() override { Refresh(); }
+    // A value set without notifying (SetIsOnWithoutNotify) is drawn by the next frame, so the
+    // knob's side always matches the track's colour.
+    void LateUpdate() override;
+
+  private:
+    int shown_ = -1;  // the state drawn: -1 none yet, else 0 / 1
+};
+
+// A title drawn at one size (`maxSize`) and shrunk only as far as its text needs to fit its
+// rect's width (never under `minSize`): one ribbon-title size across the popups.
+class KitFitText : public engine::Behaviour {
+  public:
+    float maxSize = 48;
+    float minSize = 28;
+    // "maxSize", "minSize".
+    void ReadProperties(const engine::TemplateProperties& properties) override;
+
+  protected:
+    void LateUpdate() override { Fit(); }
+
+  private:
+    void Fit();
+    std::string fitted_;
+    float fittedWidth_ = -1;
 };
 
 // A fill anchored from the left edge to the value, and an optional "58%" label.

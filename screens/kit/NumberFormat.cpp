@@ -9,21 +9,6 @@ namespace Screens::Kit {
 
 namespace {
 
-std::string Group(std::int64_t value) {
-    // The magnitude in unsigned arithmetic, so the smallest value has one too.
-    const bool negative = value < 0;
-    std::uint64_t magnitude =
-        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    std::string digits = std::to_string(magnitude);
-    const std::string separator = engine::Culture::GroupSeparator();
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
-        out += digits[i];
-    }
-    return negative ? "-" + out : out;
-}
-
 std::int64_t RoundToInt64(double value) {
     if (!std::isfinite(value)) return 0;
     double r = std::round(value);
@@ -35,15 +20,17 @@ std::int64_t RoundToInt64(double value) {
 }  // namespace
 
 std::string NumberFormat::N0(std::int64_t value) {
-    return Group(value);
+    return engine::Culture::GroupDigits(value);
 }
 
 std::string NumberFormat::N0(double value) {
-    return Group(RoundToInt64(value));
+    return engine::Culture::GroupDigits(RoundToInt64(value));
 }
 
 std::string NumberFormat::Grouped(std::int64_t value) {
-    return value == 0 ? std::string() : Group(value);
+    // The pattern's own rule writes 0 as an empty text, which reads as a missing value on
+    // screen: zero is "0" like every other count.
+    return engine::Culture::GroupDigits(value);
 }
 
 std::string NumberFormat::F0(double value) {

@@ -1,7 +1,8 @@
 #pragma once
 // Numbers written for the player, in the device culture: one set of functions for every
-// screen. "N0" and "{0:#,###}" group thousands with the culture's separator ("1,234";
-// "1.234" under de_DE); "{0:#,###}" writes 0 as an empty text; "F0" and "{0}" are plain.
+// screen. Every coin, score, cost and best score is written with N0: thousands grouped with
+// the culture's separator ("1,234"; "1.234" under de_DE), zero as "0". "{0:#,###}" is the
+// same (its empty text for 0 would read as a missing value); "F0" and "{0}" are plain.
 #include <cstdint>
 #include <string>
 #include <string_view>

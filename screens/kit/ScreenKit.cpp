@@ -49,6 +49,7 @@ void ScreenKit::Register() {
     TivraModule::PopupAnimModule::Install();
     engine::TemplateRegistry::RegisterComponent<KitToggleView>("KitToggleView");
     engine::TemplateRegistry::RegisterComponent<KitProgressBar>("KitProgressBar");
+    engine::TemplateRegistry::RegisterComponent<KitFitText>("KitFitText");
     engine::TemplateRegistry::RegisterComponent<CommonPopupHandler>("CommonPopupHandler");
     engine::TemplateRegistry::RegisterComponent<EscapeAlertPopupHandler>("EscapeAlertPopupHandler");
     engine::TemplateRegistry::RegisterComponent<SharedNoticePopupHandler>("SharedNoticePopupHandler");

@@ -76,7 +76,7 @@ void LockedPopupHandler::OnWillEnter(const std::any& param) {
         PopupHandler::OnWillEnter(param);
         TivraModule::Assertion::Check(static_cast<bool>(txtCost), "");
         TivraModule::Assertion::Check(static_cast<bool>(txtCoin), "");
-        if (txtCost) ScreenKit::SetCodeText(txtCost.Get(), Kit::NumberFormat::Plain(Cost));
+        if (txtCost) ScreenKit::SetCodeText(txtCost.Get(), Kit::NumberFormat::N0(static_cast<std::int64_t>(Cost)));
         UpdateCoin();
     });
 }

@@ -32,6 +32,7 @@
 #include "puzzle/rules/RuleTypes.h"
 #include "screens/PageUtility.h"
 #include "screens/RewardWindow.h"
+#include "screens/kit/NumberFormat.h"
 #include "screens/missions/DailyMissionPopupHandler.h"
 #include "store/StoreUpdateChecker.h"
 
@@ -57,13 +58,13 @@ std::int32_t BestOf(const GameData::BlockPtr& data) {
     return data ? data->bestScore : 0;
 }
 
-// The best score as plain decimal digits, with no count.
+// The best score grouped like every other number, with no count.
 void WriteBest(const engine::Ref<CountAnimation>& label, const GameData::BlockPtr& data, const char* field) {
     if (!label) throw TivraModule::NullReferenceException(fmt::format("MainSceneHandler.{}", field));
     const std::int32_t best = BestOf(data);
     label->num = best;
     if (engine::Text* text = label->gameObject()->GetComponent<engine::Text>())
-        text->SetText(fmt::format("{}", best));
+        text->SetText(Kit::NumberFormat::N0(static_cast<std::int64_t>(best)));
 }
 
 void Bind(engine::GameObject* button, const char* field, std::function<void()> onClick) {

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "flow/facades/AchievementHandler.h"
 #include "flow/facades/RandomBoxManager.h"
@@ -34,9 +36,11 @@
 #include "presentation/legacy/RenderTextureCamera.h"
 #include "presentation/messages/MessageManager.h"
 #include "presentation/sound/KVSoundHelper.h"
+#include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/game/Zentra.h"
+#include "screens/kit/NumberFormat.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/play/PlayCount.h"
 #include "store/Wallet.h"
@@ -106,8 +110,8 @@ void PlayCount::Do(engine::Text& label, std::int32_t target, float durationSec) 
     // A label made without its counter gets one: the coin counter is a shared kit part.
     auto* count = label.gameObject()->GetComponent<CountAnimation>();
     if (count == nullptr) count = label.gameObject()->AddComponent<CountAnimation>();
-    if (count != nullptr) count->Do(target, durationSec, false, "", "F0");
-    label.SetText(fmt::format("{}", target));
+    if (count != nullptr) count->Do(target, durationSec, false, "", "N0");
+    label.SetText(Kit::NumberFormat::N0(static_cast<std::int64_t>(target)));
 }
 
 // --- template ----------------------------------------------------------------------------
@@ -268,6 +272,7 @@ void PlaySceneHandler::OnWillEnter(const std::any& param) {
         if (limitPosition) zentra->SetLimitPosition(limitPosition->position());
         const std::int32_t size = mode == GAME_MODE::NORMAL ? 3 : 4;
         zentra->BOARD_SIZE = {size, size};
+        LayOutTray(mode);
 
         // The saved game of the mode goes on, or a new one starts.
         const GameData::BlockPtr& data = BlockDataOf(mode);
@@ -362,8 +367,42 @@ void PlaySceneHandler::OnUpdateBestScore(bool isAnimation) {
         if (isAnimation)
             PlayCount::Do(*bestScoreLabel, best, LabelCountSeconds);
         else
-            bestScoreLabel->SetText(fmt::format("{}", best));
+            bestScoreLabel->SetText(Kit::NumberFormat::N0(static_cast<std::int64_t>(best)));
+        PlaceBestCrown();
     });
+}
+
+void PlaySceneHandler::LayOutTray(GAME_MODE mode) {
+    // Classic mode has one piece in the middle; the three-block modes give each slot a third
+    // of the width, with the pieces small enough that a rotation ring stays inside.
+    constexpr float kClassicScale = 0.8f;
+    constexpr float kSlotScale = 0.62f;
+    engine::Transform* tray = transform()->Find("Tray");
+    if (tray == nullptr || !zentra || !zentra->blockManager) return;
+    // The canvas's own width: 720 units on a phone, more on a wider screen.
+    auto* canvasRect = dynamic_cast<engine::RectTransform*>(transform());
+    const float width = canvasRect != nullptr && canvasRect->rect().width > 0 ? canvasRect->rect().width : 720.0f;
+    const bool slots = mode != GAME_MODE::NORMAL;
+    const float scale = slots ? kSlotScale : kClassicScale;
+    tray->SetLocalScale({scale, scale, 1.0f});
+    zentra->blockManager->slotDistance =
+        slots ? width / 3.0f / kSlotScale : Puzzle::View::BlockManager::kSlotDistance;
+}
+
+void PlaySceneHandler::PlaceBestCrown() {
+    // The crown sits right against the "Best" caption, whose width changes with the language.
+    engine::Transform* best = transform()->Find("TopBar/Best");
+    if (best == nullptr) return;
+    engine::Transform* captionT = best->Find("BestCaption");
+    engine::Transform* crownT = best->Find("Crown");
+    auto* caption = captionT != nullptr ? captionT->gameObject()->GetComponent<engine::Text>() : nullptr;
+    auto* captionRect = captionT != nullptr ? dynamic_cast<engine::RectTransform*>(captionT) : nullptr;
+    auto* crown = crownT != nullptr ? dynamic_cast<engine::RectTransform*>(crownT) : nullptr;
+    if (caption == nullptr || captionRect == nullptr || crown == nullptr) return;
+    constexpr float kGap = 8.0f;
+    const float right = captionRect->anchoredPosition().x + captionRect->sizeDelta().x * 0.5f;
+    const float width = std::min(caption->preferredWidth(), captionRect->sizeDelta().x);
+    crown->SetAnchoredPosition({right - width - kGap - crown->sizeDelta().x * 0.5f, crown->anchoredPosition().y});
 }
 
 void PlaySceneHandler::OnUpdateCoin(bool isSound, bool isBlink, bool isAnimation) {
@@ -375,7 +414,7 @@ void PlaySceneHandler::OnUpdateCoin(bool isSound, bool isBlink, bool isAnimation
                                                        : static_cast<std::int32_t>(coins);
         if (!currentCoinLabel) return;
         if (isAnimation) PlayCount::Do(*currentCoinLabel, shown, CoinCountSeconds);
-        currentCoinLabel->SetText(fmt::format("{}", shown));
+        currentCoinLabel->SetText(Kit::NumberFormat::N0(static_cast<std::int64_t>(shown)));
         if (isBlink) BlinkCoin();
     });
 }

@@ -9,6 +9,7 @@
 #include "engine/input/EventSystem.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "flow/facades/EconomyLog.h"
 #include "flow/logging/CofferoCustomLogger.h"
 #include "flow/quality/QualitySettingHandler.h"
@@ -26,6 +27,7 @@
 #include "puzzle/view/BoardTile.h"
 #include "screens/CommonPopupTexts.h"
 #include "screens/PlaySceneHandler.h"
+#include "screens/kit/KitPalette.h"
 #include "store/Wallet.h"
 
 namespace Screens {
@@ -40,7 +42,8 @@ namespace {
 constexpr const char* kPlayScene = "playscene";
 constexpr const char* kFreeCoinZone = "rewardad";
 
-const engine::Color kHammerRest{52 / 255.0f, 58 / 255.0f, 80 / 255.0f, 1.0f};
+// At rest the hammer's plate has the kit's panel colour, like the other item plates.
+const engine::Color kHammerRest{43 / 255.0f, 48 / 255.0f, 63 / 255.0f, 1.0f};
 const engine::Color kHammerOn{0 / 255.0f, 191 / 255.0f, 175 / 255.0f, 1.0f};
 
 CommonPopupTexts NoNetworkTexts() {
@@ -77,8 +80,18 @@ void ShortOfCoins() {
 }  // namespace
 
 void PlaySceneHandler::SetHammerTint(bool hammerMode) {
-    for (const auto& bg : hammerBgIcon)
-        if (bg) bg->SetColor(hammerMode ? kHammerOn : kHammerRest);
+    using Kit::KitPalette;
+    for (const auto& bg : hammerBgIcon) {
+        if (!bg) continue;
+        bg->SetColor(hammerMode ? kHammerOn : kHammerRest);
+        // The plate is the whole button: on the teal plate its texts turn navy to stay readable.
+        engine::Transform* plate = bg->transform()->parent();
+        if (plate == nullptr) continue;
+        for (engine::Text* text : plate->GetComponentsInChildren<engine::Text>(true)) {
+            const bool caption = text->gameObject()->GetName() == "Caption";
+            text->SetColor(KitPalette::Of(hammerMode ? KitPalette::Ink : caption ? KitPalette::Text : KitPalette::Gold));
+        }
+    }
 }
 
 bool PlaySceneHandler::FirstUse(bool* seen, const std::vector<engine::Ref<engine::GameObject>>& marks,

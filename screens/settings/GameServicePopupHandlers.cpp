@@ -20,9 +20,12 @@ using TivraModule::GuardStyle;
 
 namespace {
 
-const engine::Color kAccent{217 / 255.0f, 78 / 255.0f, 95 / 255.0f, 1};
-const engine::Color kSignedOutBg{43 / 255.0f, 48 / 255.0f, 63 / 255.0f, 1};
-const engine::Color kSignedOutCaption{126 / 255.0f, 139 / 255.0f, 194 / 255.0f, 1};
+// The kit's colour rule: teal for the main action, grey (the panel) for a second or a
+// sign-out, coral only for close and danger. Rows out of reach are grey with a faded caption.
+const engine::Color kMain{13 / 255.0f, 191 / 255.0f, 173 / 255.0f, 1};
+const engine::Color kMainText{24 / 255.0f, 28 / 255.0f, 40 / 255.0f, 1};
+const engine::Color kSecond{43 / 255.0f, 48 / 255.0f, 63 / 255.0f, 1};
+const engine::Color kSignedOutCaption{150 / 255.0f, 154 / 255.0f, 166 / 255.0f, 1};
 const engine::Color kWhite{1, 1, 1, 1};
 
 void Tint(engine::Graphic* graphic, engine::Color color) {
@@ -102,18 +105,20 @@ void GooglePlayGamePopupHandler::SetButton(bool isSignin) {
     GuardRun(GuardStyle::Game, "GooglePlayGamePopupHandler.SetButton", [&] {
         if (isSignin) {
             if (signOut) signOut->SetActive(true);
-            Tint(signInOutBg.Get(), kAccent);
+            Tint(signInOutBg.Get(), kSecond);
             ScreenKit::SetCodeText(signInOutText.Get(), "Sign out");
             Tint(signInOutText.Get(), kWhite);
-            Tint(achievementBg.Get(), kAccent);
-            Tint(leaderboardBg.Get(), kAccent);
-            Tint(achievementText.Get(), kWhite);
-            Tint(leaderboardText.Get(), kWhite);
+            Tint(achievementBg.Get(), kMain);
+            Tint(leaderboardBg.Get(), kMain);
+            Tint(achievementText.Get(), kMainText);
+            Tint(leaderboardText.Get(), kMainText);
             return;
         }
         if (signOut) signOut->SetActive(false);
-        Tint(leaderboardBg.Get(), kSignedOutBg);
-        Tint(achievementBg.Get(), kSignedOutBg);
+        Tint(signInOutBg.Get(), kMain);
+        Tint(signInOutText.Get(), kMainText);
+        Tint(leaderboardBg.Get(), kSecond);
+        Tint(achievementBg.Get(), kSecond);
         Tint(leaderboardText.Get(), kSignedOutCaption);
         Tint(achievementText.Get(), kSignedOutCaption);
     });

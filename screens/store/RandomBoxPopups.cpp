@@ -20,6 +20,7 @@
 #include "platform/core/Platform.h"
 #include "presentation/sound/KVSoundHelper.h"
 #include "screens/CommonPopupTexts.h"
+#include "screens/kit/NumberFormat.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/popups/CommonPopupHandler.h"
 #include "store/Wallet.h"
@@ -167,7 +168,7 @@ void RandomBoxPopupHandler::RandomizeRewardCoins() {
     engine::GameObject* prize = ChildAt(Part("Coin"), 1);
     auto* label = prize != nullptr ? prize->GetComponent<engine::Text>() : nullptr;
     if (label == nullptr) throw TivraModule::NullReferenceException("RandomBoxPopupHandler: the prize text");
-    Kit::ScreenKit::SetCodeText(label, std::to_string(rewardCoins));
+    Kit::ScreenKit::SetCodeText(label, Kit::NumberFormat::N0(static_cast<std::int64_t>(rewardCoins)));
 }
 
 engine::RoutineGenerator RandomBoxPopupHandler::CoOpenSelectedBox(bool /*flag*/) {
@@ -241,7 +242,7 @@ void RandomBoxPopupHandler::OnVideoClosed(std::int32_t show, Ads::Video::Result 
         }
         if (result != Ads::Video::Result::COMPLETE_SHOW) return;
         SetActive(Part("Effects"), true);
-        SetText(popupDescription, std::to_string(rewardCoins) + " coins received!");
+        SetText(popupDescription, Kit::NumberFormat::N0(static_cast<std::int64_t>(rewardCoins)) + " coins received!");
         Store::Wallet::Gain(Store::Wallet::Coin, rewardCoins, "videoreward");
         Flow::CofferoCustomLogger::InventoryLog(Analytics::CofferoStatus::EARN_AD, "event_randombox",
                                                 Store::Wallet::Coin, rewardCoins);

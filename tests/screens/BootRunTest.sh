@@ -72,10 +72,11 @@ for _ in range(height):
 def px(x, y):
     r = rows[y]
     return r[x * channels], r[x * channels + 1], r[x * channels + 2]
-# Gold, also under a popup's dimming (the first run opens the attendance popup over the page;
-# under the tutorial's dimming the software capture's gold is about (63, 47, 15)).
+# Gold, also under a popup's dimming (the first run opens the attendance popup over the page,
+# and the tutorial's card and dim lie over it: the dimmed gold is about (65, 49, 18)). The hue
+# decides; the loading screen's navy is blue-dominant at any brightness.
 def warm(p):
-    return p[0] > 55 and p[0] > 1.8 * p[2] and p[1] > p[2]
+    return p[0] > 50 and p[0] > 1.8 * p[2] and p[1] > p[2]
 gold = any(warm(px(x, y)) for y in range(int(height * 0.85), height) for x in range(int(width * 0.7), width))
 red, green, blue = px(4, 0)
 print("page" if gold else ("clear" if blue <= red else "navy %d %d %d" % (red, green, blue)))

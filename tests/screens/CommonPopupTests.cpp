@@ -13,6 +13,7 @@
 #include "engine/render/FontAsset.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/widgets/Toggle.h"
 #include "navigation/core/EscapeButtonHandler.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
@@ -246,6 +247,7 @@ class ScopedLocale {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// Zero is "0" in every pattern: an empty text reads as a missing value.
 TEST(NumberFormatTest, GroupedPatternsFollowTheCultureAndPlainOnesDoNot) {
     struct Case {
         const char* pattern;
@@ -265,12 +267,15 @@ TEST(NumberFormatTest, GroupedPatternsFollowTheCultureAndPlainOnesDoNot) {
         {"N0", 1234, "C", "1,234"},
         {"N0", 1234, "POSIX", "1,234"},
         {"N0", -1234567, "en_US", "-1,234,567"},
-        {"{0:#,###}", 0, "en_US.UTF-8", ""},
+        {"{0:#,###}", 0, "en_US.UTF-8", "0"},
         {"{0:#,###}", 7, "en_US.UTF-8", "7"},
         {"{0:#,###}", 1234, "en_US.UTF-8", "1,234"},
         {"{0:#,###}", 1234567, "de_DE.UTF-8", "1.234.567"},
-        {"{0:#,###}", 0, "de_DE.UTF-8", ""},
-        {"{0:#,###}", 0, nullptr, ""},
+        {"{0:#,###}", 0, "de_DE.UTF-8", "0"},
+        {"{0:#,###}", 0, nullptr, "0"},
+        {"{0:#,###}", -1234, "de_DE.UTF-8", "-1.234"},
+        {"N0", 2147483647, "en_US.UTF-8", "2,147,483,647"},
+        {"N0", 1234567, "fr_FR.UTF-8", "1\u00A0234\u00A0567"},
         {"{0:#,###}", 1234, nullptr, "1,234"},
         {"F0", 1234567, "de_DE.UTF-8", "1234567"},
         {"F0", 0, nullptr, "0"},
@@ -326,6 +331,22 @@ TEST_F(KitScreensTest, TheKitSheetShowsEveryWidgetInEachState) {
     EXPECT_EQ(driver.TextOf("KitSheet(Clone)/NewBadge/Label"), "NEW");
     EXPECT_EQ(console.Count(engine::LogType::Error), 0u);
     EXPECT_FALSE(Png("kit_sheet.png").empty());
+}
+
+// A state set without notifying (as popups restore the stored settings) is drawn by the next
+// frame: the knob never sits on the "on" side of an "off" track.
+TEST_F(KitScreensTest, AToggleSetWithoutNotifyingDrawsItsKnobOnTheSideOfItsState) {
+    engine::GameObject* toggle = engine::Instantiate("KitToggle");
+    ASSERT_NE(toggle, nullptr);
+    driver.Frames(1);
+    auto* widget = toggle->GetComponent<engine::Toggle>();
+    ASSERT_NE(widget, nullptr);
+    for (bool isOn : {false, true, false}) {
+        widget->SetIsOnWithoutNotify(isOn);
+        driver.Frames(1);
+        EXPECT_EQ(driver.IsVisible("KitToggle(Clone)/On/Knob"), isOn) << isOn;
+        EXPECT_EQ(driver.IsVisible("KitToggle(Clone)/Off/Knob"), !isOn) << isOn;
+    }
 }
 
 TEST_F(KitScreensTest, ThePopupFrameHoldsTheIcons) {

@@ -1,6 +1,8 @@
 // Puts the catalogue's thumbnails (every "<row>_thumb.png" in the folder given) side by side
-// into "contact_sheet.png" for review, four to a line in name order. Run once after the rows,
-// not by each row: the sheet grows with the catalogue.
+// into "contact_sheet.png" for review, four to a line in name order; the harness's own rows
+// (its test popup and the developer sheets) go on "harness_sheet.png", so the game's sheet
+// shows only what a player sees. Run once after the rows, not by each row: the sheet grows
+// with the catalogue.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -12,23 +14,17 @@
 
 namespace fs = std::filesystem;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <catalogue folder>\n", argv[0]);
-        return 2;
-    }
-    const fs::path folder = argv[1];
-    std::vector<fs::path> thumbs;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 10 && name.ends_with("_thumb.png")) thumbs.push_back(entry.path());
-    }
-    std::sort(thumbs.begin(), thumbs.end());
-    if (thumbs.empty()) {
-        std::printf("Contact sheet: no thumbnails in %s\n", folder.c_str());
-        return 0;
-    }
+namespace {
+
+// The rows that show the harness or the developer sheets rather than a player screen.
+bool HarnessRow(const std::string& name) {
+    for (const char* prefix : {"TestPopup_", "KitSheet_", "EffectsSheet_"})
+        if (name.starts_with(prefix)) return true;
+    return false;
+}
+
+// The thumbnails side by side, four to a line, into `out`; false when it cannot be written.
+bool WriteSheet(const std::vector<fs::path>& thumbs, const fs::path& out) {
     std::vector<SDL_Surface*> cells;
     int cellWidth = 1, cellHeight = 1;
     for (const auto& path : thumbs) {
@@ -49,7 +45,8 @@ int main(int argc, char** argv) {
                                                         SDL_PIXELFORMAT_RGBA32);
     if (sheet == nullptr) {
         std::fprintf(stderr, "Contact sheet: %s\n", SDL_GetError());
-        return 1;
+        for (SDL_Surface* cell : cells) SDL_FreeSurface(cell);
+        return false;
     }
     SDL_FillRect(sheet, nullptr, SDL_MapRGBA(sheet->format, 40, 40, 48, 255));
     for (int i = 0; i < count; ++i) {
@@ -58,13 +55,39 @@ int main(int argc, char** argv) {
         SDL_BlitSurface(cells[i], nullptr, sheet, &at);
         SDL_FreeSurface(cells[i]);
     }
-    const fs::path out = folder / "contact_sheet.png";
     const bool saved = IMG_SavePNG(sheet, out.c_str()) == 0;
     SDL_FreeSurface(sheet);
     if (!saved) {
         std::fprintf(stderr, "Contact sheet: cannot write %s: %s\n", out.c_str(), IMG_GetError());
-        return 1;
+        return false;
     }
     std::printf("Contact sheet of %d rows: %s\n", count, out.c_str());
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <catalogue folder>\n", argv[0]);
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    std::vector<fs::path> game, harness;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= 10 || !name.ends_with("_thumb.png")) continue;
+        (HarnessRow(name) ? harness : game).push_back(entry.path());
+    }
+    std::sort(game.begin(), game.end());
+    std::sort(harness.begin(), harness.end());
+    if (game.empty() && harness.empty()) {
+        std::printf("Contact sheet: no thumbnails in %s\n", folder.c_str());
+        return 0;
+    }
+    bool ok = true;
+    if (!game.empty()) ok = WriteSheet(game, folder / "contact_sheet.png") && ok;
+    if (!harness.empty()) ok = WriteSheet(harness, folder / "harness_sheet.png") && ok;
+    return ok ? 0 : 1;
 }

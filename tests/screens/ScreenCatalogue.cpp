@@ -421,6 +421,10 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
     return failures;
 }
 
+engine::Rect ScreenRectOf(engine::RectTransform* rect) {
+    return rect != nullptr ? WorldRect(rect) : engine::Rect{};
+}
+
 bool SaveStrip(const std::vector<std::shared_ptr<Texture2D>>& frames, const std::string& path, int cellHeight,
                int columns) {
     if (frames.empty() || cellHeight < 1) return false;

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/render/Texture2D.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/support/ScreenFixture.h"
 
 namespace screen_catalogue {
@@ -95,6 +97,10 @@ std::vector<std::string> CheckLayout(testing_support::ScreenFixture& fixture, co
 // The current frame drawn with every text hidden; the texts are shown again, drawn by the
 // next frame.
 std::shared_ptr<engine::Texture2D> TextFreeFrame(testing_support::ScreenFixture& fixture);
+
+// A rect's box on screen in pixels, through the camera its canvas is drawn with (as the
+// layout checks measure).
+engine::Rect ScreenRectOf(engine::RectTransform* rect);
 
 // Frames side by side in one PNG, each scaled to `cellHeight` pixels high.
 bool SaveStrip(const std::vector<std::shared_ptr<engine::Texture2D>>& frames, const std::string& path,

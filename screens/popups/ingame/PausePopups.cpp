@@ -10,6 +10,7 @@
 #include "presentation/sound/KVSoundHelper.h"
 #include "puzzle/data/GameData.h"
 #include "puzzle/rules/PriceRules.h"
+#include "screens/kit/NumberFormat.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/popups/CommonPopupHandler.h"
 #include "screens/popups/ingame/PausedUXPopupHandler.h"
@@ -180,9 +181,9 @@ void WaitPopupHandler::SetPopupUI() {
         SetShown(quitButton, false);
         const std::int32_t score = GetCurrentScore();
         const std::int32_t bonus = GetClearRewardCoin(score);
-        ScreenKit::SetCodeText(scoreText.Get(), fmt::format("{}", score));
-        ScreenKit::SetCodeText(scoreBonusText.Get(), fmt::format("{}", bonus));
-        ScreenKit::SetCodeText(bestScoreText.Get(), fmt::format("{}", GetBestScore()));
+        ScreenKit::SetCodeText(scoreText.Get(), Kit::NumberFormat::N0(static_cast<std::int64_t>(score)));
+        ScreenKit::SetCodeText(scoreBonusText.Get(), Kit::NumberFormat::N0(static_cast<std::int64_t>(bonus)));
+        ScreenKit::SetCodeText(bestScoreText.Get(), Kit::NumberFormat::N0(static_cast<std::int64_t>(GetBestScore())));
         switch (pausedCloseType) {
             case PAUSED_UXTEST_CLOSE_TYPE::QUIT:
                 SetShown(quitButton, true);

@@ -17,6 +17,7 @@
 #include "engine/render/SpriteLibrary.h"
 #include "engine/tasks/RoutineGenerator.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Canvas.h"
 #include "flow/facades/UIUX.h"
 #include "flow/logging/CofferoCustomLogger.h"
 #include "flow/logging/FreeContinueRule.h"
@@ -337,7 +338,7 @@ void ClearPopupHandler::UpdateInfoBest() {
     }
     auto data = ModeData();
     if (data && bestScoreText)
-        Kit::ScreenKit::SetCodeText(bestScoreText.Get(), Kit::NumberFormat::Plain(data->bestScore));
+        Kit::ScreenKit::SetCodeText(bestScoreText.Get(), Kit::NumberFormat::N0(static_cast<std::int64_t>(data->bestScore)));
 }
 
 void ClearPopupHandler::UpdateCoinIcon() {
@@ -367,10 +368,10 @@ void ClearPopupHandler::Count(engine::Text* label, std::int32_t target) {
     if (label == nullptr) return;
     if (auto* count = label->gameObject()->GetComponent<CountAnimation>()) {
         // The count ends on the target and writes it.
-        count->Do(target, CountSeconds, false, "", "F0");
+        count->Do(target, CountSeconds, false, "", "N0");
         return;
     }
-    Kit::ScreenKit::SetCodeText(label, Kit::NumberFormat::Plain(target));
+    Kit::ScreenKit::SetCodeText(label, Kit::NumberFormat::N0(static_cast<std::int64_t>(target)));
 }
 
 void ClearPopupHandler::UpdateScore() {
@@ -389,6 +390,17 @@ std::optional<std::int32_t> ClearPopupHandler::InstallVersionNumber() {
         Flow::FreeContinueRule::VersionDigits(TivraPlatform::Profile::InstallVersion());
     if (!digits) return std::nullopt;
     return Flow::UIUX::Make4Digits(*digits);
+}
+
+void ClearPopupHandler::LateUpdate() {
+    BaseClearPopup::LateUpdate();
+    // Asked each frame, so the result comes back whichever way the gift left (or if it never
+    // opened).
+    bool giftOver = false;
+    for (Navlor::IPopupHandler* popup : Navlor::PopupManager::GetOpenedPopups())
+        if (popup != nullptr && popup->GetName().starts_with("FreeItemPopup")) giftOver = true;
+    auto* canvas = GetComponent<engine::Canvas>();
+    if (canvas != nullptr && canvas->enabled() == giftOver) canvas->SetEnabled(!giftOver);
 }
 
 void ClearPopupHandler::ShowFreeBoosterPopup(std::int32_t score) {
@@ -502,7 +514,7 @@ void ClearPopupHandler::ShowAgainAfterFailedShare(const char* why) {
 void ClearPopupHandler::MakeShareImage(const std::any& picture) {
     GuardRun(GuardStyle::Game, "ClearPopupHandler.MakeShareImage", [&] {
         SetShown(content.Get(), true);
-        Kit::ScreenKit::SetCodeText(shareScoreText.Get(), Kit::NumberFormat::Plain(currentScore));
+        Kit::ScreenKit::SetCodeText(shareScoreText.Get(), Kit::NumberFormat::N0(static_cast<std::int64_t>(currentScore)));
         const auto* board = std::any_cast<std::shared_ptr<engine::Texture2D>>(&picture);
         if (board == nullptr || *board == nullptr) {
             ShowAgainAfterFailedShare("no board picture");

@@ -94,6 +94,8 @@ class ClearPopupHandler : public BaseClearPopup {
   protected:
     void Awake() override;
     void OnDestroy() override;
+    // The gift popup over the result hides it while it is up: never two ribbons stacked.
+    void LateUpdate() override;
 
   private:
     void CheckInspectorMember();

@@ -280,14 +280,16 @@ struct FitCase {
 };
 
 TEST_F(BoardViewTest, FitsTheScreenAroundTheBanner) {
-    // 720 x 1280: the width decides the scale unless a tall banner leaves too little height.
+    // 720 x 1280: the width decides the scale unless a tall banner leaves too little height;
+    // the width keeps 32 units (48 pixels of 1080) on each side, so the 4-ring board is no
+    // longer fitted edge to edge.
     const FitCase cases[] = {
         {"classic, no banner", GAME_MODE::NORMAL, 0, false, 0.9324f, -259.2f, -85.4291f, -311.7163f},
         {"classic, banner shifts the board up", GAME_MODE::NORMAL, 100, false, 0.9324f, -259.2f, -35.4291f,
          -261.7163f},
         {"classic, paying user keeps the room", GAME_MODE::NORMAL, 100, true, 0.9324f, -259.2f, -85.4291f,
          -311.7163f},
-        {"block3, no banner", GAME_MODE::BLOCK3, 0, false, 0.7400f, -308.5714f, -164.6608f, -344.2539f},
+        {"block3, no banner", GAME_MODE::BLOCK3, 0, false, 0.6742f, -281.1429f, -151.3577f, -314.9869f},
         {"block3, tall banner shrinks the board", GAME_MODE::BLOCK3, 300, false, 0.6675f, -278.3436f, 0.0f,
          -162.0f},
     };

@@ -134,10 +134,12 @@ TEST_F(BoardTileTest, BombCountsDownTurnsRedAndStaysAtZero) {
 }
 
 TEST_F(BoardTileTest, BombFromSavedDataStartsRedAndACellWithoutBombNeverCounts) {
+    cell_->SetTile(TYPE::NO2, false);
     cell_->SetBombNotAnimate(2, true);
     EXPECT_TRUE(CountIsRed());
     EXPECT_TRUE(cell_->BombMarkRunning());
-    EXPECT_FALSE(cell_->numberText->gameObject()->activeSelf());
+    // The countdown is a badge: the cell's number stays readable under a bomb.
+    EXPECT_TRUE(cell_->numberText->gameObject()->activeSelf());
 
     BoardTile* plain = MakeCell();
     plain->UpdateBombCountDown();

@@ -293,7 +293,8 @@ TEST_F(CellSequenceTest, BombAppearsHalfWayThroughAFlip) {
     EXPECT_FALSE(cell->bombObj->activeSelf());
     pump_.Seconds(0.2);  // 0.35: turned back past edge-on with the bomb's face
     EXPECT_TRUE(cell->bombObj->activeSelf());
-    EXPECT_FALSE(cell->numberText->gameObject()->activeSelf());
+    // The countdown is a corner badge: the number stays readable beside it.
+    EXPECT_TRUE(cell->numberText->gameObject()->activeSelf());
     pump_.Seconds(0.3);  // 0.65: flat again
     EXPECT_NEAR(cell->transform()->localRotation().y, 0.0f, 1e-4);
     EXPECT_EQ(cell->bombCountTxT->text(), "07");

@@ -102,6 +102,11 @@ const bool kRowsAdded = [] {
                         TivraModule::KVSoundHelper::SetEnableSFX(false);
                         OpenOverGame(f, "PausedUXPopup");
                     }});
+    rows.push_back({"PausedUXPopup", "musicOff", [](ScreenFixture& f) {
+                        EnterGame(f);
+                        TivraModule::KVSoundHelper::SetEnableBGM(false);
+                        OpenOverGame(f, "PausedUXPopup");
+                    }});
     rows.push_back({"WaitPopup", "quit", [](ScreenFixture& f) {
                         EnterGame(f);
                         Scores();

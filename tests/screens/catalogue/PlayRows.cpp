@@ -86,7 +86,8 @@ void PlaceBombs() {
     Puzzle::BoardModel& model = zentra->board->Model();
     int placed = 0;
     for (int cell = 0; cell < model.CellCount() && placed < 3; ++cell) {
-        if (model.IsHiddenTile(cell) || cell % 2 != 0 || cell % 3 != 0) continue;
+        // Fill numbers the odd cells: a bomb only sits on a numbered cell.
+        if (model.IsHiddenTile(cell) || cell % 2 == 0 || cell % 3 != 0) continue;
         model.SetBomb(cell, 5 - placed, true);
         ++placed;
     }

@@ -120,15 +120,15 @@ TEST_F(CountAnimationTest, ASecondCountFinishesTheFirstAndCountsOnFromItsTarget)
     EXPECT_EQ(firstEnds, 1);
 }
 
-TEST_F(CountAnimationTest, ResetEmptiesTheTextAndTheNextCountStartsFromZero) {
+TEST_F(CountAnimationTest, ResetWritesZeroAndTheNextCountStartsFromZero) {
     CountAnimation* label = Label();
     label->Do(900, 0.5f);
     pump_.Seconds(0.6);
     ASSERT_EQ(Text(label), "900");
     label->Reset();
-    EXPECT_EQ(Text(label), "");
+    EXPECT_EQ(Text(label), "0");
     EXPECT_EQ(label->num, 0);
-    EXPECT_EQ(label->GetTextLength(), 0);
+    EXPECT_EQ(label->GetTextLength(), 1);
     label->Do(100, 1.0f);
     pump_.Frame();
     EXPECT_LE(Digits(Text(label)), 10);

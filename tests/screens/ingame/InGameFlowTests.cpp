@@ -22,6 +22,7 @@
 #include "platform/profile/Profile.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
+#include "screens/kit/NumberFormat.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/main/MainModule.h"
 #include "screens/main/MainSceneHandler.h"
@@ -159,7 +160,7 @@ TEST(InGameFlowTest, PauseResumeQuitCancelResetAndQuitWithTheMouseAndTheBackKey)
     engine::GameObject* bestText = Screens::Kit::ScreenKit::FindDescendant(menu->gameObject(), "ClassicBest");
     ASSERT_NE(bestText, nullptr);
     ASSERT_NE(bestText->GetComponent<engine::Text>(), nullptr);
-    EXPECT_EQ(bestText->GetComponent<engine::Text>()->text(), std::to_string(best));
+    EXPECT_EQ(bestText->GetComponent<engine::Text>()->text(), Screens::Kit::NumberFormat::N0(static_cast<std::int64_t>(best)));
     // Only the menu's own popups (the attendance popup is due) may be open there.
     for (const std::string& popup : play.Open())
         EXPECT_TRUE(popup != "WaitPopup" && popup != "PausedUXPopup") << popup;

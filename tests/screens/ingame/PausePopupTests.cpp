@@ -265,9 +265,9 @@ TEST(WaitPopupTest, TheParameterChoosesTheButtonAndTheDescription) {
         EXPECT_EQ(popup->quitButton->activeSelf(), c.quit);
         EXPECT_EQ(popup->resetButton->activeSelf(), c.reset);
         EXPECT_EQ(popup->description->text(), c.description != nullptr ? c.description : "");
-        EXPECT_EQ(popup->scoreText->text(), "1000");
+        EXPECT_EQ(popup->scoreText->text(), "1,000");  // grouped like every number
         EXPECT_EQ(popup->scoreBonusText->text(), "183");
-        EXPECT_EQ(popup->bestScoreText->text(), "2345");
+        EXPECT_EQ(popup->bestScoreText->text(), "2,345");
         Navlor::PopupManager::CloseByName(WaitPopupHandler::Name, std::any(), true);
         play.Settle();
     }

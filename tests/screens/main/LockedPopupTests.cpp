@@ -103,7 +103,7 @@ TEST_P(LockedPopup, ExactlyTheCostUnlocksAndLeavesNoCoins) {
     auto* h = world.Open();
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->Cost, 2000) << "the template sets the price";
-    EXPECT_EQ(h->txtCost->text(), "2000");
+    EXPECT_EQ(h->txtCost->text(), "2,000") << "grouped like the balance";
     EXPECT_EQ(world.Coin(h), "2,000");
     // The click sounds with the tap; then the popup slides away.
     ASSERT_TRUE(world.menu.fixture.input().Tap("UnlockButton"));
@@ -182,14 +182,14 @@ TEST(LockedPopupTemplates, BothCostTwoThousandCoins) {
     }
 }
 
-// The coin text: thousands grouped, zero as an empty text.
-TEST(LockedPopupCoins, TheCoinTextGroupsThousandsAndWritesZeroAsNothing) {
+// The coin text: thousands grouped, zero as "0" (an empty text would read as a missing value).
+TEST(LockedPopupCoins, TheCoinTextGroupsThousandsAndWritesZeroAsZero) {
     struct Row {
         std::int64_t coins;
         const char* text;
     };
     for (const Row& row :
-         {Row{0, ""}, Row{7, "7"}, Row{999, "999"}, Row{1000, "1,000"}, Row{1234567, "1,234,567"}}) {
+         {Row{0, "0"}, Row{7, "7"}, Row{999, "999"}, Row{1000, "1,000"}, Row{1234567, "1,234,567"}}) {
         LockWorld world(kLocks[0], row.coins);
         auto* h = world.Open();
         ASSERT_NE(h, nullptr);

@@ -79,7 +79,7 @@ TEST(MainSceneEnter, AFirstEntryQueuesWhatIsDueInOrderAndShowsTheMenu) {
     EXPECT_TRUE(Playing("bgm"));
     EXPECT_EQ(menu.Popups(),
               (std::vector<std::string>{"StoreUpdatePopup", "DailyRewardPopup", "PushNotiPopup"}));
-    EXPECT_EQ(menu.TextOf("ClassicBest"), "1234");
+    EXPECT_EQ(menu.TextOf("ClassicBest"), "1,234");  // grouped like every number
     EXPECT_EQ(menu.TextOf("Block3Best"), "567");
     EXPECT_EQ(menu.TextOf("BombBest"), "89");
     EXPECT_FALSE(menu.Shown("DataSelector"));
@@ -360,7 +360,7 @@ TEST(MainSceneButtons, SettingsStoreAndDailyMissionsOpenTheirPopups) {
     ASSERT_TRUE(menu.Settle());
     ASSERT_TRUE(menu.Settle());
     EXPECT_EQ(menu.Popups().back(), "StorePopup");
-    EXPECT_EQ(menu.TextOf("ClassicBest"), "4321");
+    EXPECT_EQ(menu.TextOf("ClassicBest"), "4,321");
 
     for (Screens::CLOSE_TYPE answer : {Screens::CLOSE_TYPE::CLOSE, Screens::CLOSE_TYPE::CHALLENGE}) {
         TestPopup::Script("DailyMissionPopup", std::any(answer));

@@ -128,13 +128,13 @@ TEST(PlaySceneItemTest, ItemsArePaidInTheirOrderOrSendThePlayerToTheStore) {
 
     // The hammer: the button toggles the mode and its tint; a tile tap pays and smashes.
     Drop(play);
-    ExpectColor(Tint(play), 52, 58, 80);
+    ExpectColor(Tint(play), 43, 48, 63);
     play.page()->OnClickHammer();
     EXPECT_EQ(zentra->item_mode, Puzzle::ITEM_MODE::HAMMER);
     ExpectColor(Tint(play), 0, 191, 175);
     play.page()->OnClickHammer();
     EXPECT_EQ(zentra->item_mode, Puzzle::ITEM_MODE::NONE);
-    ExpectColor(Tint(play), 52, 58, 80);
+    ExpectColor(Tint(play), 43, 48, 63);
     play.page()->OnClickHammer();
     Puzzle::View::BoardTile* tile = AFilledTile(play);
     ASSERT_NE(tile, nullptr);
@@ -147,7 +147,7 @@ TEST(PlaySceneItemTest, ItemsArePaidInTheirOrderOrSendThePlayerToTheStore) {
     EXPECT_EQ(play.economy.back(), "USE_HAMMER coin " + std::to_string(-hammerCost));
     EXPECT_EQ(tile->Type(), Puzzle::Tile::TYPE::EMPTY);
     EXPECT_EQ(zentra->item_mode, Puzzle::ITEM_MODE::NONE);
-    ExpectColor(Tint(play), 52, 58, 80);
+    ExpectColor(Tint(play), 43, 48, 63);
     EXPECT_EQ(zentra->GetHammerCost(), hammerCost * 2);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Texture2D.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
@@ -141,27 +142,33 @@ TEST(ClearPopupTest, NothingCountsBeforeHalfASecondThenScoreAndCoinsCountOverOne
     ResultWorld w;
     SetBest(GAME_MODE::NORMAL, 2000);
     ASSERT_TRUE(w.OpenClear(1300, 2000, 213));
+    // A grouped count read back as a number.
+    auto number = [](std::string text) {
+        std::erase(text, ',');
+        return std::stoi(text);
+    };
     w.fixture.pump().Seconds(0.45, 0.05);
-    EXPECT_EQ(w.Text(B("Score")), "");
-    EXPECT_EQ(w.Text(B("CoinRow/Coins")), "");
+    // Before the count the labels read "0", never an empty text.
+    EXPECT_EQ(w.Text(B("Score")), "0");
+    EXPECT_EQ(w.Text(B("CoinRow/Coins")), "0");
     EXPECT_FALSE(TivraModule::KVSoundHelper::IsPlaying("score"));
     w.fixture.pump().Seconds(0.1, 0.05);
     EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("score"));
     EXPECT_TRUE(TivraModule::KVSoundHelper::IsPlaying("coin"));
     // Half way through the count.
     w.fixture.pump().Seconds(0.6, 0.05);
-    const int midScore = std::stoi(w.Text(B("Score")));
-    const int midCoins = std::stoi(w.Text(B("CoinRow/Coins")));
+    const int midScore = number(w.Text(B("Score")));
+    const int midCoins = number(w.Text(B("CoinRow/Coins")));
     EXPECT_GT(midScore, 0);
     EXPECT_LT(midScore, 1300);
     EXPECT_GT(midCoins, 0);
     EXPECT_LT(midCoins, 213);
     w.fixture.pump().Seconds(0.5, 0.05);
-    EXPECT_LT(std::stoi(w.Text(B("Score"))), 1300) << "still counting at 1.2 s of 1.3 s";
+    EXPECT_LT(number(w.Text(B("Score"))), 1300) << "still counting at 1.2 s of 1.3 s";
     w.fixture.pump().Seconds(0.2, 0.05);
-    EXPECT_EQ(w.Text(B("Score")), "1300");
+    EXPECT_EQ(w.Text(B("Score")), "1,300");
     EXPECT_EQ(w.Text(B("CoinRow/Coins")), "213");
-    EXPECT_EQ(w.Text(B("BestRow/BestScore")), "2000");
+    EXPECT_EQ(w.Text(B("BestRow/BestScore")), "2,000");
 }
 
 TEST(ClearPopupTest, TheFreeBoosterShowsOnceForEarlyScoresOfRecentInstalls) {
@@ -200,6 +207,27 @@ TEST(ClearPopupTest, TheFreeBoosterShowsOnceForEarlyScoresOfRecentInstalls) {
     }
     const Strings popups = w.Popups();
     EXPECT_EQ(std::count(popups.begin(), popups.end(), "FreeItemPopup"), 1);
+}
+
+// The gift over the result hides the result while it is up (two stacked ribbons read as a
+// fault), and the result comes back when the gift closes.
+TEST(ClearPopupTest, TheGiftOverTheResultHidesItUntilTheGiftCloses) {
+    ResultWorld w;
+    TivraPlatform::Profile::SetInstallVersion("1.4.49");
+    SetBest(GAME_MODE::NORMAL, 9999);
+    ASSERT_TRUE(w.OpenClear(120, 9999, 5));
+    auto* canvas = w.clear()->GetComponent<engine::Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->enabled());
+    w.fixture.pump().Seconds(0.6, 0.05);
+    w.fixture.Settle();
+    ASSERT_EQ(w.Popups().back(), "FreeItemPopup");
+    w.fixture.pump().Frame();
+    EXPECT_FALSE(canvas->enabled());
+    Navlor::PopupManager::CloseByName("FreeItemPopup", std::any(), true);
+    w.fixture.Settle();
+    w.fixture.pump().Frame();
+    EXPECT_TRUE(canvas->enabled());
 }
 
 TEST(ClearPopupTest, TheCrownRisesThreeHundredAndBouncesBackFromPointThreeSecondsForHalfASecond) {
@@ -434,7 +462,7 @@ TEST(ClearPopupTest, LeavingCancelsTheCountsAndTheBusSubscription) {
     popup->OnWillLeave();
     w.fixture.pump().Seconds(1.0, 0.05);
     EXPECT_FALSE(TivraModule::KVSoundHelper::IsPlaying("score"));
-    EXPECT_EQ(w.Text(B("Score")), "");
+    EXPECT_EQ(w.Text(B("Score")), "0");
     EXPECT_EQ(Flow::MessageManager::ListenerCount(Flow::MessageKey::MakeShareImage), 0u);
 }
 

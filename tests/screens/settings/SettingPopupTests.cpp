@@ -602,18 +602,21 @@ TEST_F(SettingsTest, TheGameServicePopupOpensSignedOutAndASignOutResetsTheData) 
         return std::to_string(std::lround(c.r * 255)) + "," + std::to_string(std::lround(c.g * 255)) + "," +
                std::to_string(std::lround(c.b * 255));
     };
+    // Signed out: "Sign in" is the teal main action, the rows out of reach grey and faded.
     EXPECT_FALSE(popup->signOut->activeSelf());
+    EXPECT_EQ(rgb(popup->signInOutBg->color()), "13,191,173");
     EXPECT_EQ(rgb(popup->achievementBg->color()), "43,48,63");
     EXPECT_EQ(rgb(popup->leaderboardBg->color()), "43,48,63");
-    EXPECT_EQ(rgb(popup->achievementText->color()), "126,139,194");
-    EXPECT_EQ(rgb(popup->leaderboardText->color()), "126,139,194");
+    EXPECT_EQ(rgb(popup->achievementText->color()), "150,154,166");
+    EXPECT_EQ(rgb(popup->leaderboardText->color()), "150,154,166");
+    // Signed in: the two services teal, the sign-out a grey second action; no coral.
     popup->SetButton(true);
     EXPECT_TRUE(popup->signOut->activeSelf());
     EXPECT_EQ(popup->signInOutText->text(), "Sign out");
-    const std::vector<engine::Graphic*> rows{popup->signInOutBg.Get(), popup->achievementBg.Get(),
-                                             popup->leaderboardBg.Get()};
-    for (engine::Graphic* g : rows) EXPECT_EQ(rgb(g->color()), "217,78,95");
-    EXPECT_EQ(rgb(popup->achievementText->color()), "255,255,255");
+    EXPECT_EQ(rgb(popup->signInOutBg->color()), "43,48,63");
+    for (engine::Graphic* g : {popup->achievementBg.Get(), popup->leaderboardBg.Get()})
+        EXPECT_EQ(rgb(g->color()), "13,191,173");
+    EXPECT_EQ(rgb(popup->achievementText->color()), "24,28,40");
 
     struct Case {
         const char* answer;  // "okay", "cancel", "back"

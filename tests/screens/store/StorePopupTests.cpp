@@ -226,7 +226,7 @@ TEST_F(StorePopupTest, TheCoinPillFollowsTheCountAndKeepsItsHeight) {
         const char* text;
         float width;
     };
-    const std::vector<Case> cases = {{0, "", 83},
+    const std::vector<Case> cases = {{0, "0", 83},  // zero reads "0", never an empty pill
                                      {1, "1", 83},
                                      {5, "5", 97.678f},
                                      {10, "10", 104},
