@@ -7,6 +7,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -18,10 +19,14 @@ namespace Ads {
 
 namespace {
 std::shared_ptr<IAdManager>& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Ads::AdManager", &AdManager::ResetForTests);
     static std::shared_ptr<IAdManager> manager;
     return manager;
 }
 std::int32_t& VideoInstances() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Ads::AdManager", &AdManager::ResetForTests);
     static std::int32_t count = AdManager::DefaultVideoInstanceCount;
     return count;
 }

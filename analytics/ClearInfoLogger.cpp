@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/TestResets.h"
+
 namespace Analytics {
 
 namespace {
@@ -10,6 +12,8 @@ struct State {
     std::int32_t created = 0;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::ClearInfoLogger", &ClearInfoLogger::ResetForTests);
     static State state;
     return state;
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "platform/util/Guid.h"
 
@@ -13,6 +14,8 @@ struct State {
     std::map<std::string, float> values;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::CofferoLogger", &CofferoLogger::ResetForTests);
     static State state;
     return state;
 }

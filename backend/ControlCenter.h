@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Event.h"
+#include "engine/core/TestResets.h"
 
 namespace Backend {
 
@@ -34,6 +35,8 @@ class ControlCenter {
         if (UsePort port = Port()) port(msg);
     }
     static std::vector<Msg>& UsedMessages() {
+        [[maybe_unused]] static const bool reset =
+            engine::TestResets::Add("Backend::ControlCenter", &ControlCenter::ResetForTests);
         static std::vector<Msg> used;
         return used;
     }
@@ -47,6 +50,8 @@ class ControlCenter {
 
   private:
     static UsePort& Port() {
+        [[maybe_unused]] static const bool reset =
+            engine::TestResets::Add("Backend::ControlCenter", &ControlCenter::ResetForTests);
         static UsePort port;
         return port;
     }

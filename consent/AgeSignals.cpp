@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "platform/native/NativeInterface.h"
 
@@ -21,10 +22,14 @@ struct State {
     Controllers::CountrySource country;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Consent::Controllers", &Controllers::ResetForTests);
     static State state;
     return state;
 }
 std::atomic<bool>& Supervised() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Consent::Controllers", &Controllers::ResetForTests);
     static std::atomic<bool> supervised{false};
     return supervised;
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 
 namespace Consent {
@@ -21,6 +22,8 @@ struct State {
     int optOutCalls = 0;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Consent::KVConsentHelper", &KVConsentHelper::ResetForTests);
     static State state;
     return state;
 }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraException.h"
@@ -23,6 +24,8 @@ struct Ports {
     YulenHelper::ReceivePort receive;
 };
 Ports& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::YulenHelper", &YulenHelper::ResetForTests);
     static Ports ports;
     return ports;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraConstants.h"
 
@@ -17,6 +18,7 @@ struct Record {
 };
 
 Record& Current() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add("Tools::Help", &Help::ResetForTests);
     static Record record;
     return record;
 }

@@ -9,6 +9,7 @@
 #include "backend/mirrane/MirraneBackend.h"
 #include "backend/mirrane/MirraneConfig.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -40,6 +41,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Mirrane::MirraneHelper", &MirraneHelper::ResetForTests);
     static State state;
     return state;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Template.h"
 #include "engine/core/TemplateProperties.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tweens.h"
 #include "flow/facades/ClearInfoLogHelper.h"
@@ -35,6 +36,14 @@ engine::Event<bool> Zentra::OnUpdateHammerButton;
 engine::Event<> Zentra::OnNewGame;
 
 namespace {
+
+void ResetStatics() {
+    Zentra::ClearEvents();
+    Zentra::SetStepObserver({});
+}
+
+// The events are static members, used directly: added whenever this file is linked.
+[[maybe_unused]] const bool kResetAdded = engine::TestResets::Add("Puzzle::View::Zentra", &ResetStatics);
 
 Zentra::StepObserver& Observer() {
     static Zentra::StepObserver observer;

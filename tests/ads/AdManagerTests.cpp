@@ -73,10 +73,7 @@ TEST_F(AdManagerTest, ABannerTakesSpaceOnlyWhenRunningAndVisible) {
 class AdManagerContextTest : public ::testing::Test {
   protected:
     void SetUp() override { store_ = platform_testing::InstallLoggersAndPrefs(sandbox_); }
-    void TearDown() override {
-        AdManager::ResetForTests();
-        engine::PlayerPrefs::Install(nullptr);
-    }
+    void TearDown() override { engine::PlayerPrefs::Install(nullptr); }
     foundation_doubles::LoggerSandbox sandbox_;
     engine::MemoryPrefsStore* store_ = nullptr;
 };

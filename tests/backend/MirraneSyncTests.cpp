@@ -100,10 +100,6 @@ class MirraneSyncTest : public MirraneTest {
             completions_.push_back({sync, resolve});
         });
     }
-    void TearDown() override {
-        MirraneTest::TearDown();
-        Reset();
-    }
     void Reset() {
         MirraneHelper::ResetForTests();
         MirraneExtern::ResetForTests();

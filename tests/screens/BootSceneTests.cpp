@@ -38,10 +38,7 @@ class BootSceneTest : public platform_testing::PlatformTest {
         PlatformTest::SetUp();
         engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
         Navlor::NavigationModule::Install();
-        Navlor::NavigationModule::ResetForTests();
-        Controllers::ResetForTests();
         Controllers::SetCountrySource([this] { return country_; });
-        KVConsentHelper::ResetForTests();
         engine::Culture::SetDecimalSeparatorForTests(',');
         recorder_ = std::make_shared<Analytics::AnalyticsRecorder>();
         Analytics::AnalyticsHelper::SetPort(recorder_);
@@ -52,11 +49,7 @@ class BootSceneTest : public platform_testing::PlatformTest {
                                             [](engine::Scene&) { engine::GameObject::Create("PlayBuilt"); });
     }
     void TearDown() override {
-        Analytics::AnalyticsHelper::ResetForTests();
         engine::Culture::SetDecimalSeparatorForTests(std::nullopt);
-        Controllers::ResetForTests();
-        KVConsentHelper::ResetForTests();
-        Navlor::NavigationModule::ResetForTests();
         PlatformTest::TearDown();
     }
 

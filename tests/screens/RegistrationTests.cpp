@@ -30,24 +30,10 @@ class RegistrationTest : public platform_testing::ScriptedNativeTest {
   protected:
     void SetUp() override {
         ScriptedNativeTest::SetUp();
-        ResetRegistries();
         engine::PlayerPrefs::SetInt(
             "Profile.userLv", TivraPlatform::Profile::DEFAULT_USER_LV | TivraPlatform::Profile::LOG_LOCAL);
     }
-    void TearDown() override {
-        ResetRegistries();
-        ScriptedNativeTest::TearDown();
-    }
-    static void ResetRegistries() {
-        Analytics::ActionEventManager::ResetForTests();
-        Analytics::AnalyticsSenders::ResetForTests();
-        Backend::VarnokHelper::ResetForTests();
-        Consent::UmpHelper::ResetForTests();
-        Store::StoreUpdateChecker::ResetForTests();
-        Store::Coffero::ResetForTests();
-        TivraPlatform::Module::ResetForTests();
-        Ads::AdManager::ResetForTests();
-    }
+    void TearDown() override { ScriptedNativeTest::TearDown(); }
     static std::vector<std::string> CounterKeys() {
         std::vector<std::string> keys;
         for (const auto& event : Analytics::ActionEventManager::ActionEvents()) keys.push_back(event->Key());

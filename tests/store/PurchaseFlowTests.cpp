@@ -37,11 +37,6 @@ class PurchaseFlowTest : public store_testing::ConnectionTest {
         Analytics::ActionEventManager::SetActionEvent(std::make_shared<Analytics::PurchaseEvent>());
         wallet = Install();
     }
-    void TearDown() override {
-        Store::StoreContext::ResetForTests();
-        Consent::Controllers::ResetForTests();
-        ConnectionTest::TearDown();
-    }
     PurchaseOutput Buy(const std::string& productId) {
         engine::Task<PurchaseOutput> purchase = Coffero::Purchase(productId);
         EXPECT_TRUE(pump_.Until([&] { return purchase.IsCompleted(); }, 600));
