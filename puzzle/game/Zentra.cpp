@@ -18,6 +18,7 @@
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
+#include "puzzle/data/SavedGameWriter.h"
 #include "puzzle/game/Wastebasket.h"
 #include "puzzle/game/ZentraDetail.h"
 #include "puzzle/rules/DifficultyRules.h"
@@ -159,8 +160,7 @@ void Zentra::ClearSavedGame() {
 void Zentra::SaveBoard() {
     if (!board || !blockManager) throw detail::Missing("BoardSave: board or blockManager is missing");
     Step("BoardSave");
-    board->BoardSave(blockManager->GetOfferedBlocks(), blockManager->GetCanUseMaxType(), currentScore,
-                     useOfWastebasket, useOfUndo, useOfHammer, currentDifficulty, rotationCount);
+    SavedGameWriter::WriteTurn(*state);
 }
 
 void Zentra::NewGame(bool isQuit) {

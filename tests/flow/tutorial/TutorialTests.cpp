@@ -124,6 +124,7 @@ class TutorialTest : public GameTable {
         auto* manager = managerObject->AddComponent<Manager>();
         manager->board = board;
         manager->blockManager = blocks;
+        manager->BindViews();
         manager->finger = fingerImage;
         manager->tapText = tap;
         manager->desc = descText;

@@ -56,6 +56,7 @@ void BoardFixture::SetUp() {
     manager->targetPopupCombo = combo->AddComponent<engine::RectTransform>();
     manager->board = board;
     manager->blockManager = blockManager;
+    manager->BindViews();
     blockManager->board = board;
     blockManager->gameManager = manager;
     pump.Frame();

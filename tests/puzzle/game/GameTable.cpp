@@ -191,6 +191,7 @@ void GameTable::Build(GAME_MODE mode) {
     zentra = zentraObject->AddComponent<RecordingZentra>();
     zentra->board = board;
     zentra->blockManager = blocks;
+    zentra->BindViews();
     zentra->canvas = canvasComponent;
     zentra->normalWasteBasket = normalBasket;
     zentra->block3WasteBasket = block3Basket;
