@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -63,6 +64,13 @@ TEST(TestResetsTest, ACaseLeavesStateBehind) {
     engine::FrameLoop::AddHook(engine::FramePhase::Update, [] {});
     engine::FrameLoop::RunFrame(0.1);
     EXPECT_GT(engine::Time::frameCount(), 0);
+}
+
+// A case that turns local logging off (the console with it) must not silence the next one.
+TEST(TestResetsTest, TheConsoleTurnedOffIsOnAgainAfterTheReset) {
+    engine::Console::SetEnabled(false);
+    engine::TestResets::RunAll();
+    EXPECT_TRUE(engine::Console::IsEnabled());
 }
 
 TEST(TestResetsTest, TheNextCaseFindsItPutBack) {
