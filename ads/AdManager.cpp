@@ -19,6 +19,7 @@
 #include "engine/bridge/JavaBridge.h"
 #include "engine/core/Clock.h"
 #include "engine/core/SystemInfo.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeName.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -67,6 +68,8 @@ struct ManagerState {
 };
 
 ManagerState& State() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Ads::AdManager", &AdManager::ResetForTests);
     static ManagerState state;
     return state;
 }

@@ -6,6 +6,7 @@
 #include "engine/bridge/JavaBridge.h"
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -24,6 +25,8 @@ using TivraModule::TivraLogger;
 namespace {
 
 std::function<void()>& TimeoutCallback() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Ads::AdStopper", &AdStopper::ResetForTests);
     static std::function<void()> callback;
     return callback;
 }

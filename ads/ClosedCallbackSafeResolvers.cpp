@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <string>
+
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -45,6 +48,8 @@ auto ClosedCallbackSafeResolver<Traits>::Guard(const char* name, F&& body) {
 template <typename Traits>
 ClosedCallbackSafeResolver<Traits>& ClosedCallbackSafeResolver<Traits>::Instance() {
     // Lives for the whole run once first used.
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        std::string("Ads::") + CLASS_NAME, &ClosedCallbackSafeResolver::ResetForTests);
     static auto* instance = new ClosedCallbackSafeResolver();
     return *instance;
 }

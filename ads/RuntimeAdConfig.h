@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/TestResets.h"
+
 namespace Ads {
 
 class RuntimeAdConfig {
@@ -26,10 +28,14 @@ class RuntimeAdConfig {
 
   private:
     static bool& Enabled() {
+        [[maybe_unused]] static const bool reset =
+            engine::TestResets::Add("Ads::RuntimeAdConfig", &RuntimeAdConfig::ResetForTests);
         static bool enabled = false;
         return enabled;
     }
     static std::string& Variant() {
+        [[maybe_unused]] static const bool reset =
+            engine::TestResets::Add("Ads::RuntimeAdConfig", &RuntimeAdConfig::ResetForTests);
         static std::string variant;
         return variant;
     }

@@ -8,6 +8,7 @@
 #include "ads/AdManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -70,6 +71,8 @@ struct NetworkState {
 };
 
 NetworkState& Installed() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Ads::StandInNetwork", &StandInNetwork::ResetForTests);
     static NetworkState state;
     return state;
 }

@@ -8,6 +8,7 @@
 
 #include "analytics/actionevents/PeriodicTimer.h"
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -32,6 +33,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::ActionEventManager", &ActionEventManager::ResetForTests);
     static State state;
     return state;
 }

@@ -15,6 +15,7 @@
 #include "analytics/hub/BackupHandler.h"
 #include "analytics/hub/RevenueSchemas.h"
 #include "engine/core/Object.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -67,11 +68,15 @@ struct Manager {
 };
 
 Manager& M() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::AnalyticsHelper", &AnalyticsHelper::ResetForTests);
     static auto* manager = new Manager();
     return *manager;
 }
 
 std::shared_ptr<IAnalyticsPort>& PortSlot() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::AnalyticsHelper", &AnalyticsHelper::ResetForTests);
     static std::shared_ptr<IAnalyticsPort> port;
     return port;
 }
@@ -127,6 +132,8 @@ bool Forward(const std::shared_ptr<IAnalyticsPort>& port, const char* what, F&& 
 // The terms answer as the main thread last read it: the preference store answers the main
 // thread only, so a worker's event goes by that answer (none yet counts as not agreed).
 std::atomic<int>& TermsSeen() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::AnalyticsHelper", &AnalyticsHelper::ResetForTests);
     static std::atomic<int> seen{-1};
     return seen;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analytics/AnalyticsHelper.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraConstants.h"
 
@@ -20,6 +21,8 @@ struct SenderSet {
 };
 
 SenderSet& Set() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::AnalyticsSenders", &AnalyticsSenders::ResetForTests);
     static auto* set = new SenderSet();
     return *set;
 }
@@ -51,6 +54,8 @@ EventParameters IAnalyticsSender::MakeParamsFromValues(const ParamArray& values)
 }
 
 StringDict& IUserPropertyHolder::UserProperty() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::AnalyticsHelper", &AnalyticsHelper::ResetForTests);
     static auto* table = new StringDict();
     return *table;
 }

@@ -11,6 +11,7 @@
 #include "analytics/commonlog/LogHelper.h"
 #include "analytics/hub/AnalyticsConstants.h"
 #include "analytics/recorder/Recorder.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/KorvaneDebugger.h"
@@ -31,6 +32,8 @@ struct State {
     std::int32_t created = 0;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::ClearInfoLogger", &ClearInfoLogger::ResetForTests);
     static State state;
     return state;
 }

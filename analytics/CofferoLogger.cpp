@@ -12,6 +12,7 @@
 #include "analytics/commonlog/CommonLogFormat.h"
 #include "analytics/commonlog/LogHelper.h"
 #include "analytics/hub/AnalyticsConstants.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/KorvaneDebugger.h"
 #include "platform/util/Guid.h"
@@ -30,6 +31,8 @@ struct State {
     std::map<std::string, std::string> inventoryAliases;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::CofferoLogger", &CofferoLogger::ResetForTests);
     static State state;
     return state;
 }

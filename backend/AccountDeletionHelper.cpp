@@ -7,6 +7,7 @@
 #include "backend/popups/AccountPopups.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectSystem.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/TaskCompletionSource.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -24,10 +25,14 @@ struct State {
     std::vector<std::string> calls;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::AccountDeletionHelper", &AccountDeletionHelper::ResetForTests);
     static State state;
     return state;
 }
 std::stack<ICancelablePopup*>*& Stack() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::AccountDeletionHelper", &AccountDeletionHelper::ResetForTests);
     static auto* stack = new std::stack<ICancelablePopup*>();  // made when first used
     return stack;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "backend/config/JsonConverter.h"
+#include "engine/core/TestResets.h"
 #include "engine/keystore/Keystore.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
@@ -48,6 +49,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::VarnokHelper", &VarnokHelper::ResetForTests);
     static State state;
     return state;
 }

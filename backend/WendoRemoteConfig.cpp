@@ -6,6 +6,7 @@
 #include "backend/remoteconfig/InternalLog.h"
 #include "backend/remoteconfig/InternalServer.h"
 #include "backend/remoteconfig/RemoteConfigSettings.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -24,6 +25,8 @@ void ReportCaught(const std::exception& failure) {
 }  // namespace
 
 WendoRemoteConfig& WendoRemoteConfig::GetInstance() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::WendoRemoteConfig", &WendoRemoteConfig::ResetForTests);
     static WendoRemoteConfig instance;
     return instance;
 }

@@ -178,6 +178,7 @@ struct Table {
         zentra = child("Zentra", {0, 0})->AddComponent<Zentra>();
         zentra->board = board;
         zentra->blockManager = blocks;
+        zentra->BindViews();
         zentra->canvas = canvasComponent;
         zentra->normalWasteBasket = normal;
         zentra->block3WasteBasket = block3;

@@ -217,6 +217,7 @@ struct PlayScreen {
         zentra = child("Zentra", {0, 0}, {150, 150})->AddComponent<Zentra>();
         zentra->board = board;
         zentra->blockManager = blocks;
+        zentra->BindViews();
         zentra->canvas = canvasComponent;
         zentra->normalWasteBasket = normal;
         zentra->block3WasteBasket = block3;

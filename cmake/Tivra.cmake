@@ -97,6 +97,19 @@ endfunction()
 # they change nothing, since g++ defines _GNU_SOURCE), plus fmt's and GoogleTest's own.
 set(TIVRA_TEST_PCH_DEFINITIONS _REENTRANT _DEFAULT_SOURCE _XOPEN_SOURCE=600 FMT_SHARED GTEST_HAS_PTHREAD=1)
 
+# tivra_test_library(<target> SOURCES ... [DEPS ...])
+# Test support shared by several test executables, compiled once, on the tests' precompiled
+# header (its objects built as the tests' own are: position-independent for an executable).
+function(tivra_test_library target)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${target} STATIC ${T_SOURCES})
+  target_link_libraries(${target} PUBLIC tivra_test_support ${T_DEPS})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE -fPIE)
+  target_compile_definitions(${target} PRIVATE ${TIVRA_TEST_PCH_DEFINITIONS} TIVRA_ASSETS_DIR="${TIVRA_ASSETS_DIR}")
+  target_precompile_headers(${target} REUSE_FROM tivra_test_pch)
+endfunction()
+
 # tivra_test(<target> SOURCES ... [DEPS ...])
 # A GoogleTest executable using the shared test main (temporary data home, fixed TZ).
 # PROPERTIES: further ctest properties for every discovered case (name value pairs).

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "consent/CMPDataAccess.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -32,6 +33,8 @@ struct State {
     double waitLimit = AdMobUmpConsent::DefaultSdkWaitLimit;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Consent::AdMobUmpConsent", &AdMobUmpConsent::ResetForTests);
     static State state;
     return state;
 }

@@ -9,6 +9,7 @@
 #include "analytics/AnalyticsHelper.h"
 #include "engine/bridge/JavaBridge.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -35,6 +36,8 @@ struct State {
     std::shared_ptr<IAgeSignalsBackend> backend;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Consent::Controllers", &Controllers::ResetForTests);
     static State state;
     return state;
 }

@@ -5,6 +5,7 @@
 #include "engine/bridge/JavaBridge.h"
 #include "engine/core/Console.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -22,6 +23,8 @@ using TivraModule::GuardStyle;
 using TivraModule::TivraConstants;
 
 std::shared_ptr<IAudienceNetworkSettings>& Settings() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Consent::AdSettings", &AdSettings::ResetForTests);
     static std::shared_ptr<IAudienceNetworkSettings> settings;
     return settings;
 }

@@ -16,6 +16,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/SystemLanguage.h"
 #include "engine/core/Template.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/input/EventSystemHost.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -50,6 +51,8 @@ struct Statics {
     int attListener = 0;
 };
 Statics& G() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Consent::KVConsentBehaviour", &KVConsentBehaviour::ResetForTests);
     static Statics statics;
     return statics;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "consent/KVConsentBehaviour.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/TaskCompletionSource.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -18,6 +19,8 @@ using TivraModule::GuardStyle;
 using TivraModule::TivraConstants;
 
 std::vector<std::string>& JournalLines() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Consent::KVConsentHelper", &KVConsentHelper::ResetForTests);
     static std::vector<std::string> lines;
     return lines;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -10,6 +11,8 @@ namespace Consent {
 
 namespace {
 std::shared_ptr<IUmpConsent>& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Consent::UmpHelper", &UmpHelper::ResetForTests);
     static std::shared_ptr<IUmpConsent> consent;
     return consent;
 }

@@ -11,6 +11,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Template.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UiModule.h"
 #include "engine/ui/widgets/WidgetsModule.h"
@@ -107,7 +108,10 @@ void BootScenes::Register() {
     // The loading screen and the busy indicator are drawn with the kit.
     Kit::ScreenKit::Register();
     // One line per boot scene, so a run's log shows how far start-up went.
+    // The scenes' events are emptied by the test resets: the watcher goes with them.
     static bool watching = false;
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Screens::BootScenes watcher", [] { watching = false; });
     if (!watching) {
         watching = true;
         engine::SceneManager::sceneLoaded().Add([](engine::Scene& scene, engine::LoadSceneMode) {

@@ -6,6 +6,7 @@
 #include "engine/core/ObjectSystem.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tween/Tweens.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -31,6 +32,8 @@ struct State {
     Navlor::HandlerRef<Navlor::IPageHandler> prevPage;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Screens::PageUtility", &PageUtility::ResetForTests);
     static State state;
     return state;
 }

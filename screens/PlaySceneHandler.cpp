@@ -2,10 +2,14 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
+
 namespace Screens {
 
 namespace {
 PlaySceneHandler::Port& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Screens::PlaySceneHandler", &PlaySceneHandler::ResetForTests);
     static PlaySceneHandler::Port port;
     return port;
 }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -18,14 +19,20 @@ struct Ports {
     std::shared_ptr<ICofferoConnection> connection;
 };
 Ports& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::Coffero", &Coffero::ResetForTests);
     static Ports ports;
     return ports;
 }
 bool& Initialized() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::Coffero", &Coffero::ResetForTests);
     static bool initialized = true;
     return initialized;
 }
 std::vector<Coffero::OpenStoreCall>& OpenStoreLog() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::Coffero", &Coffero::ResetForTests);
     static std::vector<Coffero::OpenStoreCall> calls;
     return calls;
 }

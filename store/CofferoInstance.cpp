@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -43,6 +44,8 @@ struct Context {
     CofferoInstance* live = nullptr;
 };
 Context& C() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::CofferoInstance", &CofferoInstance::ResetForTests);
     static Context context;
     return context;
 }
@@ -99,6 +102,8 @@ void CofferoInstance::ResetForTests() {
 
 namespace {
 CofferoInstance& LookupContext() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::CofferoInstance", &CofferoInstance::ResetForTests);
     static CofferoInstance instance{CofferoInstance::LookupOnlyTag()};
     return instance;
 }

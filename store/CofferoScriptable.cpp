@@ -10,6 +10,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -26,6 +27,8 @@ using TivraModule::GuardStyle;
 
 namespace {
 CofferoScriptable::Loader& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::CofferoScriptable", &CofferoScriptable::ResetForTests);
     static CofferoScriptable::Loader loader;
     return loader;
 }

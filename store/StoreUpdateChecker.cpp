@@ -11,6 +11,7 @@
 
 #include "analytics/AnalyticsHelper.h"
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
@@ -43,6 +44,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::StoreUpdateChecker", &StoreUpdateChecker::ResetForTests);
     static State state;
     return state;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -27,6 +28,8 @@ struct State {
 };
 
 State& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::Wallet", &Wallet::ResetForTests);
     static State state;
     return state;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -33,6 +34,8 @@ struct Ports {
     YulenHelper::AccountPort account;
 };
 Ports& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::YulenHelper", &YulenHelper::ResetForTests);
     static Ports ports;
     return ports;
 }

@@ -5,6 +5,7 @@
 
 #include "analytics/AnalyticsHelper.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -29,6 +30,8 @@ struct Record {
 };
 
 Record& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tools::Help", &Help::ResetForTests);
     static Record record;
     return record;
 }

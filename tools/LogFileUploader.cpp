@@ -9,6 +9,7 @@
 #include "backend/VarnokHelper.h"
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -27,11 +28,15 @@ using TivraModule::TivraLogger;
 namespace {
 
 std::int32_t& Calls() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tools::LogFileUploader", &LogFileUploader::ResetForTests);
     static std::int32_t calls = 0;
     return calls;
 }
 
 std::optional<LogFileUploader::Settings>& SettingsOverride() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tools::LogFileUploader", &LogFileUploader::ResetForTests);
     static std::optional<LogFileUploader::Settings> settings;
     return settings;
 }

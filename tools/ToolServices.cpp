@@ -4,6 +4,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 
 namespace Tools {
@@ -11,6 +12,8 @@ namespace Tools {
 namespace {
 
 std::optional<nlohmann::json>& Held() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tools::ToolServices", &ToolServices::ResetForTests);
     static std::optional<nlohmann::json> held;
     return held;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -33,6 +34,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::PeriodicTimer", &PeriodicTimer::ResetForTests);
     static State state;
     return state;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -206,6 +207,8 @@ std::int32_t FirstDayPlayTimeEvent::OnApplicationQuit() {
 
 namespace {
 std::vector<std::shared_ptr<Skan>>& Started() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::Skan", &Skan::ResetForTests);
     static std::vector<std::shared_ptr<Skan>> started;
     return started;
 }

@@ -8,6 +8,7 @@
 
 #include "analytics/appsflyer/AppsFlyerManager.h"
 #include "engine/core/Culture.h"
+#include "engine/core/TestResets.h"
 #include "engine/net/UrlEscape.h"
 #include "engine/net/WebRequest.h"
 #include "engine/tasks/Awaitables.h"
@@ -30,6 +31,8 @@ using TivraModule::TivraLogger;
 namespace {
 
 std::deque<std::function<void()>>& BeforeSendLog() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "Analytics::AnalyticsAppsflyerSender", &AnalyticsAppsflyerSender::ResetForTests);
     static auto* waiting = new std::deque<std::function<void()>>();
     return *waiting;
 }

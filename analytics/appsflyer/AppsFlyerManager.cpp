@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/TemplateProperties.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -30,10 +31,14 @@ using TivraPlatform::Platform;
 
 namespace {
 AppsFlyerManager*& InstanceSlot() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::AppsFlyerManager", &AppsFlyerManager::ResetForTests);
     static AppsFlyerManager* instance = nullptr;
     return instance;
 }
 bool& WarnedMissingTemplate() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::AppsFlyerManager", &AppsFlyerManager::ResetForTests);
     static bool warned = false;
     return warned;
 }
@@ -69,6 +74,8 @@ AppsFlyerManager* AppsFlyerManager::Instance() {
 }
 
 engine::Event<>& AppsFlyerManager::OnAfterInitialize() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::AppsFlyerManager", &AppsFlyerManager::ResetForTests);
     static auto* event = new engine::Event<>();
     return *event;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "platform/events/ApplicationEventHelper.h"
@@ -36,6 +37,8 @@ struct State {
     bool isQuit = false;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::CommonLogEventSender", &CommonLogEventSender::ResetForTests);
     static State state;
     return state;
 }

@@ -11,6 +11,7 @@
 #include "analytics/commonlog/LogHelper.h"
 #include "analytics/hub/AnalyticsConstants.h"
 #include "engine/core/Clock.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
@@ -66,16 +67,22 @@ struct BootState {
     bool hasEnteredFirstScene = false;
 };
 BootState& Boot() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::BootTimeLogger", &BootTimeLogger::ResetForTests);
     static BootState state;
     return state;
 }
 
 std::int32_t& ConnectionOrder() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::PerformanceInfoLogger", &PerformanceInfoLogger::ResetForTests);
     static std::int32_t order = 0;  // 0 until Initialize ran in this process
     return order;
 }
 
 std::int32_t& MovementOrder() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::PerformanceInfoLogger", &PerformanceInfoLogger::ResetForTests);
     static std::int32_t order = 0;
     return order;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/UnhandledFailure.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "platform/profile/Profile.h"
@@ -25,6 +26,8 @@ std::mutex& HookMutex() {
     return *mutex;
 }
 std::optional<engine::UnhandledFailure::Token>& UnhandledToken() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::CrashlyticsInitializer", &CrashlyticsInitializer::ResetForTests);
     static auto* token = new std::optional<engine::UnhandledFailure::Token>();
     return *token;
 }

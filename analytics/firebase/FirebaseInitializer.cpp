@@ -10,6 +10,7 @@
 
 #include "analytics/AnalyticsHelper.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/Scheduler.h"
@@ -66,6 +67,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "Analytics::FirebaseInitializer", &FirebaseInitializer::ResetUncheckedForTests);
     static auto* state = new State();
     return *state;
 }
@@ -187,11 +190,15 @@ FirebaseType FirebaseInitializer::Type() {
 }
 
 engine::Event<const void*, const std::string&>& FirebaseInitializer::OnTokenReceived() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "Analytics::FirebaseInitializer", &FirebaseInitializer::ResetUncheckedForTests);
     static auto* event = new engine::Event<const void*, const std::string&>();
     return *event;
 }
 
 engine::Event<const void*, const FirebaseMessageArgs&>& FirebaseInitializer::OnMessageReceived() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "Analytics::FirebaseInitializer", &FirebaseInitializer::ResetUncheckedForTests);
     static auto* event = new engine::Event<const void*, const FirebaseMessageArgs&>();
     return *event;
 }

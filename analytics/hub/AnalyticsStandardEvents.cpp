@@ -11,6 +11,7 @@
 #include "engine/bridge/JavaBridge.h"
 #include "engine/core/Application.h"
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/core/Utf.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -40,6 +41,8 @@ struct StageState {
 };
 
 StageState& Stage() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "Analytics::AnalyticsStandardEvents", &AnalyticsStandardEvents::ResetForTests);
     static StageState state;
     return state;
 }

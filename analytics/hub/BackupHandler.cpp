@@ -8,6 +8,7 @@
 #include "analytics/AnalyticsHelper.h"
 #include "analytics/hub/AnalyticsUtils.h"
 #include "engine/core/Application.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -36,6 +37,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::BackupHandler", &BackupHandler::ResetForTests);
     static auto* state = new State();
     return *state;
 }

@@ -10,6 +10,7 @@
 #include "backend/VarnokHelper.h"
 #include "engine/bridge/JavaBridge.h"
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "engine/net/WebRequest.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Scheduler.h"
@@ -43,6 +44,8 @@ struct Aggregators {
 };
 
 Aggregators& Table() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Analytics::TallyxLight", &TallyxLight::ResetForTests);
     static auto* table = new Aggregators();
     return *table;
 }

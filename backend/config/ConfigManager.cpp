@@ -1,6 +1,7 @@
 #include "backend/config/ConfigManager.h"
 
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 
 namespace Backend {
@@ -13,6 +14,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::ConfigManager", &ConfigManager::ResetForTests);
     static State state;
     return state;
 }

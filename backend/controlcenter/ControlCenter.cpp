@@ -9,6 +9,7 @@
 #include "analytics/firebase/FirebaseInitializer.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "engine/net/UrlEscape.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -48,6 +49,8 @@ struct State {
     bool handlersInstalled = false;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::ControlCenter", &ControlCenter::ResetForTests);
     static State state;
     return state;
 }

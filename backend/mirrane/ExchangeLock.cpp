@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "engine/core/TestResets.h"
 #include "engine/tasks/TaskCompletionSource.h"
 
 namespace TivraPlatform::Mirrane {
@@ -13,6 +14,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Mirrane::ExchangeLock", &ExchangeLock::ResetForTests);
     static State state;
     return state;
 }

@@ -4,6 +4,7 @@
 #include "backend/mirrane/AnswerCheck.h"
 #include "backend/mirrane/MirraneConfig.h"
 #include "backend/mirrane/ObjectExt.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraException.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/network/WebRequestHelper.h"
@@ -24,6 +25,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Mirrane::Backend", &Backend::ResetForTests);
     static State state;
     return state;
 }

@@ -10,6 +10,7 @@
 #include "backend/mirrane/MirraneBackend.h"
 #include "backend/mirrane/MirraneHelper.h"
 #include "engine/core/Clock.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/OperationCanceled.h"
 #include "engine/tasks/TaskCompletionSource.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -20,6 +21,8 @@ namespace {
 using TivraModule::TivraLogger;
 
 engine::Event<WireMap>& UploadEvent() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "TivraPlatform::Mirrane::Extern::MirraneExtern", &MirraneExtern::ResetForTests);
     static engine::Event<WireMap> event;
     return event;
 }

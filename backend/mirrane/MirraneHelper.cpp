@@ -11,6 +11,7 @@
 #include "backend/mirrane/MirraneState.h"
 #include "backend/mirrane/ReadinessWait.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -26,6 +27,8 @@ namespace TivraPlatform::Mirrane {
 namespace detail {
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Mirrane::MirraneHelper", &MirraneHelper::ResetForTests);
     static State state;
     return state;
 }

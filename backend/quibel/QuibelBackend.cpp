@@ -4,6 +4,7 @@
 #include "backend/mirrane/AnswerCheck.h"
 #include "backend/quibel/QuibelConfig.h"
 #include "backend/rest/BackendRequestHeader.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/network/WebRequestHelper.h"
 
@@ -21,6 +22,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Quibel::Backend", &Backend::ResetForTests);
     static State state;
     return state;
 }

@@ -2,6 +2,7 @@
 
 #include "backend/config/ConfigManager.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 
 namespace TivraPlatform::Quibel {
 namespace {
@@ -15,6 +16,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Quibel::QuibelConfig", &QuibelConfig::ResetForTests);
     static State state;
     return state;
 }

@@ -15,6 +15,7 @@
 #include "backend/quibel/QuibelConfig.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -45,6 +46,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::QuibelHelper", &QuibelHelper::ResetForTests);
     static State state;
     return state;
 }

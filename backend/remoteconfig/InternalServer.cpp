@@ -11,6 +11,7 @@
 
 #include "backend/remoteconfig/InternalLog.h"
 #include "backend/remoteconfig/RemoteConfigSettings.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/network/WebRequestHelper.h"
@@ -31,6 +32,8 @@ struct Copied {
 };
 
 Copied& Settings() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::InternalServer", &InternalServer::ResetForTests);
     static Copied copied;
     return copied;
 }

@@ -2,6 +2,7 @@
 
 #include "backend/config/ConfigManager.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 
 namespace Backend {
 namespace {
@@ -12,6 +13,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::RemoteConfigSettings", &RemoteConfigSettings::ResetForTests);
     static State state;
     return state;
 }

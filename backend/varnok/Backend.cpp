@@ -6,6 +6,7 @@
 
 #include "backend/rest/BackendRequestHeader.h"
 #include "backend/varnok/VarnokConfig.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraLogger.h"
 
@@ -20,6 +21,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::Backend", &Backend::ResetForTests);
     static State state;
     return state;
 }

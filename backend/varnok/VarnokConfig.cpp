@@ -2,6 +2,7 @@
 
 #include "backend/config/ConfigManager.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraConstants.h"
 
 namespace Backend {
@@ -13,6 +14,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Backend::VarnokConfig", &VarnokConfig::ResetForTests);
     static State state;
     return state;
 }

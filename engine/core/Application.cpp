@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 
 namespace engine {
 namespace {
@@ -27,6 +28,8 @@ struct AppState {
 };
 
 AppState& A() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::Application", &Application::ResetForTests);
     static AppState state;
     return state;
 }

@@ -28,6 +28,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/SystemInfo.h"
+#include "engine/core/TestResets.h"
 
 extern char** environ;
 
@@ -68,6 +69,8 @@ struct AppState {
 };
 
 AppState& State() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::ApplicationInfo", &ApplicationInfo::ResetForTests);
     static AppState* state = new AppState();  // never destroyed: asked for during exit
     return *state;
 }

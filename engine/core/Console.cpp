@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/TestResets.h"
 #include "engine/core/TypeName.h"
 
 namespace engine {
@@ -31,6 +32,9 @@ struct ConsoleState {
 
 ConsoleState& State() {
     static ConsoleState* state = new ConsoleState();  // never destroyed: logging may happen during exit
+    // A case that turned local logging off (and the console with it) must not silence the next.
+    [[maybe_unused]] static const bool reset =
+        TestResets::Add("engine::Console", [] { Console::SetEnabled(true); });
     return *state;
 }
 

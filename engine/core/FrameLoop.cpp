@@ -9,6 +9,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -27,11 +28,13 @@ struct LoopState {
     PhaseHookId lastId = 0;
     bool inFrame = false;
     FramePhase phase = FramePhase::Input;
-    std::vector<std::function<void()>> resetListeners;
 };
+
+void ResetLoop();
 
 LoopState& L() {
     static LoopState state;
+    [[maybe_unused]] static const bool reset = TestResets::Add("engine::FrameLoop", &ResetLoop);
     return state;
 }
 
@@ -98,7 +101,7 @@ PhaseHookId FrameLoop::AddSystemHook(FramePhase phase, std::function<void()> hoo
 }
 
 void FrameLoop::AddResetListener(std::function<void()> listener) {
-    L().resetListeners.push_back(std::move(listener));
+    TestResets::Add({}, std::move(listener));
 }
 
 void FrameLoop::RemoveHook(PhaseHookId id) {
@@ -158,7 +161,9 @@ FramePhase FrameLoop::CurrentPhase() {
     return L().phase;
 }
 
-void FrameLoop::ResetForTests() {
+namespace {
+
+void ResetLoop() {
     for (auto& list : L().hooks) {
         std::vector<std::shared_ptr<Hook>> kept;
         for (auto& h : list) {
@@ -171,8 +176,16 @@ void FrameLoop::ResetForTests() {
     }
     L().inFrame = false;
     Time::ResetForTests();
-    auto listeners = L().resetListeners;
-    for (auto& l : listeners) l();
+}
+
+}  // namespace
+
+void FrameLoop::ResetForTests() {
+    // The loop's own part when the list is already running; otherwise the whole list.
+    if (TestResets::Running())
+        ResetLoop();
+    else
+        TestResets::RunAll();
 }
 
 }  // namespace engine

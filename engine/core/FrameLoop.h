@@ -31,7 +31,7 @@ class FrameLoop {
     static void RemoveHook(PhaseHookId id);
     // Engine modules' own hooks: installed once, kept across ResetForTests.
     static PhaseHookId AddSystemHook(FramePhase phase, std::function<void()> hook, int order = 0);
-    // Called by ResetForTests so modules can drop their per-test state (scenes, routines).
+    // Adds an unnamed reset to engine::TestResets (kept for callers that add theirs here).
     static void AddResetListener(std::function<void()> listener);
 
     // Runs one whole frame with the given unscaled delta in seconds.
@@ -39,7 +39,7 @@ class FrameLoop {
     static bool InFrame();
     static FramePhase CurrentPhase();
 
-    // Drops the non-system hooks and timing, and tells the reset listeners (tests).
+    // Runs every test reset (engine::TestResets), the loop's own hooks and timing among them.
     static void ResetForTests();
 };
 

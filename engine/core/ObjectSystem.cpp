@@ -16,6 +16,7 @@
 #include "engine/core/LayerMask.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeName.h"
 #include "engine/core/UnhandledFailure.h"
@@ -183,7 +184,8 @@ void ObjectSystem::EnsureInstalled() {
         RunPendingDestroys();
         SceneManager::ProcessFrame();
     });
-    FrameLoop::AddResetListener([] { ResetForTests(); });
+    // First of the test resets: the objects go without their hooks.
+    TestResets::AddFirst("engine::ObjectSystem", &ObjectSystem::ResetForTests);
 }
 
 void ObjectSystem::Guard(const Component* component, const char* hook, const std::function<void()>& fn) {

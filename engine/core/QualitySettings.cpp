@@ -7,6 +7,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Screen.h"
+#include "engine/core/TestResets.h"
 
 namespace engine {
 namespace {
@@ -18,6 +19,8 @@ struct QualityState {
 };
 
 QualityState& State() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::QualitySettings", &QualitySettings::ResetForTests);
     static QualityState* state = new QualityState();  // never destroyed: read during exit
     return *state;
 }

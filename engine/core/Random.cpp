@@ -2,13 +2,17 @@
 
 #include <cmath>
 
+#include "engine/core/TestResets.h"
+
 namespace engine {
 namespace {
 std::deque<int>& Ints() {
+    [[maybe_unused]] static const bool reset = TestResets::Add("engine::Random", &Random::ClearScript);
     static std::deque<int> q;
     return q;
 }
 std::deque<float>& Floats() {
+    [[maybe_unused]] static const bool reset = TestResets::Add("engine::Random", &Random::ClearScript);
     static std::deque<float> q;
     return q;
 }

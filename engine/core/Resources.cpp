@@ -14,6 +14,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/core/Time.h"
 
@@ -55,6 +56,8 @@ struct ResourceState {
 };
 
 ResourceState& R() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::Resources", &Resources::ResetForTests);
     static auto* state = new ResourceState();
     return *state;
 }
@@ -133,7 +136,6 @@ void Resources::EnsureInstalled() {
     r.installed = true;
     FrameLoop::AddSystemHook(
         FramePhase::Input, [] { ProcessFrame(); }, -1000);
-    FrameLoop::AddResetListener([] { ResetForTests(); });
 }
 
 void Resources::SetRoot(fs::path root) {
@@ -304,6 +306,8 @@ void Resources::ProcessFrame() {
 }
 
 void Resources::ResetForTests() {
+    R().root.clear();
+    R().builtRoot.clear();
     R().cache.clear();
     R().resolved.clear();
     R().pending.clear();

@@ -98,9 +98,11 @@ class Resources {
     static std::shared_ptr<ResourceRequest> LoadAsyncUntyped(std::type_index type, std::string_view path);
     static std::vector<std::shared_ptr<Object>> LoadAllUntyped(std::type_index type, std::string_view folder);
 
+    // Drops the cache, the pending loads and both roots (tests).
+    static void ResetForTests();
+
   private:
     static void ProcessFrame();
-    static void ResetForTests();
     static void EnsureInstalled();
 };
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 
 namespace engine {
 namespace {
@@ -21,6 +22,8 @@ struct ScreenState {
 };
 
 ScreenState& State() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::Screen", &Screen::ResetForTests);
     static ScreenState* state = new ScreenState();  // never destroyed: read during exit
     return *state;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 
 namespace engine {
 namespace {
@@ -21,6 +22,8 @@ struct InfoState {
 };
 
 InfoState& State() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::SystemInfo", &SystemInfo::ResetForTests);
     static InfoState* state = new InfoState();  // never destroyed: read during exit
     return *state;
 }

@@ -13,6 +13,7 @@
 #include "engine/core/LayerMask.h"
 #include "engine/core/ObjectSystem.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 
 namespace engine {
@@ -41,7 +42,7 @@ void EnsureInstalled() {
     if (Registry().installed) return;
     Registry().installed = true;
     // Templates read from Resources follow the assets of the test; registered ones stay.
-    FrameLoop::AddResetListener([] { Registry().loaded.clear(); });
+    TestResets::Add("engine::TemplateRegistry loaded", [] { Registry().loaded.clear(); });
 }
 
 const TemplateJson& EmptyObject() {

@@ -2,10 +2,12 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 
 namespace engine {
 
 Time::State& Time::S() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add("engine::Time", &Time::ResetForTests);
     static State state;
     return state;
 }

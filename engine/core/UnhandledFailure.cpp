@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/TestResets.h"
+
 namespace engine {
 namespace {
 
@@ -14,6 +16,8 @@ struct Listeners {
 };
 
 Listeners& L() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::UnhandledFailure", &UnhandledFailure::ResetForTests);
     static auto* listeners = new Listeners();
     return *listeners;
 }

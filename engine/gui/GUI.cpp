@@ -6,6 +6,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Utf.h"
 #include "engine/render/Color32.h"
 #include "engine/render/DrawContext.h"
@@ -126,7 +127,7 @@ void GUI::EnsureInstalled() {
         item.draw = [](DrawContext& context) { Draw(context); };
         items.push_back(std::move(item));
     });
-    FrameLoop::AddResetListener([] {
+    TestResets::Add("engine::GUI", [] {
         auto& st = S();
         st.elements.clear();
         st.color = st.backgroundColor = st.contentColor = Color::white();

@@ -5,12 +5,15 @@
 #include <string_view>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 
 namespace engine {
 
 namespace {
 
 std::string& Kept() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::Clipboard", &Clipboard::ResetForTests);
     static std::string text;
     return text;
 }

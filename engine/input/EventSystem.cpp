@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/input/BaseRaycaster.h"
 #include "engine/input/ExecuteEvents.h"
@@ -28,6 +29,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::EventSystem", &EventSystem::ResetForTests);
     static auto* state = new State();
     return *state;
 }

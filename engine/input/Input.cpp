@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 
 namespace engine {
 namespace {
@@ -47,6 +48,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::Input", &Input::ResetForTests);
     static State* state = new State();  // outlives static destruction order
     return *state;
 }

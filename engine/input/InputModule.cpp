@@ -2,6 +2,7 @@
 
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Template.h"
+#include "engine/core/TestResets.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/EventSystemHost.h"
 #include "engine/input/Input.h"
@@ -21,7 +22,7 @@ void InputModule::Install() {
         FramePhase::Input, [] { Input::BeginFrame(); }, -100);
     FrameLoop::AddSystemHook(
         FramePhase::Input, [] { EventSystem::Process(); }, 100);
-    FrameLoop::AddResetListener([] {
+    TestResets::Add("engine::InputModule", [] {
         Input::ResetForTests();
         EventSystem::ResetForTests();
     });

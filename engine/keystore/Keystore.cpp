@@ -19,6 +19,7 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 
 namespace engine {
 namespace {
@@ -32,6 +33,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::Keystore", &Keystore::ResetForTests);
     static State state;
     return state;
 }

@@ -13,6 +13,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/TestResets.h"
 
 namespace engine {
 
@@ -67,7 +68,7 @@ void WebRequests::Initialize() {
     if (!kGlobalInitDone || g_initResult != CURLE_OK) GlobalInit();
     p.multi = curl_multi_init();
     FrameLoop::AddSystemHook(FramePhase::Network, [] { Pump(); });
-    FrameLoop::AddResetListener([] {
+    TestResets::Add("engine::WebRequests", [] {
         AbortAll();
         DropIdleHandles();
     });

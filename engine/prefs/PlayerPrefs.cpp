@@ -7,12 +7,15 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/MemoryPrefsStore.h"
 
 namespace engine {
 namespace {
 
 std::unique_ptr<IPrefsStore>& Slot() {
+    [[maybe_unused]] static const bool reset =
+        TestResets::Add("engine::PlayerPrefs", &PlayerPrefs::ResetForTests);
     static std::unique_ptr<IPrefsStore> store;
     return store;
 }
@@ -94,6 +97,10 @@ void PlayerPrefs::Install(std::unique_ptr<IPrefsStore> store) {
     // Moved out first so a store that logs while closing never sees itself half-replaced.
     std::unique_ptr<IPrefsStore> previous = std::exchange(Slot(), std::move(store));
     previous.reset();
+}
+
+void PlayerPrefs::ResetForTests() {
+    Install(nullptr);
 }
 
 IPrefsStore& PlayerPrefs::Store() {

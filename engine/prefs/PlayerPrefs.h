@@ -14,6 +14,8 @@ class PlayerPrefs {
     // back to the default in-memory store. A file store reads its file when opened: to reopen the
     // same file, drop the old store first (Install(nullptr)), or the new one misses its last writes.
     static void Install(std::unique_ptr<IPrefsStore> store);
+    // Drops the installed store; the next use gets a fresh in-memory one (tests).
+    static void ResetForTests();
     // The installed store, or an in-memory one when nothing is installed.
     static IPrefsStore& Store();
     // Saves and drops the installed store.

@@ -2,10 +2,14 @@
 
 #include <vector>
 
+#include "engine/core/TestResets.h"
+
 namespace engine {
 namespace {
 
 std::vector<std::string>& Layers() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::SortingLayer", &SortingLayer::ResetForTests);
     static auto* layers = new std::vector<std::string>{"Default"};
     return *layers;
 }

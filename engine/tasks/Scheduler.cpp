@@ -15,6 +15,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/tasks/CancellationToken.h"
 #include "engine/tasks/RoutineRunner.h"
@@ -311,7 +312,7 @@ void EnsureInstalled() {
     MainThread::Id();  // records the main thread if nothing did yet
     FrameLoop::AddSystemHook(FramePhase::Routines, OnRoutinesPhase);
     FrameLoop::AddSystemHook(FramePhase::EndOfFrame, OnEndOfFramePhase);
-    FrameLoop::AddResetListener(ResetAll);
+    TestResets::Add("engine::Scheduler", &ResetAll);
 }
 
 // Installed before main: work posted from another thread must be drained even when the

@@ -9,6 +9,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 
 namespace engine::detail {
@@ -305,7 +306,7 @@ TweenManager::TweenManager() {
         FramePhase::Update, [] { Get().Step(Time::deltaTime(), Time::unscaledDeltaTime()); }, kUpdateOrder);
     FrameLoop::AddSystemHook(
         FramePhase::LateUpdate, [] { Get().PrimeFromTweens(); }, kUpdateOrder);
-    FrameLoop::AddResetListener([] {
+    TestResets::Add("engine::TweenManager", [] {
         auto& m = Get();
         m.KillAll();
         m.active_.clear();

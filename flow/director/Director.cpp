@@ -15,6 +15,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -51,7 +52,15 @@ using TivraModule::TivraLogger;
 
 namespace {
 
+std::shared_ptr<TivraModule::IGlobalSetting>& LocalizationSettingSlot();
+
+void ResetSetting() {
+    LocalizationSettingSlot().reset();
+}
+
 std::shared_ptr<TivraModule::IGlobalSetting>& LocalizationSettingSlot() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::Director setting", &ResetSetting);
     static std::shared_ptr<TivraModule::IGlobalSetting> setting;
     return setting;
 }
@@ -72,6 +81,8 @@ struct RunState {
 };
 
 RunState& Run() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::Director start-up", &Director::ResetStartUpForTests);
     static RunState state;
     return state;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraConstants.h"
 
 namespace Flow {
@@ -13,6 +14,8 @@ engine::Event<> AchievementHandler::OnAchiementCompleted;
 namespace {
 
 std::shared_ptr<IAchievementPort>& Port() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::AchievementHandler", &AchievementHandler::ResetForTests);
     static std::shared_ptr<IAchievementPort> port;
     return port;
 }
@@ -25,6 +28,8 @@ std::int32_t Forward(F&& report) {
 }
 
 AchievementHandler::ReportObserver& Observer() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::AchievementHandler", &AchievementHandler::ResetForTests);
     static AchievementHandler::ReportObserver observer;
     return observer;
 }

@@ -2,10 +2,14 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
+
 namespace Flow {
 
 namespace {
 ActionEventLogger::Port& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::ActionEventLogger", &ActionEventLogger::ResetForTests);
     static ActionEventLogger::Port port;
     return port;
 }

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Debugger.h"
 
 namespace Flow {
 
 namespace {
 std::shared_ptr<IClearInfoLogPort>& Port() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::ClearInfoLogHelper", &ClearInfoLogHelper::ResetForTests);
     static std::shared_ptr<IClearInfoLogPort> port;
     return port;
 }

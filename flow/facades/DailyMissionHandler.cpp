@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraConstants.h"
 
 namespace Flow {
@@ -18,6 +19,8 @@ constexpr std::array<const char*, 13> kNames = {
     "SCOREOVER777",    "ZENTRAWITHOUTROTATE", "PLAYGAME3TIME"};
 
 std::shared_ptr<IDailyMissionPort>& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::DailyMissionHandler", &DailyMissionHandler::ResetForTests);
     static std::shared_ptr<IDailyMissionPort> port;
     return port;
 }

@@ -14,6 +14,7 @@
 #include "backend/ControlCenter.h"
 #include "backend/VarnokHelper.h"
 #include "engine/core/Event.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Task.h"
 #include "foundation/tasks/SingletonBehaviour.h"
 #include "store/YulenHelper.h"
@@ -99,6 +100,8 @@ class Director : public TivraModule::SingletonBehaviour<Director> {
         isRatePopupSaw = false;
         dataPostfix.reset();
     }
+    // The fields are written directly: added to the test resets wherever this header is used.
+    static inline const bool resetAdded = engine::TestResets::Add("Flow::Director", &Director::ResetForTests);
     // Start-up not run, no step hook, the handlers of this run's hooks removed.
     static void ResetStartUpForTests();
 

@@ -2,10 +2,14 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
+
 namespace Flow {
 
 namespace {
 EconomyLog::Port& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::EconomyLog", &EconomyLog::ResetForTests);
     static EconomyLog::Port port;
     return port;
 }

@@ -2,11 +2,15 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
+
 namespace Flow {
 
 namespace {
 
 std::shared_ptr<IRandomBoxManager>& Current() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::RandomBoxManager", &RandomBoxManager::ResetForTests);
     static std::shared_ptr<IRandomBoxManager> manager;
     return manager;
 }

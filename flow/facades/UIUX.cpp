@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
+
 namespace Flow {
 
 namespace {
@@ -10,6 +12,7 @@ struct State {
     bool freeContinue = false;
 };
 State& Current() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add("Flow::UIUX", &UIUX::ResetForTests);
     static State state;
     return state;
 }

@@ -8,6 +8,7 @@
 
 #include "ads/AdManager.h"
 #include "engine/core/Event.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
 #include "flow/quality/QualitySettingHandler.h"
@@ -25,6 +26,8 @@ using TivraModule::GuardStyle;
 using TivraModule::TivraLogger;
 
 std::optional<engine::EventToken>& CheckToken() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::InterstitialTriggerHelper", &InterstitialTriggerHelper::ResetForTests);
     static std::optional<engine::EventToken> token;
     return token;
 }

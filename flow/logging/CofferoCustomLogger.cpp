@@ -1,5 +1,6 @@
 #include "flow/logging/CofferoCustomLogger.h"
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraException.h"
@@ -17,6 +18,8 @@ struct State {
     std::shared_ptr<const Store::CofferoScriptable> catalogue;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::CofferoCustomLogger", &CofferoCustomLogger::ResetForTests);
     static State state;
     return state;
 }

@@ -14,6 +14,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Screen.h"
 #include "engine/core/SystemInfo.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -41,6 +42,8 @@ struct HandlerState {
 };
 
 HandlerState& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::QualitySettingHandler", &QualitySettingHandler::ResetForTests);
     static HandlerState state;
     return state;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/AnalyticsPorts.h"
 #include "foundation/diagnostics/LoggerCore.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -17,6 +18,8 @@ struct DebuggerState {
 };
 
 DebuggerState& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::Debugger", &Debugger::ResetForTests);
     static auto* state = new DebuggerState();  // never destroyed: logging may happen during exit
     return *state;
 }

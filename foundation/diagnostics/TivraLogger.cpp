@@ -2,6 +2,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/AnalyticsPorts.h"
 #include "foundation/diagnostics/LoggerCore.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -18,6 +19,8 @@ struct LoggerState {
 };
 
 LoggerState& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::TivraLogger", &TivraLogger::ResetForTests);
     static auto* state = new LoggerState();  // never destroyed: logging may happen during exit
     return *state;
 }

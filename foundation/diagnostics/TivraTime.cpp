@@ -10,6 +10,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "foundation/diagnostics/ManagedThread.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -116,6 +117,8 @@ struct Stopwatch {
 };
 
 Stopwatch& Watch() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::TivraTime", &TivraTime::ResetForTests);
     static auto* watch = new Stopwatch();
     return *watch;
 }
@@ -125,7 +128,7 @@ float cachedTime = 0;
 int lastUpdateFrame = -1;
 
 const bool kResetRegistered = [] {
-    engine::FrameLoop::AddResetListener(&TivraTime::ResetForTests);
+    engine::TestResets::Add("TivraModule::TivraTime", &TivraTime::ResetForTests);
     return true;
 }();
 
@@ -145,6 +148,8 @@ class TivraTimeNode final : public engine::Behaviour {
 };
 
 engine::Ref<TivraTimeNode>& Node() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::TivraTime", &TivraTime::ResetForTests);
     static engine::Ref<TivraTimeNode> node;
     return node;
 }

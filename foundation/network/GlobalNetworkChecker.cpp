@@ -1,6 +1,7 @@
 #include "foundation/network/GlobalNetworkChecker.h"
 
 #include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 
 namespace TivraModule::Network {
 namespace {
@@ -10,15 +11,12 @@ struct GlobalState {
     bool isReachable = false;
     bool isReceived = false;
     engine::Event<bool> onNetworkStateChanged;
-    bool resetInstalled = false;
 };
 
 GlobalState& S() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "TivraModule::Network::GlobalNetworkChecker", &GlobalNetworkChecker::ResetForTests);
     static GlobalState state;
-    if (!state.resetInstalled) {
-        state.resetInstalled = true;
-        engine::FrameLoop::AddResetListener([] { GlobalNetworkChecker::ResetForTests(); });
-    }
     return state;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 
 namespace TivraModule::Network {
 namespace {
@@ -9,15 +10,12 @@ namespace {
 struct CheckerState {
     std::int32_t nextKey = 0;
     std::vector<std::shared_ptr<CheckRoutine>> routineList;
-    bool resetInstalled = false;
 };
 
 CheckerState& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::Network::NetworkChecker", &NetworkChecker::ResetForTests);
     static CheckerState state;
-    if (!state.resetInstalled) {
-        state.resetInstalled = true;
-        engine::FrameLoop::AddResetListener([] { NetworkChecker::ResetForTests(); });
-    }
     return state;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/RoutineGenerator.h"
 #include "foundation/diagnostics/Assertion.h"
@@ -42,15 +43,12 @@ struct StagedHeader {
 struct RequestState {
     std::vector<StagedHeader> staged;
     engine::HttpHeaders tempHeaders;  // the staged names and values, as tests read them
-    bool resetInstalled = false;
 };
 
 RequestState& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Korvane::Request", &Request::ResetForTests);
     static RequestState state;
-    if (!state.resetInstalled) {
-        state.resetInstalled = true;
-        engine::FrameLoop::AddResetListener([] { Request::ResetForTests(); });
-    }
     return state;
 }
 

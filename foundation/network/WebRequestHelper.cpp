@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/network/GZipCompressor.h"
@@ -26,15 +27,12 @@ struct HelperState {
     std::vector<std::int32_t> runningReqs;
     std::vector<std::int32_t> stopReqs;
     std::int32_t nextReqId = 1;
-    bool resetInstalled = false;
 };
 
 HelperState& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::Network::WebRequestHelper", &WebRequestHelper::ResetForTests);
     static HelperState state;
-    if (!state.resetInstalled) {
-        state.resetInstalled = true;
-        engine::FrameLoop::AddResetListener([] { WebRequestHelper::ResetForTests(); });
-    }
     return state;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TypeName.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -17,12 +18,14 @@ namespace TivraModule {
 namespace {
 
 std::unique_ptr<TaskRunner>& Slot() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::TaskRunner", &TaskRunner::ResetForTests);
     static std::unique_ptr<TaskRunner> instance;
     return instance;
 }
 
 const bool kResetRegistered = [] {
-    engine::FrameLoop::AddResetListener(&TaskRunner::ResetForTests);
+    engine::TestResets::Add("TivraModule::TaskRunner", &TaskRunner::ResetForTests);
     return true;
 }();
 

@@ -1,5 +1,6 @@
 #include "foundation/time/Timer.h"
 
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Checks.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -43,6 +44,8 @@ std::optional<std::string> Timer::DisplayByFormat(std::string_view formatString)
 }
 
 std::map<std::string, std::shared_ptr<Timer>>& TimerManager::CachedTimers() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::Utility::TimerManager", &TimerManager::ResetForTests);
     static std::map<std::string, std::shared_ptr<Timer>> timers;
     return timers;
 }

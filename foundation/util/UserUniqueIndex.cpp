@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/PlatformPorts.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -16,6 +17,8 @@ namespace TivraModule::Utility {
 namespace {
 
 std::optional<UserUniqueIndex::Digest>& Cached() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::Utility::UserUniqueIndex", &UserUniqueIndex::ResetForTests);
     static std::optional<UserUniqueIndex::Digest> digest;
     return digest;
 }

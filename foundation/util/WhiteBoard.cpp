@@ -1,8 +1,14 @@
 #include "foundation/util/WhiteBoard.h"
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraConstants.h"
 
 namespace TivraModule::Utility {
+
+// Its entries are process-wide: put back after each test case.
+WhiteBoard::WhiteBoard() {
+    engine::TestResets::Add("TivraModule::Utility::WhiteBoard", [] { Instance().ResetForTests(); });
+}
 
 std::int32_t WhiteBoard::Write(std::string_view name, engine::GameObject* object) {
     return GuardRun(GuardStyle::Utility, "Write", TivraConstants::Fail, [&] {

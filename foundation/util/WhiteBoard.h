@@ -40,7 +40,7 @@ class WhiteBoard : public Singleton<WhiteBoard> {
 
   private:
     friend class Singleton<WhiteBoard>;
-    WhiteBoard() = default;
+    WhiteBoard();
 
     std::map<std::string, engine::Ref<engine::GameObject>, std::less<>> boards_;
 };

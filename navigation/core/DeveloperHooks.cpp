@@ -1,11 +1,14 @@
 #include "navigation/core/DeveloperHooks.h"
 
+#include "engine/core/TestResets.h"
 #include "navigation/core/NavigationGuard.h"
 
 namespace Navlor {
 
 namespace {
 DeveloperHooks::Hooks& Installed() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Navlor::DeveloperHooks", &DeveloperHooks::ResetForTests);
     static DeveloperHooks::Hooks hooks;
     return hooks;
 }

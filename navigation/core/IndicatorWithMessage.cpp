@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/TemplateProperties.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "foundation/diagnostics/TivraException.h"
@@ -13,6 +14,8 @@ namespace Navlor {
 
 namespace {
 engine::Ref<IndicatorWithMessage>& Instance() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Navlor::IndicatorWithMessage", &IndicatorWithMessage::ResetForTests);
     static engine::Ref<IndicatorWithMessage> ref;
     return ref;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Template.h"
+#include "engine/core/TestResets.h"
 #include "engine/input/InputModule.h"
 #include "engine/ui/UiModule.h"
 #include "navigation/core/DefaultAnimation.h"
@@ -26,7 +27,7 @@ void NavigationModule::Install() {
     engine::TemplateRegistry::RegisterComponent<CanvasPopupHandler>("CanvasPopupHandler");
     engine::TemplateRegistry::RegisterComponent<PopupParent>("PopupParent");
     engine::TemplateRegistry::RegisterComponent<DefaultAnimation>("DefaultAnimation");
-    engine::FrameLoop::AddResetListener([] { ResetForTests(); });
+    engine::TestResets::Add("Navlor::NavigationModule", [] { ResetForTests(); });
 }
 
 void NavigationModule::ResetForTests() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "engine/core/TestResets.h"
 #include "engine/tasks/OperationCanceled.h"
 #include "engine/tasks/TaskCompletionSource.h"
 #include "foundation/diagnostics/Debugger.h"
@@ -44,6 +45,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Navlor::PopupManager", &PopupManager::ResetForTests);
     static State state;
     return state;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TestResets.h"
 #include "engine/ui/Canvas.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/TivraException.h"
@@ -75,14 +76,20 @@ std::string CallerTrace(const char* title) {
 
 namespace {
 bool& LockFlag() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Navlor::ScreenLock", &ScreenLock::ResetForTests);
     static bool flag = false;
     return flag;
 }
 std::int32_t& MultiCount() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Navlor::ScreenMultiLock", &ScreenMultiLock::ResetForTests);
     static std::int32_t count = 0;
     return count;
 }
 engine::Ref<IndicatorWithMessage>& MultiIndicator() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Navlor::ScreenMultiLock", &ScreenMultiLock::ResetForTests);
     static engine::Ref<IndicatorWithMessage> ref;
     return ref;
 }

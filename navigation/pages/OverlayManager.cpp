@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraException.h"
 #include "navigation/core/NavigationGuard.h"
 
 namespace Navlor {
 
 std::map<std::string, OverlayManager::Entry>& OverlayManager::Overlays() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Navlor::OverlayManager", &OverlayManager::ResetForTests);
     static std::map<std::string, Entry> overlays;
     return overlays;
 }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraException.h"
 #include "navigation/core/DeveloperHooks.h"
 #include "navigation/core/EscapeButtonHandler.h"
@@ -24,6 +25,8 @@ void Hook(std::string_view name, F&& body) {
 }  // namespace
 
 PageManager::State& PageManager::S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Navlor::PageManager", &PageManager::ResetForTests);
     static State state;
     return state;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraException.h"
@@ -18,6 +19,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "TivraPlatform::ConfigurationTableStore", &ConfigurationTableStore::ResetForTests);
     static State state;
     return state;
 }

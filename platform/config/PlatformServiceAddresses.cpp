@@ -7,6 +7,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "foundation/storage/SimpleJsonConverter.h"
 #include "platform/util/JsonValidator.h"
@@ -15,6 +16,8 @@ namespace TivraPlatform {
 namespace {
 
 std::optional<std::map<std::string, std::string, std::less<>>>& Held() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "TivraPlatform::PlatformServiceAddresses", &PlatformServiceAddresses::ResetForTests);
     static std::optional<std::map<std::string, std::string, std::less<>>> held;
     return held;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/Debugger.h"
@@ -110,6 +111,8 @@ ConfigValue FromJson(const nlohmann::ordered_json& member) {
 }  // namespace
 
 std::optional<std::map<std::string, ConfigValue>>& Configuration::Dictionary() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "TivraModule::ConfigurationSystem::Configuration", &Configuration::ResetForTests);
     static std::optional<std::map<std::string, ConfigValue>> dictionary;
     return dictionary;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Console.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TraceListener.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int kUnknown = -1;
 
 std::atomic<int>& LastAnswer() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::DebuggerInitializer", &DebuggerInitializer::ResetForTests);
     static std::atomic<int> answer{kUnknown};
     return answer;
 }

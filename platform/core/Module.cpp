@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/TestResets.h"
 #include "engine/core/TypeName.h"
 #include "foundation/diagnostics/Checks.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -17,6 +18,8 @@ namespace {
 // Never destroyed: contexts live for the process, and some are engine objects whose
 // registry may already be gone when static destructors run.
 std::vector<std::shared_ptr<IModuleContext>>& Contexts() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Module", &Module::ResetForTests);
     static auto* contexts = new std::vector<std::shared_ptr<IModuleContext>>();
     return *contexts;
 }

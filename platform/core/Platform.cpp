@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Scheduler.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/Checks.h"
@@ -25,6 +26,8 @@ namespace TivraPlatform {
 namespace detail {
 
 PlatformState& PlatformS() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Platform", &Platform::ResetForTests);
     static PlatformState* state = new PlatformState();
     return *state;
 }

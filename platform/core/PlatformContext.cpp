@@ -5,6 +5,7 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Screen.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
@@ -38,6 +39,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::PlatformContext", &PlatformContext::ResetForTests);
     static State state;
     return state;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 
@@ -18,6 +19,8 @@ namespace {
 // Never destroyed: holders owned by other statics leave the pool during exit, possibly
 // after this function's statics would have been torn down.
 std::vector<IContextHolder*>& Holders() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::ContextPool", &ContextPool::Reset);
     static auto* holders = new std::vector<IContextHolder*>();
     return *holders;
 }

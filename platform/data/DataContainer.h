@@ -11,6 +11,8 @@
 #include <string>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
+#include "engine/core/TypeName.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -179,10 +181,14 @@ class DataContainer {
 
   private:
     static Ptr& Instance() {
+        [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+            "TivraPlatform::DataContainer<" + engine::TypeName<T>() + ">", &DataContainer::ResetForTests);
         static Ptr instance;
         return instance;
     }
     static std::string& Postfix() {
+        [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+            "TivraPlatform::DataContainer<" + engine::TypeName<T>() + ">", &DataContainer::ResetForTests);
         static std::string postfix;
         return postfix;
     }

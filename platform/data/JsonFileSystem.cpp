@@ -1,9 +1,13 @@
 #include "platform/data/JsonFileSystem.h"
 
+#include "engine/core/TestResets.h"
+
 namespace TivraPlatform {
 namespace {
 
 std::shared_ptr<IJsonFileSystem>& Slot() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::JsonFileSystem", &JsonFileSystem::ResetForTests);
     static std::shared_ptr<IJsonFileSystem> fsInterface;
     return fsInterface;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/OperationGuard.h"
 
@@ -16,6 +17,8 @@ using TivraModule::GuardStyle;
 namespace {
 
 std::string& SubPathSlot() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::ResourceFileSystem", &ResourceFileSystem::ResetForTests);
     static std::string subPath;
     return subPath;
 }

@@ -1,6 +1,7 @@
 #include "platform/deeplink/DeepLinkConstant.h"
 
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 
 namespace TivraPlatform {
 namespace {
@@ -11,6 +12,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::DeepLinkConstant", &DeepLinkConstant::ResetForTests);
     static State state;
     return state;
 }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/TestResets.h"
 #include "engine/net/UrlEscape.h"
 #include "engine/net/WebRequest.h"
 #include "engine/tasks/Awaitables.h"
@@ -33,6 +34,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::DeepLinkLevelHelper", &DeepLinkLevelHelper::ResetForTests);
     static State state;
     return state;
 }

@@ -1,6 +1,7 @@
 #include "platform/deeplink/DeepLinkReceiver.h"
 
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "engine/net/UrlEscape.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -22,6 +23,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::DeepLinkReceiver", &DeepLinkReceiver::ResetForTests);
     static State state;
     return state;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TypeName.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -35,6 +36,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add(
+        "TivraPlatform::ApplicationEventHelper", &ApplicationEventHelper::ResetForTests);
     static State state;
     return state;
 }

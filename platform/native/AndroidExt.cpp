@@ -7,6 +7,7 @@
 #include "engine/bridge/JavaBridge.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "engine/render/Texture2D.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -49,6 +50,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::AndroidExt", &AndroidExt::ResetForTests);
     static State* state = new State();  // answers may arrive while statics are destroyed
     return *state;
 }
@@ -743,6 +746,8 @@ Metrics ReadMetrics() {
         });
         if (!complete) read = Metrics{};
     }
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add("TivraPlatform::DisplayMetricsAndroid",
+                                                                       &DisplayMetricsAndroid::ResetForTests);
     metrics = read;
     return read;
 }

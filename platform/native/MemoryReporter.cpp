@@ -7,6 +7,7 @@
 #include "engine/bridge/JavaBridge.h"
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -27,6 +28,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::MemoryReporter", &MemoryReporter::ResetForTests);
     static State* state = new State();
     return *state;
 }

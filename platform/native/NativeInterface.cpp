@@ -6,6 +6,7 @@
 
 #include "engine/bridge/JavaBridge.h"
 #include "engine/core/Screen.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -36,6 +37,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::NativeInterface", &NativeInterface::ResetForTests);
     static State* state = new State();  // outlives static destructors that may still log
     return *state;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/bridge/JavaBridge.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -35,6 +36,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Alarm", &Alarm::ResetForTests);
     static State state;
     return state;
 }

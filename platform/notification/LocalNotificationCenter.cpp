@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/core/TestResets.h"
+
 namespace engine {
 namespace {
 
@@ -15,6 +17,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("engine::LocalNotificationCenter", &LocalNotificationCenter::ResetForTests);
     static State state;
     return state;
 }

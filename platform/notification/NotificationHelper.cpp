@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "platform/notification/LocalNotificationCenter.h"
 
 namespace TivraPlatform {
@@ -19,6 +20,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::NotificationHelper", &NotificationHelper::ResetForTests);
     static State state;
     return state;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Clock.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/net/UrlEscape.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -62,6 +63,8 @@ constexpr float kNoFps = 1.0e9f;
 
 // Read from any thread (the loggers' switches, cheats), so kept apart from the rest.
 std::atomic<std::int32_t>& UserLevel() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Profile", &Profile::ResetForTests);
     static std::atomic<std::int32_t> level{Profile::DEFAULT_USER_LV};
     return level;
 }
@@ -86,6 +89,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Profile", &Profile::ResetForTests);
     static State* state = new State();
     return *state;
 }
@@ -97,6 +102,8 @@ struct VidCache {
 };
 
 VidCache& Vid() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraPlatform::Profile", &Profile::ResetForTests);
     static VidCache* cache = new VidCache();
     return *cache;
 }

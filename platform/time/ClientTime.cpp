@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "platform/time/ServerTime.h"
 
@@ -10,6 +11,8 @@ namespace TivraModule::TimeUtility {
 namespace {
 
 std::optional<std::int32_t>& Cached() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::TimeUtility::ClientTime", &ClientTime::ResetForTests);
     static std::optional<std::int32_t> cached;
     return cached;
 }

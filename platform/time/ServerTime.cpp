@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/ApplicationInfo.h"
-#include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/OperationCanceled.h"
@@ -28,11 +28,15 @@ using KDebugger = Korvane::Diagnostics::Debugger;
 // Never destroyed: the clock's destructor removes its reachability routine, whose registry
 // may already be gone at exit when the clock was made after it.
 std::shared_ptr<ServerTime>& Held() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::TimeUtility::ServerTime", &ServerTime::ResetForTests);
     static auto* held = new std::shared_ptr<ServerTime>();
     return *held;
 }
 
 ServerTime::ServerTimeChangedEvent& StateEvent() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::TimeUtility::ServerTime", &ServerTime::ResetForTests);
     static ServerTime::ServerTimeChangedEvent event;
     return event;
 }
@@ -65,11 +69,6 @@ bool ServerTime::HasInstance() {
 ServerTime& ServerTime::Instance() {
     auto& held = Held();
     if (!held) {
-        static bool resetInstalled = false;
-        if (!resetInstalled) {
-            resetInstalled = true;
-            engine::FrameLoop::AddResetListener([] { ServerTime::ResetForTests(); });
-        }
         held.reset(new ServerTime());
         // The routine's callback holds the clock weakly, so the clock must be owned first.
         held->SwitchToKorvane();

@@ -7,6 +7,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/OperationCanceled.h"
 #include "foundation/diagnostics/TivraException.h"
@@ -22,6 +23,8 @@ struct TimerManagerAccess {
 namespace {
 
 std::shared_ptr<TimerManager>& Held() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::TimeUtility::TimerManager", &TimerManager::ResetForTests);
     static std::shared_ptr<TimerManager> held;
     return held;
 }
@@ -49,11 +52,6 @@ std::string FailureText(std::exception_ptr failure) {
 TimerManager& TimerManager::Instance() {
     auto& held = Held();
     if (!held) {
-        static bool resetInstalled = false;
-        if (!resetInstalled) {
-            resetInstalled = true;
-            engine::FrameLoop::AddResetListener([] { TimerManager::ResetForTests(); });
-        }
         held = TimerManagerAccess::Make();
     }
     return *held;

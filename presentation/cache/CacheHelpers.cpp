@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -13,18 +14,26 @@ namespace TivraModule {
 namespace {
 
 std::unique_ptr<SpriteCacheManager>& SpriteManager() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::SpriteCacheHelper", &SpriteCacheHelper::ResetForTests);
     static auto* manager = new std::unique_ptr<SpriteCacheManager>();
     return *manager;
 }
 std::unique_ptr<MaterialCacheManager>& MaterialManager() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::MaterialCacheHelper", &MaterialCacheHelper::ResetForTests);
     static auto* manager = new std::unique_ptr<MaterialCacheManager>();
     return *manager;
 }
 std::unique_ptr<GUIStyleCacheManager>& StyleManager() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::GUIStyleCacheHelper", &GUIStyleCacheHelper::ResetForTests);
     static auto* manager = new std::unique_ptr<GUIStyleCacheManager>();
     return *manager;
 }
 std::unique_ptr<FontAssetCacheManager>& FontManager() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::FontAssetCacheHelper", &FontAssetCacheHelper::ResetForTests);
     static auto* manager = new std::unique_ptr<FontAssetCacheManager>();
     return *manager;
 }

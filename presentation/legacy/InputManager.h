@@ -5,6 +5,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/core/TestResets.h"
 #include "foundation/tasks/SingletonBehaviour.h"
 
 namespace TivraModule {
@@ -33,6 +34,9 @@ class InputManager : public SingletonBehaviour<InputManager> {
 
     // Clears the shared callbacks and the interval (tests).
     static void ResetForTests();
+    // The fields are used directly: added to the test resets wherever this header is used.
+    static inline const bool resetAdded =
+        engine::TestResets::Add("TivraModule::InputManager", &InputManager::ResetForTests);
 
   protected:
     void Update() override;

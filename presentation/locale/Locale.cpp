@@ -7,6 +7,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SystemLanguage.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "foundation/storage/CsvFile.h"
 
@@ -21,6 +22,8 @@ struct LocaleState {
 };
 
 LocaleState& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::Locale", &Locale::ResetForTests);
     static auto* state = new LocaleState();
     return *state;
 }

@@ -1,5 +1,6 @@
 #include "presentation/localization/LocalizationHelper.h"
 
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 
@@ -13,6 +14,8 @@ struct HelperState {
 };
 
 HelperState& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::LocalizationHelper", &LocalizationHelper::ResetForTests);
     static auto* state = new HelperState();
     return *state;
 }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/TestResets.h"
+
 namespace Flow {
 
 namespace {
@@ -26,6 +28,8 @@ struct Bus {
 };
 
 Bus& B() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Flow::MessageManager", &MessageManager::ResetForTests);
     static Bus bus;
     return bus;
 }

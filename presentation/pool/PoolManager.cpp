@@ -7,6 +7,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/collections/EnumerableExtension.h"
@@ -54,7 +55,13 @@ PoolManager::RecorderFactory& Factory() {
     return factory;
 }
 
+void DropOverride() {
+    PoolManager::SetSettingOverride(nullptr);
+}
+
 std::shared_ptr<PoolSetting>& Override() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::PoolManager setting", &DropOverride);
     static std::shared_ptr<PoolSetting> setting;
     return setting;
 }

@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/tween/Tweens.h"
 #include "foundation/diagnostics/KorvaneDebugger.h"
@@ -21,11 +22,15 @@ using KorvaneDebugger = Korvane::Diagnostics::Debugger;
 namespace {
 
 std::unique_ptr<KVSound>& StoredEngine() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::KVSound", &KVSound::ResetForTests);
     static std::unique_ptr<KVSound> engine;
     return engine;
 }
 
 engine::Ref<engine::GameObject>& StoredParent() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::KVSound", &KVSound::ResetForTests);
     static engine::Ref<engine::GameObject> parent;
     return parent;
 }

@@ -1,6 +1,7 @@
 #include "presentation/sound/KVSoundHelper.h"
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "presentation/sound/KVSound.h"
 
@@ -19,6 +20,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("TivraModule::KVSoundHelper", &KVSoundHelper::ResetForTests);
     static State state;
     return state;
 }

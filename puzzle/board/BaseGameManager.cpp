@@ -25,6 +25,7 @@
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
+#include "puzzle/data/SavedGameWriter.h"
 #include "puzzle/view/BoardTile.h"
 
 namespace Puzzle::View {
@@ -466,8 +467,7 @@ void BaseGameManager::OnResumeExplosionSave() {
         TivraLogger::LogError("coExplodeMAXType: no board or block manager to save");
         return;
     }
-    board->BoardSave(blockManager->GetOfferedBlocks(), blockManager->GetCanUseMaxType(), currentScore,
-                     useOfWastebasket, useOfUndo, useOfHammer, currentDifficulty, rotationCount);
+    Puzzle::SavedGameWriter::WriteTurn(*state);
 }
 
 void BaseGameManager::ReadProperties(const engine::TemplateProperties& properties) {
@@ -476,6 +476,12 @@ void BaseGameManager::ReadProperties(const engine::TemplateProperties& propertie
     if (auto* p = properties.GetReference<BlockManager>("blockManager")) blockManager = p;
     if (auto* p = properties.GetReference<engine::RectTransform>("targetPopupCombo")) targetPopupCombo = p;
     if (auto* p = properties.GetReference<Screens::BandLucky7>("bandLucky7")) bandLucky7 = p;
+    BindViews();
+}
+
+void BaseGameManager::BindViews() {
+    if (board) board->Follow(state);
+    if (blockManager) blockManager->Follow(state);
 }
 
 }  // namespace Puzzle::View

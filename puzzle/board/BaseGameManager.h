@@ -1,10 +1,12 @@
 #pragma once
-// The shared base of the game controller and the tutorial controllers: the state every game
-// has, the first steps of dragging a block, where a dropped block lands, and the timed merge
-// machinery. The rules change the model at once (MergeRules / TurnRules); the routines here
-// only replay the change on the cell views, play the sounds and pop-ups, feed the daily
-// missions and achievements, and wait in scaled game time. Every routine runs to its end.
+// The shared base of the game controller and the tutorial controllers: the game's state
+// (Puzzle::GameState, which the board and block views follow), the first steps of dragging
+// a block, where a dropped block lands, and the timed merge machinery. The rules change the
+// model at once (MergeRules / TurnRules); the routines here only replay the change on the
+// cell views, play the sounds and pop-ups, feed the daily missions and achievements, and wait
+// in scaled game time. Every routine runs to its end.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/tools/Point.h"
 #include "puzzle/block/IBlockDragHandler.h"
+#include "puzzle/rules/GameState.h"
 #include "puzzle/rules/MergeRules.h"
 #include "puzzle/rules/RuleTypes.h"
 #include "puzzle/rules/TurnRules.h"
@@ -97,8 +100,8 @@ class BaseGameManager : public engine::Behaviour, public IBlockDragHandler {
     // turn adds the rules' explosion score, a resume explosion adds nothing).
     engine::RoutineGenerator coAnimateExplosion(Puzzle::ExplosionResult explosion);
 
-    // The board save at the end of a resume explosion; base: Board::BoardSave with this
-    // game's state.
+    // The board save at the end of a resume explosion; base: SavedGameWriter::WriteTurn of
+    // this game's state.
     virtual void OnResumeExplosionSave();
     // A turn holds the screen lock from its first step to its last: an explosion replayed
     // inside it neither takes nor gives back the lock (base: no turns).
@@ -128,8 +131,14 @@ class BaseGameManager : public engine::Behaviour, public IBlockDragHandler {
     // Merges and explosions whose routine has started and not yet ended.
     std::int32_t RunningMergeRoutines() const { return runningRoutines_; }
 
-    // Template references: "board", "blockManager", "targetPopupCombo", "bandLucky7".
+    // Template references: "board", "blockManager", "targetPopupCombo", "bandLucky7"; the
+    // board and block manager then follow this game's state.
     void ReadProperties(const engine::TemplateProperties& properties) override;
+    // The board and block manager show this game's state from now on (after setting them).
+    void BindViews();
+
+    // The game's state: the board model, the block supply, the score and the counters.
+    const std::shared_ptr<Puzzle::GameState> state = std::make_shared<Puzzle::GameState>();
 
     engine::Ref<Board> board;
     engine::Ref<BlockManager> blockManager;
@@ -151,15 +160,16 @@ class BaseGameManager : public engine::Behaviour, public IBlockDragHandler {
     std::int32_t dailyMissionScore777 = 0;
     std::int32_t dailyMissionZentraWithoutRotate = 0;
     std::int32_t dailyMissionPlayGame3Time = 0;
-    std::int32_t currentScore = 0;
+    // The state's score and counters, under the names the game's code uses.
+    std::int32_t& currentScore = state->score;
     std::int32_t costOfWastebasket = COSTWASTEBASKET;
-    std::int32_t useOfWastebasket = 0;
+    std::int32_t& useOfWastebasket = state->useOfWastebasket;
     std::int32_t costOfUndo = COSTUNDO;
-    std::int32_t useOfUndo = 0;
+    std::int32_t& useOfUndo = state->useOfUndo;
     std::int32_t costOfHammer = COSTHAMMER;
-    std::int32_t useOfHammer = 0;
-    Puzzle::DIFFICULTY currentDifficulty = Puzzle::DIFFICULTY::MEDIUM;
-    std::int32_t rotationCount = 0;
+    std::int32_t& useOfHammer = state->useOfHammer;
+    Puzzle::DIFFICULTY& currentDifficulty = state->difficulty;
+    std::int32_t& rotationCount = state->rotationCount;
     float StateElpSec = 0.0f;
     bool isRotateBlock = false;
     engine::Ref<Block> selectedBlock;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/TemplateProperties.h"
@@ -73,8 +74,12 @@ void EnsureBlockTypes() {
 
 }  // namespace
 
-BlockManager::BlockManager() = default;
+BlockManager::BlockManager() : state_(std::make_shared<GameState>()) {}
 BlockManager::~BlockManager() = default;
+
+void BlockManager::Follow(std::shared_ptr<GameState> state) {
+    state_ = state ? std::move(state) : std::make_shared<GameState>();
+}
 
 const BoardModel* BlockManager::Model() const {
     return board ? &board->Model() : nullptr;
@@ -85,15 +90,15 @@ engine::Vector3 BlockManager::SlotPosition(std::int32_t id) const {
 }
 
 std::int32_t BlockManager::SetGameMode(GAME_MODE mode) {
-    return supply_.SetGameMode(mode);
+    return Supply().SetGameMode(mode);
 }
 
 std::int32_t BlockManager::SetTileTypeProbability(DIFFICULTY difficulty) {
-    return supply_.SetTileTypeProbability(difficulty);
+    return Supply().SetTileTypeProbability(difficulty);
 }
 
 std::int32_t BlockManager::SetTileCountProbability(DIFFICULTY difficulty) {
-    return supply_.SetTileCountProbability(difficulty);
+    return Supply().SetTileCountProbability(difficulty);
 }
 
 void BlockManager::PruneReturned() {
@@ -115,7 +120,7 @@ Block* BlockManager::MakeView(const OfferedBlock& offer, bool animate) {
     engine::Transform* t = block->transform();
     t->SetLocalScale({1, 1, 1});
     t->SetLocalRotation(engine::Quaternion::identity());
-    const bool slots = supply_.GameMode() != GAME_MODE::NORMAL;
+    const bool slots = Supply().GameMode() != GAME_MODE::NORMAL;
     engine::Vector3 target = slots ? SlotPosition(offer.Id) : engine::Vector3{0, 0, 0};
     auto* rect = dynamic_cast<engine::RectTransform*>(t);
     if (slots && !animate) {
@@ -166,9 +171,9 @@ std::int32_t BlockManager::Reconcile(bool animateNew, bool abandonLeftovers) {
     PruneReturned();
     if (abandonLeftovers) AbandonAllViews();
     blocks.clear();
-    for (const OfferedBlock& offer : supply_.GetBlocks()) MakeView(offer, animateNew);
-    if (supply_.GameMode() == GAME_MODE::NORMAL) {
-        const auto& current = supply_.CurrentBlock();
+    for (const OfferedBlock& offer : Supply().GetBlocks()) MakeView(offer, animateNew);
+    if (Supply().GameMode() == GAME_MODE::NORMAL) {
+        const auto& current = Supply().CurrentBlock();
         currentBlock = engine::Ref<Block>();
         if (current)
             for (auto& ref : blocks)
@@ -182,7 +187,7 @@ std::int32_t BlockManager::TurnOn() {
         const BoardModel* model = Model();
         if (model == nullptr) throw TivraModule::NullReferenceException("the block manager has no board");
         std::int32_t result = DealWithUndoMemory(
-            supply_.GameMode(), [&](UndoNextBlock* memory) { return supply_.TurnOn(*model, memory); });
+            Supply().GameMode(), [&](UndoNextBlock* memory) { return Supply().TurnOn(*model, memory); });
         Reconcile(true, true);
         return result;
     };
@@ -192,8 +197,8 @@ std::int32_t BlockManager::GetRandomBlock(std::int32_t tileCount) {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         const BoardModel* model = Model();
         if (model == nullptr) throw TivraModule::NullReferenceException("the block manager has no board");
-        std::int32_t result = DealWithUndoMemory(supply_.GameMode(), [&](UndoNextBlock* memory) {
-            return supply_.GetRandomBlock(*model, tileCount, memory);
+        std::int32_t result = DealWithUndoMemory(Supply().GameMode(), [&](UndoNextBlock* memory) {
+            return Supply().GetRandomBlock(*model, tileCount, memory);
         });
         // Blocks still out would stay on screen with nothing behind them.
         Reconcile(true, true);
@@ -213,8 +218,8 @@ std::int32_t BlockManager::TurnOnForSave() {
         if (data == nullptr) throw TivraModule::NullReferenceException("no saved game of the current mode");
         AbandonAllViews();
         bool hasSaved = data->currentBlock.has_value();
-        std::int32_t result = DealWithUndoMemory(supply_.GameMode(), [&](UndoNextBlock* memory) {
-            return supply_.TurnOnForSave(*model, SavedOf(*data, false), memory);
+        std::int32_t result = DealWithUndoMemory(Supply().GameMode(), [&](UndoNextBlock* memory) {
+            return Supply().TurnOnForSave(*model, SavedOf(*data, false), memory);
         });
         // Restored blocks return to their slots; only a fresh deal slides in.
         Reconcile(!hasSaved, true);
@@ -227,7 +232,7 @@ std::int32_t BlockManager::TurnOnForUndo() {
         GameData::BlockData* data = GameData::saveData.get();
         if (data == nullptr) throw TivraModule::NullReferenceException("no saved game of the current mode");
         AbandonAllViews();
-        std::int32_t result = supply_.TurnOnForUndo(SavedOf(*data, true));
+        std::int32_t result = Supply().TurnOnForUndo(SavedOf(*data, true));
         Reconcile(false, true);
         return result;
     };
@@ -239,10 +244,10 @@ std::int32_t BlockManager::RemoveUsedBlock(Block& block) {
 
 std::int32_t BlockManager::RemoveUsedBlock(std::int32_t blockId) {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
-        bool offered = std::any_of(supply_.GetBlocks().begin(), supply_.GetBlocks().end(),
+        bool offered = std::any_of(Supply().GetBlocks().begin(), Supply().GetBlocks().end(),
                                    [&](const OfferedBlock& b) { return b.Id == blockId; });
         if (!offered) return TivraConstants::Success;
-        std::int32_t result = supply_.RemoveUsedBlock(blockId);
+        std::int32_t result = Supply().RemoveUsedBlock(blockId);
         auto it = std::find_if(blocks.begin(), blocks.end(),
                                [&](const engine::Ref<Block>& ref) { return ref && ref->GetId() == blockId; });
         if (it != blocks.end()) blocks.erase(it);
@@ -263,13 +268,13 @@ std::int32_t BlockManager::GetBlockInTrash(std::int32_t blockId) {
                 break;
             }
         }
-        std::size_t before = supply_.GetBlocks().size();
-        std::int32_t result = supply_.GetBlockInTrash(*model, blockId);
-        const auto& offers = supply_.GetBlocks();
+        std::size_t before = Supply().GetBlocks().size();
+        std::int32_t result = Supply().GetBlockInTrash(*model, blockId);
+        const auto& offers = Supply().GetBlocks();
         // The replacement is the last entry: the rules append it.
         if (!offers.empty() && offers.size() >= before && offers.back().Id == blockId) {
             Block* view = MakeView(offers.back(), false);
-            if (supply_.GameMode() == GAME_MODE::NORMAL) currentBlock = view;
+            if (Supply().GameMode() == GAME_MODE::NORMAL) currentBlock = view;
         }
         return result;
     };
@@ -309,9 +314,9 @@ std::int32_t BlockManager::RotateAreaSetActive(bool active) {
 std::int32_t BlockManager::TurnOnForTutorial(const std::vector<std::int32_t>& plan) {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         AbandonAllViews();
-        std::int32_t result = supply_.TurnOnForTutorial(plan);
+        std::int32_t result = Supply().TurnOnForTutorial(plan);
         blocks.clear();
-        for (const OfferedBlock& offer : supply_.GetBlocks()) MakeView(offer, false);
+        for (const OfferedBlock& offer : Supply().GetBlocks()) MakeView(offer, false);
         currentBlock = blocks.empty() ? engine::Ref<Block>() : blocks.back();
         if (Block* block = currentBlock.Get()) block->ActiveIndicator(plan.size() >= 2);
         return result;
@@ -322,8 +327,8 @@ std::int32_t BlockManager::TurnOnForBombTutorial() {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         PruneReturned();
         EnsureBlockTypes();
-        std::int32_t result = supply_.TurnOnForBombTutorial();
-        const auto& offers = supply_.GetBlocks();
+        std::int32_t result = Supply().TurnOnForBombTutorial();
+        const auto& offers = Supply().GetBlocks();
         if (offers.empty()) return result;
         auto* block = TivraModule::Pool::GetItem<Block>(kBlockTemplate, transform());
         if (block == nullptr) throw TivraModule::NullReferenceException("no \"Block\" from the pool");
@@ -347,7 +352,7 @@ std::vector<Block*> BlockManager::GetBlocks() const {
 }
 
 const OfferedBlock* BlockManager::OfferOf(const Block& block) const {
-    const auto& offers = supply_.GetBlocks();
+    const auto& offers = Supply().GetBlocks();
     for (auto it = offers.rbegin(); it != offers.rend(); ++it)
         if (it->Id == block.GetId()) return &*it;
     return nullptr;

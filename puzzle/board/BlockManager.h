@@ -1,6 +1,7 @@
 #pragma once
-// The blocks on offer on screen: it owns the BlockSupply (the rules of the offer) and one
-// pooled "Block" view per offered block, in its slot under this component's transform.
+// The blocks on offer on screen: one pooled "Block" view per block the game state's
+// BlockSupply (the rules of the offer, owned by the controller) offers, in its slot under
+// this component's transform.
 // Classic mode shows one current block at the slot's centre; the three-block modes show
 // three slots at x = 291.9 x slot - 291.9, a new batch sliding in from 720 units right.
 // Each call reads the current mode's saved arrays (GameData::saveData) itself.
@@ -14,6 +15,7 @@
 #include "engine/core/Object.h"
 #include "puzzle/block/Block.h"
 #include "puzzle/rules/BlockSupply.h"
+#include "puzzle/rules/GameState.h"
 #include "puzzle/rules/OfferedBlock.h"
 #include "puzzle/rules/RuleTypes.h"
 
@@ -34,8 +36,11 @@ class BlockManager : public engine::Behaviour {
     BlockManager();
     ~BlockManager() override;
 
-    Puzzle::BlockSupply& Supply() { return supply_; }
-    const Puzzle::BlockSupply& Supply() const { return supply_; }
+    // Shows the controller's state from now on; a block manager no controller took follows a
+    // state of its own (tests that use it alone).
+    void Follow(std::shared_ptr<Puzzle::GameState> state);
+    Puzzle::BlockSupply& Supply() { return state_->supply; }
+    const Puzzle::BlockSupply& Supply() const { return state_->supply; }
 
     std::int32_t SetGameMode(Puzzle::GAME_MODE mode);
     std::int32_t SetTileTypeProbability(Puzzle::DIFFICULTY difficulty);
@@ -58,8 +63,8 @@ class BlockManager : public engine::Behaviour {
     std::int32_t Discard();
     std::int32_t SetRoateActive(bool active);
     std::int32_t RotateAreaSetActive(bool active);
-    std::int32_t AddCanUseType(Puzzle::Tile::TYPE type) { return supply_.AddCanUseType(type); }
-    Puzzle::Tile::TYPE GetCanUseMaxType() const { return supply_.GetCanUseMaxType(); }
+    std::int32_t AddCanUseType(Puzzle::Tile::TYPE type) { return Supply().AddCanUseType(type); }
+    Puzzle::Tile::TYPE GetCanUseMaxType() const { return Supply().GetCanUseMaxType(); }
 
     // The tutorials' blocks.
     std::int32_t TurnOnForTutorial(const std::vector<std::int32_t>& plan);
@@ -68,8 +73,8 @@ class BlockManager : public engine::Behaviour {
     // The view blocks in the supply's order (the rules' list), live ones only.
     std::vector<Block*> GetBlocks() const;
     const std::vector<engine::Ref<Block>>& BlockRefs() const { return blocks; }
-    // The rules' view of the offer (what BoardSave and the fit tests take).
-    const std::vector<Puzzle::OfferedBlock>& GetOfferedBlocks() const { return supply_.GetBlocks(); }
+    // The rules' view of the offer (what the saved game and the fit tests take).
+    const std::vector<Puzzle::OfferedBlock>& GetOfferedBlocks() const { return Supply().GetBlocks(); }
     // The offer entry of a view block (by its id), or null.
     const Puzzle::OfferedBlock* OfferOf(const Block& block) const;
     Block* BlockById(std::int32_t id) const;
@@ -101,7 +106,7 @@ class BlockManager : public engine::Behaviour {
     void PruneReturned();
     const Puzzle::BoardModel* Model() const;
 
-    Puzzle::BlockSupply supply_;
+    std::shared_ptr<Puzzle::GameState> state_;
     // The latest entrance of each pooled block object: only it may lift the lock.
     std::unordered_map<const Block*, std::shared_ptr<std::uint64_t>> appearGeneration_;
 };

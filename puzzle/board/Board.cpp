@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "ads/AdManager.h"
 #include "engine/core/GameObject.h"
@@ -17,6 +18,7 @@
 #include "foundation/diagnostics/TivraLogger.h"
 #include "presentation/pool/Pool.h"
 #include "puzzle/board/MergeAnimationEventHandler.h"
+#include "puzzle/data/GameData.h"
 #include "puzzle/view/CommonFunc.h"
 #include "puzzle/view/ConstData.h"
 #include "puzzle/view/ViewModule.h"
@@ -46,11 +48,11 @@ void EnsureCellTypes() {
 
 }  // namespace
 
-Board::Board() = default;
+Board::Board() : state_(std::make_shared<GameState>()) {}
 Board::~Board() = default;
 
-GameData::BlockData* Board::CurrentData() {
-    return GameData::saveData.get();
+void Board::Follow(std::shared_ptr<GameState> state) {
+    state_ = state ? std::move(state) : std::make_shared<GameState>();
 }
 
 engine::Transform* Board::CellParent() const {
@@ -64,18 +66,18 @@ engine::Vector3 Board::CalcTilePosition(int boardSize, int x, int y) {
 }
 
 std::int32_t Board::SetGameMode(GAME_MODE mode) {
-    return model_.SetGameMode(mode);
+    return Model().SetGameMode(mode);
 }
 
 std::int32_t Board::SetPlayMode(PLAY_MODE mode) {
-    return model_.SetPlayMode(mode);
+    return Model().SetPlayMode(mode);
 }
 
 std::int32_t Board::GenerateEmptyTiles(Point boardSize) {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         // Cells still out would stay on screen forever: give them back first.
         if (!tiles.empty()) AbandonAllTiles();
-        if (model_.GenerateEmptyTiles(boardSize) != TivraConstants::Success)
+        if (Model().GenerateEmptyTiles(boardSize) != TivraConstants::Success)
             throw TivraModule::ArgumentOutOfRangeException("boardSize", "the board cannot be built");
         if (BuildViews(true) != TivraConstants::Success) return TivraConstants::Fail;
         SetBoardPositionAndScale(false);
@@ -86,7 +88,7 @@ std::int32_t Board::GenerateEmptyTiles(Point boardSize) {
 std::int32_t Board::GenerateTilesByTutorial(const std::vector<std::int32_t>& plan, Point size) {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         if (!tiles.empty()) AbandonAllTiles();
-        if (model_.GenerateTilesByTutorial(plan, size) != TivraConstants::Success)
+        if (Model().GenerateTilesByTutorial(plan, size) != TivraConstants::Success)
             throw TivraModule::ArgumentOutOfRangeException("size", "the tutorial board cannot be built");
         if (BuildViews(false) != TivraConstants::Success) return TivraConstants::Fail;
         SetBoardPositionAndScale(true);
@@ -97,9 +99,9 @@ std::int32_t Board::GenerateTilesByTutorial(const std::vector<std::int32_t>& pla
 std::int32_t Board::BuildViews(bool regular) {
     EnsureCellTypes();
     tiles.clear();
-    Point size = model_.Size();
-    int n = model_.BoardSize().x;
-    const auto& cells = model_.Cells();
+    Point size = Model().Size();
+    int n = Model().BoardSize().x;
+    const auto& cells = Model().Cells();
     for (int y = 0; y < size.y; ++y) {
         for (int x = 0; x < size.x; ++x) {
             int index = x + y * size.x;
@@ -133,7 +135,7 @@ void Board::LinkNeighbours() {
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         BoardTile* view = tiles[i].Get();
         if (view == nullptr) continue;
-        std::array<int, 6> links = model_.Neighbours(static_cast<int>(i));
+        std::array<int, 6> links = Model().Neighbours(static_cast<int>(i));
         for (int d = 0; d < 6; ++d)
             view->UpdateNeighbours(static_cast<Puzzle::ConstData::DIR>(d),
                                    ViewOf(links[static_cast<std::size_t>(d)]));
@@ -149,7 +151,7 @@ std::int32_t Board::AbandonAllTiles() {
                 TivraModule::Pool::Abandon(view->gameObject());
         }
         tiles.clear();
-        model_.AbandonAllTiles();
+        Model().AbandonAllTiles();
         return TivraConstants::Success;
     };
 }
@@ -174,10 +176,10 @@ void Board::ShowCell(BoardTile& view, const BoardModel::Cell& cell, bool force) 
 
 std::int32_t Board::SyncFromModel() {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
-        if (static_cast<int>(tiles.size()) != model_.CellCount())
+        if (static_cast<int>(tiles.size()) != Model().CellCount())
             throw TivraModule::ArgumentOutOfRangeException("tiles",
                                                            "the views do not match the model's grid");
-        for (int i = 0; i < model_.CellCount(); ++i) SyncCell(i);
+        for (int i = 0; i < Model().CellCount(); ++i) SyncCell(i);
         return TivraConstants::Success;
     };
 }
@@ -186,7 +188,7 @@ std::int32_t Board::SyncCell(int index) {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         BoardTile* view = ViewOf(index);
         if (view == nullptr) throw TivraModule::ArgumentOutOfRangeException("index", "no cell view");
-        ShowCell(*view, model_.Cells()[static_cast<std::size_t>(index)], false);
+        ShowCell(*view, Model().Cells()[static_cast<std::size_t>(index)], false);
         return TivraConstants::Success;
     };
 }
@@ -197,11 +199,11 @@ BoardTile* Board::ViewOf(int index) const {
 }
 
 BoardTile* Board::GetTileByIndex(int index) const {
-    return ViewOf(model_.GetTileByIndex(index));
+    return ViewOf(Model().GetTileByIndex(index));
 }
 
 BoardTile* Board::GetTile(int x, int y) const {
-    return ViewOf(model_.GetTile(x, y));
+    return ViewOf(Model().GetTile(x, y));
 }
 
 int Board::GetCellByPos(engine::Vector3 worldPosition) const {
@@ -257,17 +259,17 @@ std::int32_t Board::BlinkBoard(bool active, BoardTile* except) {
 }
 
 float Board::GetBoardFillRate() const {
-    return model_.GetBoardFillRate();
+    return Model().GetBoardFillRate();
 }
 
 std::int32_t Board::UpdateBomb() {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
-        model_.UpdateBomb();
+        Model().UpdateBomb();
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             BoardTile* view = tiles[i].Get();
             if (view == nullptr) continue;
             view->UpdateBombCountDown();
-            const auto& cell = model_.Cells()[i];
+            const auto& cell = Model().Cells()[i];
             if (cell.isHaveBomb && view->BombCountDown() != cell.bombCountDown)
                 view->SetBombNotAnimate(cell.bombCountDown, true);
         }
@@ -277,13 +279,13 @@ std::int32_t Board::UpdateBomb() {
 
 std::int32_t Board::ShowBombsFromModel() {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
-        if (static_cast<int>(tiles.size()) != model_.CellCount())
+        if (static_cast<int>(tiles.size()) != Model().CellCount())
             throw TivraModule::ArgumentOutOfRangeException("tiles",
                                                            "the views do not match the model's grid");
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             BoardTile* view = tiles[i].Get();
             if (view == nullptr) continue;
-            const auto& cell = model_.Cells()[i];
+            const auto& cell = Model().Cells()[i];
             // One step down plays the countdown's own sound and warning.
             if (cell.isHaveBomb && view->IsHaveBomb() && view->BombCountDown() == cell.bombCountDown + 1)
                 view->UpdateBombCountDown();
@@ -296,75 +298,30 @@ std::int32_t Board::ShowBombsFromModel() {
 std::int32_t Board::CreateBomb(std::int32_t countdown) {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
         int placed = BoardModel::NoCell;
-        std::int32_t result = model_.CreateBomb(countdown, &placed);
-        if (BoardTile* view = ViewOf(placed)) view->SetBomb(model_.BombCountDown(placed), true);
+        std::int32_t result = Model().CreateBomb(countdown, &placed);
+        if (BoardTile* view = ViewOf(placed)) view->SetBomb(Model().BombCountDown(placed), true);
         return result;
     };
 }
 
 bool Board::IsExplosionBomb() const {
-    return model_.IsExplosionBomb();
+    return Model().IsExplosionBomb();
 }
 
 BoardTile* Board::GetExplosionTile() const {
-    return ViewOf(model_.GetExplosionTile());
+    return ViewOf(Model().GetExplosionTile());
 }
 
 int Board::GetPlaceableBlockTileCount() const {
-    return model_.GetPlaceableBlockTileCount();
+    return Model().GetPlaceableBlockTileCount();
 }
 
 bool Board::CanPlaceableBlockTileForBlock3Mode(const std::vector<OfferedBlock>& blocks) const {
-    return model_.CanPlaceableBlockTileForBlock3Mode(blocks);
+    return Model().CanPlaceableBlockTileForBlock3Mode(blocks);
 }
 
 bool Board::CanPlaceableBlockTileForBombRotationMode(const std::vector<OfferedBlock>& blocks) const {
-    return model_.CanPlaceableBlockTileForBombRotationMode(blocks);
-}
-
-std::int32_t Board::BoardSave(const std::vector<OfferedBlock>& blocks, TYPE maxType, std::int32_t score,
-                              std::int32_t useWastebasket, std::int32_t useUndo, std::int32_t useHammer,
-                              DIFFICULTY difficulty, std::int32_t rotationCount) {
-    return TIVRA_GUARD(Game, TivraConstants::Fail) {
-        GameData::BlockData* data = CurrentData();
-        if (data == nullptr) throw TivraModule::NullReferenceException("no saved game of the current mode");
-        BoardModel::BoardSnapshot snapshot;
-        // All or nothing: a refused snapshot leaves the saved game as it was.
-        if (model_.BoardSave(blocks, snapshot) != TivraConstants::Success) return TivraConstants::Fail;
-        data->savedBoard = snapshot.board;
-        if (BoardModel::SnapshotSizesOf(model_.GameMode()).bombs > 0) data->currentBlockBomb = snapshot.bombs;
-        data->currentBlock = snapshot.blocks;
-        data->currentBlockRot = snapshot.rotations;
-        data->currentBlockId = snapshot.ids;
-        data->currentScore = score;
-        data->rotationCount = rotationCount;
-        data->currentDifficulty = ToInt(difficulty);
-        data->currentUseWastebasketCount = useWastebasket;
-        data->currentUseUndoCount = useUndo;
-        data->currentUseHammerCount = useHammer;
-        data->maxUseNumber = ToInt(maxType);
-        GameData::SaveBlock();
-        return TivraConstants::Success;
-    };
-}
-
-std::int32_t Board::SavePrevBoard(const std::vector<OfferedBlock>& blocks) {
-    return TIVRA_GUARD(Game, TivraConstants::Fail) {
-        GameData::BlockData* data = CurrentData();
-        if (data == nullptr) throw TivraModule::NullReferenceException("no saved game of the current mode");
-        BoardModel::BoardSnapshot snapshot;
-        if (model_.SavePrevBoard(blocks, snapshot) != TivraConstants::Success) return TivraConstants::Fail;
-        // The board as saved at the end of the previous turn; nothing on the first turn.
-        data->prevBoard = data->savedBoard;
-        if (BoardModel::SnapshotSizesOf(model_.GameMode()).bombs > 0)
-            data->prevBlockBomb = data->currentBlockBomb;
-        data->prevBlock = snapshot.blocks;
-        data->prevBlockRot = snapshot.rotations;
-        data->prevBlockId = snapshot.ids;
-        data->scoreForUndo = data->currentScore;
-        GameData::SaveBlock();
-        return TivraConstants::Success;
-    };
+    return Model().CanPlaceableBlockTileForBombRotationMode(blocks);
 }
 
 bool Board::IsBannerActive() {
@@ -375,7 +332,7 @@ bool Board::IsBannerActive() {
 
 std::int32_t Board::SetBoardPositionAndScale(bool isTutorial) {
     return TIVRA_GUARD(Game, TivraConstants::Fail) {
-        Point size = model_.Size();
+        Point size = Model().Size();
         const float w = static_cast<float>(size.x);
         const float h = static_cast<float>(size.y);
         boardWidth = w * kTileWidth;

@@ -1,9 +1,11 @@
 #pragma once
-// The board on screen: it owns the game's BoardModel (the source of truth) and one pooled
-// "BoardTile" view per grid cell, laid out as the hexagon inside `container`. The rules
-// change the model at once; the views follow it (SyncFromModel) or are animated into the
-// model's state by the merge routines of BaseGameManager.
+// The board on screen: one pooled "BoardTile" view per grid cell of the game state's
+// BoardModel (the source of truth, owned by the controller), laid out as the hexagon inside
+// `container`. The rules change the model at once; the views follow it (SyncFromModel) or
+// are animated into the model's state by the merge routines of BaseGameManager. The board
+// writes no save: the controller does, through puzzle/data/SavedGameWriter.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -11,8 +13,8 @@
 #include "engine/core/Object.h"
 #include "engine/ui/RectTransform.h"
 #include "foundation/tools/Point.h"
-#include "puzzle/data/GameData.h"
 #include "puzzle/rules/BoardModel.h"
+#include "puzzle/rules/GameState.h"
 #include "puzzle/rules/OfferedBlock.h"
 #include "puzzle/rules/RuleTypes.h"
 #include "puzzle/view/BoardTile.h"
@@ -31,12 +33,15 @@ class Board : public engine::Behaviour {
     Board();
     ~Board() override;
 
-    Puzzle::BoardModel& Model() { return model_; }
-    const Puzzle::BoardModel& Model() const { return model_; }
+    // Shows the controller's state from now on; a board no controller took follows a
+    // state of its own (tools and tests that use the board alone).
+    void Follow(std::shared_ptr<Puzzle::GameState> state);
+    Puzzle::BoardModel& Model() { return state_->board; }
+    const Puzzle::BoardModel& Model() const { return state_->board; }
 
     std::int32_t SetGameMode(Puzzle::GAME_MODE mode);
     std::int32_t SetPlayMode(Puzzle::PLAY_MODE mode);
-    Puzzle::GAME_MODE GameMode() const { return model_.GameMode(); }
+    Puzzle::GAME_MODE GameMode() const { return Model().GameMode(); }
 
     // A fresh regular grid of boardSize.x (N, N): model and views, neighbours linked, fitted.
     std::int32_t GenerateEmptyTiles(Point boardSize);
@@ -82,13 +87,6 @@ class Board : public engine::Behaviour {
     bool CanPlaceableBlockTileForBlock3Mode(const std::vector<Puzzle::OfferedBlock>& blocks) const;
     bool CanPlaceableBlockTileForBombRotationMode(const std::vector<Puzzle::OfferedBlock>& blocks) const;
 
-    // End-of-turn save into GameData::saveData (the current mode's block data), then SaveBlock.
-    std::int32_t BoardSave(const std::vector<Puzzle::OfferedBlock>& blocks, Puzzle::Tile::TYPE maxType,
-                           std::int32_t score, std::int32_t useWastebasket, std::int32_t useUndo,
-                           std::int32_t useHammer, Puzzle::DIFFICULTY difficulty, std::int32_t rotationCount);
-    // The undo snapshot: prevBoard/prevBlockBomb copied from the saved ones, the blocks given.
-    std::int32_t SavePrevBoard(const std::vector<Puzzle::OfferedBlock>& blocks);
-
     // Fits container and rotate area into the reference screen (banner-aware in a game).
     std::int32_t SetBoardPositionAndScale(bool isTutorial);
     // A banner is up and the player is not a paying one.
@@ -98,8 +96,8 @@ class Board : public engine::Behaviour {
     static engine::Vector3 CalcTilePosition(int boardSize, int x, int y);
 
     const std::vector<engine::Ref<BoardTile>>& Tiles() const { return tiles; }
-    Point Size() const { return model_.Size(); }
-    Point BoardSize() const { return model_.BoardSize(); }
+    Point Size() const { return Model().Size(); }
+    Point BoardSize() const { return Model().BoardSize(); }
     float BoardWidth() const { return boardWidth; }
     float BoardHeight() const { return boardHeight; }
     float BoardRatio() const { return boardRatio; }
@@ -123,9 +121,8 @@ class Board : public engine::Behaviour {
     std::int32_t BuildViews(bool linkNeighbours);
     void LinkNeighbours();
     void ShowCell(BoardTile& view, const Puzzle::BoardModel::Cell& cell, bool force);
-    static Puzzle::GameData::BlockData* CurrentData();
 
-    Puzzle::BoardModel model_;
+    std::shared_ptr<Puzzle::GameState> state_;
 };
 
 }  // namespace Puzzle::View

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "platform/data/JsonFileSystem.h"
 #include "puzzle/data/DataRoot.h"
 
@@ -13,6 +14,12 @@ GameData::BlockPtr GameData::blockNormalMode = std::make_shared<GameData::BlockD
 GameData::BlockPtr GameData::block3Mode = std::make_shared<GameData::BlockData>();
 GameData::BlockPtr GameData::blockBombMode = std::make_shared<GameData::BlockData>();
 GAME_MODE GameData::gameMode = GAME_MODE::NORMAL;
+
+namespace {
+// The fields are used directly: added to the test resets whenever this file is linked.
+[[maybe_unused]] const bool kResetAdded =
+    engine::TestResets::Add("Puzzle::GameData", &GameData::ResetForTests);
+}  // namespace
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Template.h"
 #include "engine/core/TemplateProperties.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tweens.h"
 #include "flow/facades/ClearInfoLogHelper.h"
@@ -17,6 +18,7 @@
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
 #include "puzzle/data/GameData.h"
+#include "puzzle/data/SavedGameWriter.h"
 #include "puzzle/game/Wastebasket.h"
 #include "puzzle/game/ZentraDetail.h"
 #include "puzzle/rules/DifficultyRules.h"
@@ -35,6 +37,14 @@ engine::Event<bool> Zentra::OnUpdateHammerButton;
 engine::Event<> Zentra::OnNewGame;
 
 namespace {
+
+void ResetStatics() {
+    Zentra::ClearEvents();
+    Zentra::SetStepObserver({});
+}
+
+// The events are static members, used directly: added whenever this file is linked.
+[[maybe_unused]] const bool kResetAdded = engine::TestResets::Add("Puzzle::View::Zentra", &ResetStatics);
 
 Zentra::StepObserver& Observer() {
     static Zentra::StepObserver observer;
@@ -150,8 +160,7 @@ void Zentra::ClearSavedGame() {
 void Zentra::SaveBoard() {
     if (!board || !blockManager) throw detail::Missing("BoardSave: board or blockManager is missing");
     Step("BoardSave");
-    board->BoardSave(blockManager->GetOfferedBlocks(), blockManager->GetCanUseMaxType(), currentScore,
-                     useOfWastebasket, useOfUndo, useOfHammer, currentDifficulty, rotationCount);
+    SavedGameWriter::WriteTurn(*state);
 }
 
 void Zentra::NewGame(bool isQuit) {

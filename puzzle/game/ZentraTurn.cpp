@@ -20,6 +20,7 @@
 #include "puzzle/block/BlockTile.h"
 #include "puzzle/board/BlockManager.h"
 #include "puzzle/board/Board.h"
+#include "puzzle/data/SavedGameWriter.h"
 #include "puzzle/game/Wastebasket.h"
 #include "puzzle/game/Zentra.h"
 #include "puzzle/game/ZentraDetail.h"
@@ -174,7 +175,7 @@ engine::RoutineGenerator Zentra::coPlaceBlock(engine::Ref<Block> blockRef,
     Step("Abandon");
 
     // Keep the board for undo, take the used block off the offer, save the undo limit.
-    board->SavePrevBoard(blockManager->GetOfferedBlocks());
+    SavedGameWriter::WriteUndoSnapshot(*state);
     Step("SavePrevBoard");
     blockManager->RemoveUsedBlock(blockId);
     Step("RemoveUsedBlock");

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "puzzle/rules/BoardModel.h"
@@ -104,6 +105,8 @@ class BlockSupply {
     std::int32_t TurnOnForBombTutorial();
 
     const std::vector<OfferedBlock>& GetBlocks() const { return blocks_; }
+    // An offer made by hand (tests of what is saved from it).
+    void SetBlocksForTests(std::vector<OfferedBlock> blocks) { blocks_ = std::move(blocks); }
     // The block last made current: classic mode's block or the classic tutorial's.
     const std::optional<OfferedBlock>& CurrentBlock() const { return currentBlock_; }
     const std::vector<Tile::TYPE>& CanUseTypes() const { return canUseTypes_; }

@@ -28,6 +28,8 @@
 //                      AddCanUseType, GetCanUseMaxType, GetTileTypeWithProbability,
 //                      GetTileCountWithProbability, GetRandomTileType, IsStraightSameBlock,
 //                      IsExistCurrentBlock, TurnOnForTutorial, TurnOnForBombTutorial.
+//   GameState          the controller's state as one value: BoardModel, BlockSupply, the
+//                      score and the counters (what the saved game is written from).
 //   BlockManagerState  the strategies NormalBlockManagerState, Block3BlockManagerState,
 //                      BombBlockManagerState (UpdateCandidateBlocks..., GetTileTypes...,
 //                      GetBlockCountTable).
@@ -37,6 +39,7 @@
 #include "puzzle/rules/BlockSupply.h"
 #include "puzzle/rules/BoardModel.h"
 #include "puzzle/rules/DifficultyRules.h"
+#include "puzzle/rules/GameState.h"
 #include "puzzle/rules/MergeRules.h"
 #include "puzzle/rules/OfferedBlock.h"
 #include "puzzle/rules/PriceRules.h"

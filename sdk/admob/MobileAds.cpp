@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/core/Screen.h"
+#include "engine/core/TestResets.h"
 #include "sdk/admob/StandInCore.h"
 
 namespace AdMob {
@@ -20,6 +21,8 @@ struct Globals {
     std::atomic<int> initializeCalls{0};
 };
 Globals& G() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("AdMob::MobileAds", &MobileAds::ResetForTests);
     static auto* globals = new Globals();
     return *globals;
 }

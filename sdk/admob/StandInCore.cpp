@@ -14,6 +14,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Random.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "sdk/admob/AdPanel.h"
 #include "sdk/standin/DelayedCallbacks.h"
@@ -43,6 +44,8 @@ struct State {
     bool stopBeforeRename = false;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("AdMob::Core::StandIn", &StandIn::ResetForTests);
     static auto* state = new State();
     return *state;
 }

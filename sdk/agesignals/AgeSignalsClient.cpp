@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/core/TestResets.h"
 #include "sdk/standin/DelayedCallbacks.h"
 #include "sdk/standin/StandInFiles.h"
 
@@ -16,6 +17,8 @@ struct State {
     std::vector<std::function<void()>> held;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("AgeSignals::StandIn", &StandIn::ResetForTests);
     static auto* state = new State();
     return *state;
 }

@@ -13,6 +13,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/core/Time.h"
 
@@ -40,6 +41,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("AppsFlyerSdk::AppsFlyer", &AppsFlyer::ResetForTests);
     static auto* state = new State();
     return *state;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/core/TestResets.h"
 #include "sdk/standin/DelayedCallbacks.h"
 #include "sdk/standin/StandInFiles.h"
 
@@ -19,6 +20,8 @@ struct State {
     int requests = 0;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Att::StandIn", &StandIn::ResetForTests);
     static auto* state = new State();
     return *state;
 }

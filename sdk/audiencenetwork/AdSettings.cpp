@@ -1,6 +1,7 @@
 #include "sdk/audiencenetwork/AdSettings.h"
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 
 namespace AudienceNetwork {
 
@@ -10,6 +11,8 @@ std::mutex& Mutex() {
     return mutex;
 }
 std::vector<AdSettings::Options>& Recorded() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("AudienceNetwork::AdSettings", &AdSettings::ResetForTests);
     static std::vector<AdSettings::Options> calls;
     return calls;
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/Task.h"
@@ -38,6 +39,7 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset = engine::TestResets::Add("FacebookSdk::FB", &FB::ResetForTests);
     static State state;
     return state;
 }

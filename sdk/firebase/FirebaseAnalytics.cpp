@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 
 namespace FirebaseSdk {
 
@@ -14,6 +15,8 @@ struct Log {
     std::function<void(const std::string& name)> observer;
 };
 Log& L() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("FirebaseSdk::FirebaseAnalytics", &FirebaseAnalytics::ResetForTests);
     static auto* log = new Log();
     return *log;
 }

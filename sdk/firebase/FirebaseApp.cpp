@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/TestResets.h"
 #include "sdk/firebase/FirebaseStandInReset.h"
 
 namespace FirebaseSdk {
@@ -12,6 +13,8 @@ std::mutex& AppMutex() {
     return *mutex;
 }
 std::unique_ptr<FirebaseApp>& App() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("FirebaseSdk::FirebaseStandIn", &FirebaseStandIn::ResetForTests);
     static auto* app = new std::unique_ptr<FirebaseApp>();
     return *app;
 }

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/TestResets.h"
+
 namespace FirebaseSdk {
 
 namespace {
@@ -15,6 +17,8 @@ struct Handlers {
     bool registrationOnInit = false;
 };
 Handlers& H() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("FirebaseSdk::FirebaseMessaging", &FirebaseMessaging::ResetForTests);
     static auto* handlers = new Handlers();
     return *handlers;
 }

@@ -2,9 +2,14 @@
 
 #include <utility>
 
+#include "engine/core/TestResets.h"
+#include "sdk/firebase/FirebaseStandIn.h"
+
 namespace FirebaseSdk {
 
 FirebaseRemoteConfig& FirebaseRemoteConfig::DefaultInstance() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("FirebaseSdk::FirebaseStandIn", &FirebaseStandIn::ResetForTests);
     static auto* instance = new FirebaseRemoteConfig();
     return *instance;
 }

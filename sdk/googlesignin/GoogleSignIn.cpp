@@ -7,6 +7,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/Task.h"
@@ -28,6 +29,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("GoogleSignIn::GoogleSignInClient", &GoogleSignInClient::ResetForTests);
     static State state;
     return state;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 #include "sdk/helpshift/HelpshiftPanels.h"
 
 namespace Helpshift {
@@ -27,6 +28,8 @@ std::string ReasonName(HelpshiftAuthenticationFailureReason reason) {
 }
 
 HelpshiftSdk* HelpshiftSdk::GetInstance() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Helpshift::HelpshiftSdk", &HelpshiftSdk::ResetForTests);
     static HelpshiftSdk sdk;
     return &sdk;
 }

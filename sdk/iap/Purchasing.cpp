@@ -11,6 +11,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/tasks/Awaitables.h"
 #include "sdk/iap/StandInStore.h"
@@ -67,6 +68,8 @@ struct Runtime {
     std::function<void(Product*)> deferredListener;
 };
 Runtime& R() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Purchasing::StandInStore", &StandInStore::ResetForTests);
     static Runtime runtime;
     return runtime;
 }

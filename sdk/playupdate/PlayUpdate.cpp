@@ -8,6 +8,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/TextAsset.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/Task.h"
@@ -26,6 +27,8 @@ struct State {
 };
 
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("PlayUpdate::AppUpdateManager", &AppUpdateManager::ResetForTests);
     static State state;
     return state;
 }

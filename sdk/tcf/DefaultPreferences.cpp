@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "sdk/standin/StandInFiles.h"
 
 namespace Tcf {
@@ -19,6 +20,8 @@ struct State {
     bool stopBeforeRename = false;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tcf::DefaultPreferences", &DefaultPreferences::ResetForTests);
     static auto* state = new State();
     return *state;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "sdk/standin/DelayedCallbacks.h"
 #include "sdk/standin/StandInFiles.h"
 #include "sdk/tcf/DefaultPreferences.h"
@@ -31,6 +32,8 @@ struct State {
     int formsShown = 0;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Ump::StandIn", &StandIn::ResetForTests);
     static auto* state = new State();
     return *state;
 }

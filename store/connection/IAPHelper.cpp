@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "analytics/AnalyticsHelper.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "platform/config/ApplicationUtil.h"
 #include "store/CofferoInstance.h"
@@ -25,6 +26,8 @@ struct Shared {
     std::shared_ptr<IAPHelper> instance;
 };
 Shared& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::IAPHelper", &IAPHelper::ResetForTests);
     static Shared shared;
     return shared;
 }

@@ -5,6 +5,7 @@
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Object.h"
 #include "engine/core/Startup.h"
+#include "engine/core/TestResets.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -37,6 +38,8 @@ class StoreContextListener final : public engine::Object, public TivraPlatform::
 };
 
 std::shared_ptr<StoreContextListener>& Listener() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::StoreContext", &StoreContext::ResetForTests);
     static std::shared_ptr<StoreContextListener> listener;
     return listener;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/Debugger.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -33,6 +34,8 @@ struct HelperState {
 };
 
 HelperState& H() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::AppUpdateHelper", &AppUpdateHelper::ResetForTests);
     static HelperState state;
     return state;
 }

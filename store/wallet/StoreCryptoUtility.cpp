@@ -13,6 +13,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Resources.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraException.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -33,6 +34,8 @@ struct State {
     std::optional<std::string> settingsKey;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::StoreCryptoUtility", &StoreCryptoUtility::ResetForTests);
     static State state;
     return state;
 }

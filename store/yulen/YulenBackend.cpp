@@ -3,6 +3,7 @@
 #include "backend/config/ConfigManager.h"
 #include "backend/mirrane/AnswerCheck.h"
 #include "backend/rest/BackendRequestHeader.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraLogger.h"
 #include "foundation/network/WebRequestHelper.h"
@@ -20,6 +21,8 @@ struct ConfigState {
     std::optional<engine::EventToken> subscription;
 };
 ConfigState& C() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::Yulen::YulenConfig", &YulenConfig::ResetForTests);
     static ConfigState state;
     return state;
 }
@@ -31,6 +34,8 @@ struct Settings {
     float timeOutSec = 15;
 };
 std::optional<Settings>& FirstUse() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Store::Yulen::Backend", &Backend::ResetForTests);
     static std::optional<Settings> settings;
     return settings;
 }

@@ -97,23 +97,13 @@ class AdTest : public ::testing::Test {
     }
 
     static void ResetAll() {
-        Ads::AdManager::ResetForTests();
-        Ads::AdManagerInterstitialClosedCallbackSafeResolver::ResetForTests();
-        Ads::AdManagerVideoClosedCallbackSafeResolver::ResetForTests();
-        Ads::AdStopper::ResetForTests();
-        Ads::RuntimeAdConfig::ResetForTests();
         Ads::Banner::CreateInstance().Clear();
         Ads::Interstitial::CreateInstance().Clear();
         Ads::Video::CreateInstance().Clear();
         Ads::PromotionLog::LogVerboseAction = nullptr;
         Ads::PromotionLog::LogWarningAction = nullptr;
         Ads::PromotionLog::LogErrorAction = nullptr;
-        TivraPlatform::ApplicationEventHelper::ResetForTests();
         TivraPlatform::AndroidRuntime::SetRunningOnAndroid(false);
-        TivraPlatform::Profile::ResetForTests();
-        TivraPlatform::NativeInterface::ResetForTests();
-        TivraModule::TimeUtility::ServerTime::ResetForTests();
-        Navlor::ScreenLock::ResetForTests();
         engine::JavaBridge::Install(nullptr);
     }
 

@@ -97,35 +97,19 @@ class HubTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Clock::Install(&clock_);
-        TivraModule::TivraLogger::ResetForTests();
         TivraModule::TivraLogger::OnRuntimeMethodLoad();
         TivraModule::TivraLogger::SetEnableLocalLog(true);
-        TivraModule::TivraTime::ResetForTests();
         engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
-        engine::ApplicationInfo::ResetForTests();
-        engine::Application::ResetForTests();
         engine::Culture::SetDecimalSeparatorForTests(std::nullopt);
-        TivraPlatform::Platform::ResetForTests();
-        TivraPlatform::ApplicationEventHelper::ResetForTests();
         TivraPlatform::NativeInterface::SetImplementation(device_);
-        TivraPlatform::NativeInterface::ResetForTests();
-        Analytics::AnalyticsHelper::ResetForTests();
         console_ = std::make_unique<testing_support::CapturingConsole>();
     }
     void TearDown() override {
         console_.reset();
-        Analytics::AnalyticsHelper::ResetForTests();
-        TivraPlatform::ApplicationEventHelper::ResetForTests();
         TivraPlatform::NativeInterface::SetImplementation(nullptr);
-        TivraPlatform::NativeInterface::ResetForTests();
-        TivraPlatform::Platform::ResetForTests();
-        engine::ApplicationInfo::ResetForTests();
-        engine::Application::ResetForTests();
         engine::Culture::SetDecimalSeparatorForTests(std::nullopt);
-        TivraModule::TivraLogger::ResetForTests();
         engine::PlayerPrefs::Install(nullptr);
         engine::Clock::Install(nullptr);
-        TivraModule::TivraTime::ResetForTests();
     }
 
     std::shared_ptr<RecordingSender> AddSender(ANALYTICS_TYPE type) {

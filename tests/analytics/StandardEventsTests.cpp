@@ -73,7 +73,6 @@ class StandardEventsTest : public ::testing::Test {
         sandbox_.RecordMainThread();
         TivraModule::TivraLogger::SetEnableLocalLog(true);
         engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
-        ResetWorld();
         TivraPlatform::Platform::SetTOSAgreed(true);  // the consent gate lets everything through
         TivraPlatform::Profile::SetInstallTime(TivraModule::DateTime(2026, 1, 1, 0, 0, 0));
         for (ANALYTICS_TYPE type :
@@ -85,18 +84,8 @@ class StandardEventsTest : public ::testing::Test {
         console_.Clear();
     }
     void TearDown() override {
-        ResetWorld();
         engine::JavaBridge::Install(nullptr);
         engine::PlayerPrefs::Install(nullptr);
-    }
-    static void ResetWorld() {
-        AnalyticsHelper::ResetForTests();
-        AnalyticsStandardEvents::ResetForTests();
-        Analytics::ActionEventManager::ResetForTests();
-        TivraPlatform::Platform::ResetForTests();
-        TivraPlatform::Profile::ResetForTests();
-        TivraPlatform::ApplicationEventHelper::ResetForTests();
-        engine::ApplicationInfo::ResetForTests();
     }
     Strings Take() {
         Strings out = std::move(journal_->lines);

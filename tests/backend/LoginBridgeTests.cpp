@@ -40,10 +40,6 @@ class BridgeTest : public AccountTest {
         ResetSdks();
         TivraPlatform::ApplicationEventHelper::Initialize();
     }
-    void TearDown() override {
-        ResetSdks();
-        AccountTest::TearDown();
-    }
     static void ResetSdks() {
         FB::ResetForTests();
         GoogleSignInClient::ResetForTests();

@@ -51,7 +51,6 @@ class RemoteConfigTest : public account_tests::AccountTest {
         WendoRemoteConfig::ResetForTests();
     }
     void TearDown() override {
-        WendoRemoteConfig::ResetForTests();
         engine::Culture::SetDecimalSeparatorForTests(std::nullopt);
         AccountTest::TearDown();
     }

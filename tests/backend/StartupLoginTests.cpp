@@ -99,7 +99,6 @@ class StartupTest : public AccountTest {
     void TearDown() override {
         TivraPlatform::NativeInterface::SetImplementation(nullptr);
         Analytics::AnalyticsHelper::SetPort(nullptr);
-        Tools::Help::ResetForTests();
         engine::ApplicationInfo::SetReachabilityOverride(std::nullopt);
         AccountTest::TearDown();
     }

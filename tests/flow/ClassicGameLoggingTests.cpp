@@ -34,21 +34,10 @@ using Strings = std::vector<std::string>;
 class ClassicGameLoggingTest : public GameTable {
   protected:
     ClassicGameLoggingTest() : GameTable(true), input(screen->pump()) {
-        ResetStandIns();
-        Flow::MessageManager::ResetForTests();
         Analytics::ActionEventManager::SetActionEvent(std::make_shared<Analytics::ClearLevelEvent>());
         Flow::LoggingModule::InstallNow();  // over the table's recorders
         // An install from before the free continue: a full board ends the game at once.
         TivraPlatform::Profile::SetInstallVersion("1.0.0");
-    }
-    ~ClassicGameLoggingTest() override {
-        Flow::MessageManager::ResetForTests();
-        ResetStandIns();
-    }
-    static void ResetStandIns() {
-        Analytics::ClearInfoLogger::ResetForTests();
-        Analytics::CofferoLogger::ResetForTests();
-        Analytics::ActionEventManager::ResetForTests();
     }
     // Lines of the clear-info journal from `from` on.
     static Strings JournalFrom(std::size_t from) {

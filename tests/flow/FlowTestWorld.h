@@ -31,16 +31,6 @@ namespace flow_testing {
 
 inline void ResetFlowWorld() {
     Flow::ResetFacadesForTests();
-    Flow::CofferoCustomLogger::ResetForTests();
-    Analytics::AnalyticsHelper::ResetForTests();
-    Analytics::ActionEventManager::ResetForTests();
-    Analytics::FirebaseInitializer::ResetForTests();
-    Analytics::ClearInfoLogger::ResetForTests();
-    Analytics::CofferoLogger::ResetForTests();
-    Store::CofferoScriptable::ResetForTests();
-    FirebaseSdk::FirebaseAnalytics::ResetForTests();
-    AppsFlyerSdk::AppsFlyer::ResetForTests();
-    TivraPlatform::Profile::ResetForTests();
 }
 
 class FlowTest : public ::testing::Test {
@@ -52,6 +42,7 @@ class FlowTest : public ::testing::Test {
         store_ = store.get();
         engine::PlayerPrefs::Install(std::move(store));
         ResetFlowWorld();
+        Analytics::FirebaseInitializer::ResetForTests();  // its start-up check has finished
         analytics_ = std::make_shared<Analytics::AnalyticsRecorder>();
         Analytics::AnalyticsHelper::SetPort(analytics_);
         console_.Clear();

@@ -25,10 +25,7 @@ class FreeContinueTest : public flow_testing::FlowTest {
         FlowTest::SetUp();
         Flow::LoggingModule::InstallNow();
     }
-    void TearDown() override {
-        engine::ApplicationInfo::ResetForTests();
-        FlowTest::TearDown();
-    }
+    void TearDown() override { FlowTest::TearDown(); }
 };
 
 TEST_F(FreeContinueTest, TheInstallVersionDecidesWhileTheFreeContinueIsUnused) {

@@ -93,7 +93,6 @@ void RegisterPopupTemplate(const std::string& name, int sortingOrder, bool anima
 NavigationTest::NavigationTest() {
     engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
     Navlor::NavigationModule::Install();
-    Navlor::NavigationModule::ResetForTests();
     engine::TemplateRegistry::RegisterComponent<JournalPopup>("JournalPopup");
     engine::TemplateRegistry::RegisterComponent<TimedAnimation>("TimedAnimation");
     sandbox.RecordMainThread();
@@ -103,7 +102,6 @@ NavigationTest::NavigationTest() {
 
 NavigationTest::~NavigationTest() {
     TivraModule::Debugger::SetEnableLocalLog(false);
-    Navlor::NavigationModule::ResetForTests();
     Journal().clear();
 }
 

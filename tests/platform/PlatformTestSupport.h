@@ -45,22 +45,13 @@ class TempAssets : public testing_support::TempFolder {
 };
 
 inline void ResetPlatform() {
-    TivraPlatform::Platform::ResetForTests();
-    TivraPlatform::Module::ResetForTests();
-    TivraPlatform::Profile::ResetForTests();
-    TivraPlatform::PlatformContext::ResetForTests();
-    TivraPlatform::PlatformServiceAddresses::ResetForTests();
-    TivraPlatform::ApplicationEventHelper::ResetForTests();
-    TivraPlatform::DebuggerInitializer::ResetForTests();
     TivraPlatform::NativeInterface::SetImplementation(nullptr);
-    TivraPlatform::NativeInterface::ResetForTests();
 }
 
 class PlatformTest : public ::testing::Test {
   protected:
     void SetUp() override {
         store_ = InstallLoggersAndPrefs(sandbox_);
-        engine::ApplicationInfo::ResetForTests();
         engine::ApplicationInfo::SetReachabilityOverride(engine::NetworkReachability::NotReachable);
         engine::Resources::SetRoot(assets_.root());
         ResetPlatform();

@@ -34,7 +34,6 @@ class DamagedPackagedDataTest : public ::testing::Test {
         engine::Resources::SetRoot(folder_.root());
         engine::TemplateRegistry::SetResourceFolder("Templates");
         engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
-        TivraModule::ConfigurationSystem::Configuration::ResetForTests();
         TivraModule::Recycler::EnsureRegistered();
         // What a run without --log-level gets: local logging off.
         TivraModule::TivraLogger::SetEnableLocalLog(false);
@@ -46,10 +45,7 @@ class DamagedPackagedDataTest : public ::testing::Test {
             engine::DestroyImmediate(manager->gameObject());
         PoolManager::SetSettingOverride(nullptr);
         engine::Console::SetEchoToStderr(std::getenv("TIVRA_TEST_ECHO") != nullptr);
-        TivraModule::TivraLogger::ResetForTests();
-        TivraModule::Debugger::ResetForTests();
         engine::Console::Reset();
-        TivraModule::ConfigurationSystem::Configuration::ResetForTests();
         engine::Resources::SetRoot({});
     }
 

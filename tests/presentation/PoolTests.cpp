@@ -94,7 +94,6 @@ class PoolTest : public ::testing::Test {
         engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
         engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
         TivraModule::Debugger::SetCurrentLogLevel(TivraModule::LogLevel::Verbose);
-        Config::ResetForTests();
         Recycler::EnsureRegistered();
         Recycler::RegisterTemplateType<StickyRecycler>("StickyRecycler");
         Recycler::RegisterTemplateType<SlowRecycler>("SlowRecycler");
@@ -112,7 +111,6 @@ class PoolTest : public ::testing::Test {
         DestroyManager();
         PoolManager::SetSettingOverride(nullptr);
         PoolManager::SetRecorderFactory({});
-        Config::ResetForTests();
         Pool::clearFlag = Pool::ClearFlag::None;
         gClock = nullptr;
     }

@@ -24,12 +24,9 @@ KitTest::KitTest() {
     TivraModule::LocalizationHelper::Initialize(ScreenKit::LocalizationSetting());
     TivraModule::LocalizationHelper::ChangeLanguage(TivraModule::DeviceLanguage::English);
     ScreenKit::Register();
-    TivraModule::KVSoundHelper::ResetForTests();
 }
 
 KitTest::~KitTest() {
-    TivraModule::LocalizationHelper::ResetForTests();
-    TivraModule::FontAssetCacheHelper::ResetForTests();
     TivraModule::KVSoundHelper::StopAll();
     engine::DeviceLocale::SetSystemLanguageOverride(std::nullopt);
     engine::Resources::SetBuiltRoot({});

@@ -26,7 +26,6 @@ using TivraModule::TivraConstants;
 class PageUtilityTest : public pages_test::PagesTest {
   protected:
     PageUtilityTest() {
-        PageUtility::ResetForTests();
         for (const char* name : {"MainScene", "PlayScene"})
             engine::TemplateRegistry::RegisterTemplate(
                 name, std::string(R"({"name": ")") + name + R"(", "components": [{"type": "JournalPage"}]})");

@@ -61,7 +61,6 @@ class StandInStoreTest : public ::testing::Test {
         Configure();
     }
     void TearDown() override {
-        StandInStore::ResetForTests();
         std::error_code ec;
         std::filesystem::remove(StandInStore::StateFile(), ec);
     }

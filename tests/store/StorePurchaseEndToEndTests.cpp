@@ -38,9 +38,6 @@ class StorePurchaseEndToEndTest : public ::testing::Test {
         Start();
     }
     ~StorePurchaseEndToEndTest() override {
-        StandInStore::ResetForTests();
-        Store::IAPHelper::ResetForTests();
-        Store::StoreCryptoUtility::ResetForTests();
         std::error_code ec;
         std::filesystem::remove(StandInStore::StateFile(), ec);
     }

@@ -62,11 +62,6 @@ class StoreTest : public platform_testing::PlatformTest {
         Analytics::ActionEventManager::SetActionEvent(std::make_shared<Analytics::UseCoinPriceEvent>());
         Store::StoreCryptoUtility::SetKeyProvider([this] { return key; });
     }
-    void TearDown() override {
-        ResetStore();
-        Analytics::AnalyticsHelper::ResetForTests();
-        PlatformTest::TearDown();
-    }
     static void ResetStore() {
         Store::Wallet::ResetForTests();
         Store::CofferoScriptable::ResetForTests();

@@ -123,12 +123,7 @@ class UpdateTest : public ::testing::Test {
     void TearDown() override {
         if (backend_) backend_->Stop();
         testing_support::NetworkFramesUntil(pump_, [] { return engine::WebRequests::InFlightCount() == 0; });
-        Reset();
-        Analytics::AnalyticsHelper::ResetForTests();
         engine::ApplicationInfo::SetReachabilityOverride(std::nullopt);
-        TivraPlatform::NativeInterface::ResetForTests();
-        TivraPlatform::Profile::ResetForTests();
-        TivraModule::ConfigurationSystem::Configuration::ResetForTests();
         engine::Resources::SetRoot({});
         engine::PlayerPrefs::Install(nullptr);
     }

@@ -22,14 +22,9 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 class WalletTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Wallet::ResetForTests();
         Wallet::OnItemChanged().Add([this](const std::string& id, std::int64_t count) {
             changes.push_back(id + "=" + std::to_string(count));
         });
-    }
-    void TearDown() override {
-        Wallet::ResetForTests();
-        Store::Coffero::ResetForTests();
     }
     std::vector<std::string> changes;
     testing_support::CapturingConsole console;

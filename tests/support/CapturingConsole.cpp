@@ -3,10 +3,10 @@
 namespace testing_support {
 
 CapturingConsole::CapturingConsole() {
-    token_ =
-        engine::Console::AddListener([this](const std::string& m, const std::string& t, engine::LogType k) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back({m, t, k});
+    token_ = engine::Console::AddListener(
+        [buffer = buffer_](const std::string& m, const std::string& t, engine::LogType k) {
+            std::lock_guard lock(buffer->mutex);
+            buffer->lines.push_back({m, t, k});
         });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Records every console line while alive; tests assert on texts and kinds.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,8 +32,15 @@ class CapturingConsole {
     void Clear();
 
   private:
-    mutable std::mutex mutex_;
-    std::vector<CapturedLine> lines_;
+    // Shared with the listener: the console calls listeners outside its lock, so a thread that
+    // copied the list just before the removal (a worker outliving its case) may still write.
+    struct Buffer {
+        std::mutex mutex;
+        std::vector<CapturedLine> lines;
+    };
+    std::shared_ptr<Buffer> buffer_ = std::make_shared<Buffer>();
+    std::mutex& mutex_ = buffer_->mutex;
+    std::vector<CapturedLine>& lines_ = buffer_->lines;
     engine::EventToken token_;
 };
 

@@ -4,20 +4,20 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Transform.h"
 
 namespace testing_support {
 
 FramePump::FramePump() {
     engine::MainThread::Capture();
-    engine::FrameLoop::ResetForTests();
-    engine::Application::ResetForTests();
     engine::Application::SetPlaying(true);
 }
 
+// A case may build several worlds one after the other (two tables, a page per row): each
+// goes with its pump, as the test main's reset after the case would take it.
 FramePump::~FramePump() {
-    engine::FrameLoop::ResetForTests();
-    engine::Application::ResetForTests();
+    engine::TestResets::RunAll();
 }
 
 void FramePump::Frame(double delta) {

@@ -57,7 +57,6 @@ Vector2 Project(const Camera* camera, Vector3 world) {
 }  // namespace
 
 ScreenDriver::ScreenDriver(int width, int height) {
-    Screen::ResetForTests();
     UiModule::Install();
     RenderSystem::OpenOffscreen(width, height);
 }
@@ -66,7 +65,6 @@ ScreenDriver::~ScreenDriver() {
     RenderSystem::Close();
     RenderTexture::SetActive(nullptr);
     Display::ClearOrientation();
-    Screen::ResetForTests();
 }
 
 void ScreenDriver::Resize(int width, int height) {

@@ -225,14 +225,9 @@ ScreenFixture::ScreenFixture(int width, int height) : screen_(width, height) {
     engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
     engine::Resources::SetBuiltRoot(TIVRA_GENERATED_ASSETS_DIR);
     engine::WidgetsModule::Install();
-    engine::EventSystem::ResetForTests();
     Navlor::NavigationModule::Install();
-    Navlor::NavigationModule::ResetForTests();
     Navlor::PagesModule::Install();
-    Navlor::PagesModule::ResetForTests();
-    Screens::PageUtility::ResetForTests();
     TivraModule::RegisterLocalizationComponents();
-    TivraModule::LocalizationHelper::ResetForTests();
     // As the start-up director does: the screens ship no per-language font materials.
     TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
     TestPopup::Reset();
@@ -259,12 +254,7 @@ ScreenFixture::ScreenFixture(int width, int height) : screen_(width, height) {
 
 ScreenFixture::~ScreenFixture() {
     pump().SetControlScope({});
-    Navlor::PopupManager::ResetForTests();
-    Screens::PageUtility::ResetForTests();
-    Navlor::PagesModule::ResetForTests();
-    Navlor::NavigationModule::ResetForTests();
     TestPopup::Reset();
-    TivraModule::LocalizationHelper::ResetForTests();
     for (engine::GameObject* go : {pageParent_.Get(), popupParent_.Get(), escape_.Get(), camera_.Get()})
         if (go != nullptr) engine::DestroyImmediate(go);
     engine::Resources::SetBuiltRoot({});
@@ -272,7 +262,6 @@ ScreenFixture::~ScreenFixture() {
     // A draw scripted and not taken would be the next case's first draw, and a sprite cache
     // a case installed would hide the art drawn for the effects from the next.
     engine::Random::ClearScript();
-    TivraModule::SpriteCacheHelper::ResetForTests();
 }
 
 void ScreenFixture::Resize(int width, int height) {

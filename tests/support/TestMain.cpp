@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Console.h"
+#include "engine/core/TestResets.h"
 
 namespace {
 
@@ -40,11 +41,18 @@ class FreshDataFailures : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { engine::Console::ForgetDataFailures(); }
 };
 
+// After every case (its fixture already gone) every module's process-wide state is put back,
+// so a whole executable run in one process, in any order, runs each case as ctest does alone.
+class ResetAfterEachCase : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { engine::TestResets::RunAll(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TempHomeEnvironment());
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDataFailures());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAfterEachCase());
     return RUN_ALL_TESTS();
 }

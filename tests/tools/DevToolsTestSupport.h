@@ -25,10 +25,8 @@ class DevToolsTest : public ::testing::Test {
         TivraPlatform::Profile::SetUserLv(kLevel);
     }
     ~DevToolsTest() override {
-        Tools::DeveloperTools::ResetForTests();
         for (auto* manager : engine::FindObjectsOfType<TivraModule::PoolManager>(true))
             engine::DestroyImmediate(manager->gameObject());
-        TivraPlatform::Profile::ResetForTests();
         engine::Time::SetTimeScale(1.0);
     }
 

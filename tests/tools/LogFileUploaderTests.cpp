@@ -74,12 +74,9 @@ class LogUploaderTest : public ::testing::Test {
         if (uploader != nullptr) engine::DestroyImmediate(uploader->gameObject());
         server.backend().ReleaseStalled();
         server.Stop();
-        LogFileUploader::ResetForTests();
         Backend::VarnokHelper::SetUserId(std::nullopt);
         Backend::VarnokHelper::SetAccessToken(std::nullopt);
         TivraPlatform::NativeInterface::SetImplementation(nullptr);
-        Store::Wallet::ResetForTests();
-        Navlor::ScreenLock::ResetForTests();
         TivraPlatform::LogFileUploader::SetDataFolderForTests(std::nullopt);
     }
 

@@ -5,6 +5,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TemplateProperties.h"
+#include "engine/core/TestResets.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/widgets/Button.h"
 #include "foundation/diagnostics/TivraConstants.h"
@@ -15,6 +16,11 @@
 namespace Tools {
 
 using TivraModule::TivraConstants;
+
+// Process-wide like every singleton: put back after each test case.
+CheatManager::CheatManager() {
+    engine::TestResets::Add("Tools::CheatManager", [] { Instance().ResetForTests(); });
+}
 
 bool CheatManager::Has(const void* caller) const {
     return std::any_of(cheatInfos_.begin(), cheatInfos_.end(),

@@ -38,7 +38,7 @@ class CheatManager : public TivraModule::Singleton<CheatManager> {
 
   private:
     friend class TivraModule::Singleton<CheatManager>;
-    CheatManager() = default;
+    CheatManager();
     std::vector<std::pair<const void*, std::vector<CheatInfo>>> cheatInfos_;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/TemplateProperties.h"
+#include "engine/core/TestResets.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -288,6 +289,11 @@ void CheatPadManager::CreateCheatPadObject() {
     pad_ = pad;
     pad->SetInitializer(tempInitializer_);
     onCreateCheatPadObject_.Raise(*pad);
+}
+
+// Process-wide like every singleton: put back after each test case.
+CheatPadManager::CheatPadManager() {
+    engine::TestResets::Add("Tools::CheatPadManager", [] { Instance().ResetForTests(); });
 }
 
 void CheatPadManager::ResetForTests() {

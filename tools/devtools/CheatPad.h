@@ -198,7 +198,7 @@ class CheatPadManager : public TivraModule::Singleton<CheatPadManager> {
 
   private:
     friend class TivraModule::Singleton<CheatPadManager>;
-    CheatPadManager() = default;
+    CheatPadManager();
     engine::Ref<CheatPadObject> pad_;
     std::shared_ptr<ICheatPadInitializer> tempInitializer_;
     engine::Event<CheatPadObject&> onCreateCheatPadObject_;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Startup.h"
 #include "engine/core/Template.h"
+#include "engine/core/TestResets.h"
 #include "navigation/core/DeveloperHooks.h"
 #include "platform/profile/Profile.h"
 #include "tools/devtools/CheatManager.h"
@@ -18,6 +19,8 @@ struct State {
     bool hotKeysInitialized = false;
 };
 State& S() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tools::DeveloperTools", &DeveloperTools::ResetForTests);
     static State state;
     return state;
 }

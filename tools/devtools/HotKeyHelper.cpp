@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/TemplateProperties.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/Input.h"
@@ -23,6 +24,8 @@ using TivraModule::TivraConstants;
 namespace {
 
 engine::Ref<HotKeyView>& View() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tools::HotKeyHelper", &HotKeyHelper::ResetForTests);
     static engine::Ref<HotKeyView> view;
     return view;
 }

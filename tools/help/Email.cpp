@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "engine/net/UrlEscape.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "foundation/diagnostics/OperationGuard.h"
@@ -23,6 +24,8 @@ using TivraModule::TivraConstants;
 using TivraModule::TivraLogger;
 
 std::map<std::string, std::string>& MetaData() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tools::HelpBase::Email", &Email::ResetForTests);
     static std::map<std::string, std::string> map;
     return map;
 }

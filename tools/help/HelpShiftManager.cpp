@@ -4,6 +4,7 @@
 
 #include "analytics/firebase/FirebaseInitializer.h"
 #include "engine/core/ApplicationInfo.h"
+#include "engine/core/TestResets.h"
 #include "foundation/diagnostics/OperationGuard.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
@@ -29,6 +30,8 @@ struct Statics {
 };
 
 Statics& State() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tools::HelpBase::HelpShiftManager", &HelpShiftManager::ResetForTests);
     static Statics state;
     return state;
 }

@@ -13,6 +13,7 @@
 #include "engine/core/ApplicationInfo.h"
 #include "engine/core/Console.h"
 #include "engine/core/Screen.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/Task.h"
@@ -29,6 +30,8 @@ struct HelperState {
 };
 
 HelperState& H() {
+    [[maybe_unused]] static const bool reset =
+        engine::TestResets::Add("Tools::Solver::EnvironmentArgumentHelper", &EnvironmentArgumentHelper::ResetForTests);
     static HelperState state;
     return state;
 }

@@ -89,7 +89,6 @@ class ActionEventTest : public ::testing::Test {
         auto store = std::make_unique<engine::MemoryPrefsStore>();
         store_ = store.get();
         engine::PlayerPrefs::Install(std::move(store));
-        ResetWorld();
         recorder_ = std::make_shared<Analytics::AnalyticsRecorder>();
         Analytics::AnalyticsHelper::SetPort(recorder_);
         // Now is 2026-01-01 10:00; the app was installed at 09:00.
@@ -97,16 +96,7 @@ class ActionEventTest : public ::testing::Test {
         TivraPlatform::Profile::SetInstallTime(TivraModule::DateTime(2026, 1, 1, 9, 0, 0));
         console_.Clear();
     }
-    void TearDown() override {
-        ResetWorld();
-        engine::PlayerPrefs::Install(nullptr);
-    }
-    static void ResetWorld() {
-        Analytics::ActionEventManager::ResetForTests();
-        Analytics::AnalyticsHelper::ResetForTests();
-        TivraPlatform::ApplicationEventHelper::ResetForTests();
-        TivraPlatform::Profile::ResetForTests();
-    }
+    void TearDown() override { engine::PlayerPrefs::Install(nullptr); }
 
     // Local time `days` after new year at `hours` (fractions allowed).
     void SetNow(int days, double hours) {

@@ -58,9 +58,6 @@ class AttributionTest : public strell_test::StrellTest {
     }
     void TearDown() override {
         manager_.reset();
-        AppsFlyerManager::ResetForTests();
-        AnalyticsAppsflyerSender::ResetForTests();
-        AppsFlyer::ResetForTests();
         Korvane::Encryptor::ClearRequestKey();
         StrellTest::TearDown();
     }

@@ -75,10 +75,8 @@ class FirebaseTest : public ::testing::Test {
         FirebaseStandIn::WaitForWorker();
         pump_.Frames(2);
         console_.reset();
-        ResetWorld();
         TivraPlatform::NativeInterface::SetImplementation(nullptr);
         engine::Application::SetEditorForTests(false);
-        engine::ApplicationInfo::ResetForTests();
         engine::PlayerPrefs::Install(nullptr);
     }
     static void ResetWorld() {

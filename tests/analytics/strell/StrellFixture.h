@@ -108,11 +108,9 @@ class StrellTest : public ::testing::Test {
         sender_.reset();
         engine::WebRequests::AbortAll();
         backend_.backend().ReleaseStalled();
-        ResetWorld();
         TivraPlatform::NativeInterface::SetImplementation(nullptr);
         engine::JavaBridge::Install(nullptr);
         engine::ApplicationInfo::SetReachabilityOverride(std::nullopt);
-        engine::ApplicationInfo::ResetForTests();
         engine::PlayerPrefs::Install(nullptr);
         backend_.Stop();
     }

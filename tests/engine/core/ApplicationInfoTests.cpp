@@ -62,16 +62,12 @@ void WriteAll(const fs::path& path, const std::string& text) {
 class ApplicationInfoTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ApplicationInfo::ResetForTests();
-        engine::Screen::ResetForTests();
         char pattern[] = "/tmp/tivra-appinfo-XXXXXX";
         char* dir = mkdtemp(pattern);
         ASSERT_NE(dir, nullptr);
         root_ = dir;
     }
     void TearDown() override {
-        ApplicationInfo::ResetForTests();
-        engine::Screen::ResetForTests();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }

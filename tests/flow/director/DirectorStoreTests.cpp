@@ -113,7 +113,6 @@ class DirectorStoreTest : public platform_testing::PlatformTest {
         PlatformTest::SetUp();
         engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
         Navlor::NavigationModule::Install();
-        Navlor::NavigationModule::ResetForTests();
         ResetStores();
         engine::ApplicationInfo::SetReachabilityOverride(
             engine::NetworkReachability::ReachableViaLocalAreaNetwork);
@@ -132,8 +131,6 @@ class DirectorStoreTest : public platform_testing::PlatformTest {
     }
     void TearDown() override {
         ResetStores();
-        Analytics::AnalyticsHelper::ResetForTests();
-        Navlor::NavigationModule::ResetForTests();
         PlatformTest::TearDown();
     }
     static void InstallCatalogue() {

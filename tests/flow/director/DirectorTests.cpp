@@ -107,9 +107,7 @@ class DirectorTest : public platform_testing::PlatformTest {
         PlatformTest::SetUp();
         engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
         Navlor::NavigationModule::Install();
-        Navlor::NavigationModule::ResetForTests();
         Navlor::PagesModule::Install();
-        Navlor::PagesModule::ResetForTests();
         ResetAll();
         engine::Culture::SetDecimalSeparatorForTests(',');
         recorder_ = std::make_shared<Analytics::AnalyticsRecorder>();
@@ -137,10 +135,7 @@ class DirectorTest : public platform_testing::PlatformTest {
     }
     void TearDown() override {
         ResetAll();
-        Analytics::AnalyticsHelper::ResetForTests();
         engine::Culture::SetDecimalSeparatorForTests(std::nullopt);
-        Navlor::PagesModule::ResetForTests();
-        Navlor::NavigationModule::ResetForTests();
         PlatformTest::TearDown();
     }
     static void ResetAll() {

@@ -65,17 +65,12 @@ class HelpPageWorld : public ::testing::Test {
         sandbox_.RecordMainThread();
         engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
         engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
-        TivraModule::ConfigurationSystem::Configuration::ResetForTests();
         TivraModule::PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
-        TivraModule::KVSound::ResetForTests();
-        TivraModule::KVSoundHelper::ResetForTests();
         TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
         auto root = std::make_shared<Data::Root>();
         root->gameData = std::make_shared<Data::GameData>();
         root->gameData->key = "SaveData";
         Puzzle::Root::SetStaticInstance(root);
-        Puzzle::GameData::ResetForTests();
-        Flow::MessageManager::ResetForTests();
         bus_ = std::make_shared<BusRecorder>();
         Flow::MessageManager::SetPort(bus_);
         Flow::HelpModule::Install();
@@ -94,14 +89,7 @@ class HelpPageWorld : public ::testing::Test {
         for (auto* manager : engine::FindObjectsOfType<TivraModule::PoolManager>(true))
             engine::DestroyImmediate(manager->gameObject());
         TivraModule::PoolManager::SetSettingOverride(nullptr);
-        TivraModule::ConfigurationSystem::Configuration::ResetForTests();
-        TivraModule::KVSound::ResetForTests();
-        TivraModule::KVSoundHelper::ResetForTests();
-        Flow::MessageManager::ResetForTests();
-        Puzzle::Root::ResetForTests();
         TivraPlatform::ContextPool::Reset();
-        TivraPlatform::JsonFileSystem::ResetForTests();
-        Puzzle::GameData::ResetForTests();
     }
 
     template <typename Page>

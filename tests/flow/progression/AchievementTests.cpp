@@ -47,7 +47,6 @@ class AchievementTest : public ::testing::Test {
         root->gameData = std::make_shared<Data::GameData>();
         root->gameData->key = "SaveData";
         Puzzle::Root::SetStaticInstance(root);
-        GameData::ResetForTests();
         GameData::SetGameMode(GAME_MODE::NORMAL);
         Flow::ProgressionModule::InstallNow();
         AchievementHandler::SetReportObserver([this](std::int32_t index, bool withCallback) {
@@ -57,10 +56,7 @@ class AchievementTest : public ::testing::Test {
     }
     void TearDown() override {
         Flow::ResetFacadesForTests();
-        Puzzle::Root::ResetForTests();
         TivraPlatform::ContextPool::Reset();
-        TivraPlatform::JsonFileSystem::ResetForTests();
-        GameData::ResetForTests();
         PlayerPrefs::Install(nullptr);
     }
 

@@ -39,16 +39,11 @@ class DailyMissionTest : public ::testing::Test {
         sandbox_.InstallDoubles();
         FreshStore();
         Flow::ResetFacadesForTests();
-        Flow::CofferoCustomLogger::ResetForTests();
-        Analytics::CofferoLogger::ResetForTests();
-        Store::Wallet::ResetForTests();
         Flow::ProgressionModule::InstallNow();
         SetLocal(2024, 3, 16, 12);
     }
     void TearDown() override {
         Flow::ResetFacadesForTests();
-        Store::Wallet::ResetForTests();
-        Analytics::CofferoLogger::ResetForTests();
         PlayerPrefs::Install(nullptr);
     }
 

@@ -61,7 +61,6 @@ class QualitySettingHandlerTest : public ::testing::Test {
     void TearDown() override {
         console_.reset();
         Reset();
-        Analytics::AnalyticsHelper::ResetForTests();
         TivraPlatform::NativeInterface::SetImplementation(nullptr);
         engine::PlayerPrefs::Install(nullptr);
     }

@@ -48,7 +48,6 @@ class RandomBoxTimerTest : public ::testing::Test {
     RandomBoxTimerTest() {
         engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
         Navlor::NavigationModule::Install();
-        Navlor::NavigationModule::ResetForTests();
         sandbox.RecordMainThread();
         TivraModule::Debugger::SetEnableLocalLog(true);
         auto store = std::make_unique<engine::MemoryPrefsStore>();
@@ -75,11 +74,8 @@ class RandomBoxTimerTest : public ::testing::Test {
     ~RandomBoxTimerTest() override {
         timer->StopTimer();
         driver.Frame(kFrame);
-        RandomBoxManager::ResetForTests();
         engine::Tweens::KillAll();
         if (canvas) engine::DestroyImmediate(canvas.Get());
-        Navlor::NavigationModule::ResetForTests();
-        Ads::AdManager::ResetForTests();
         engine::Time::SetTimeScale(1);
         TivraModule::Debugger::SetEnableLocalLog(false);
         PlayerPrefs::Install(nullptr);

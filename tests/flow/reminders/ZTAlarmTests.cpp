@@ -69,7 +69,6 @@ class ZTAlarmTest : public ::testing::Test {
   protected:
     void SetUp() override {
         store_ = platform_testing::InstallLoggersAndPrefs(sandbox_);
-        Alarm::ResetForTests();
         backend_ = std::make_shared<RecordingAlarmBackend>();
         Alarm::SetBackend(backend_);
         console_ = std::make_unique<testing_support::CapturingConsole>();
@@ -77,7 +76,6 @@ class ZTAlarmTest : public ::testing::Test {
     void TearDown() override {
         console_.reset();
         engine::Random::ClearScript();
-        Alarm::ResetForTests();
         engine::PlayerPrefs::Install(nullptr);
     }
 

@@ -38,7 +38,6 @@ class TutorialBoardTest : public GameTable {
     TutorialBoardTest() : GameTable(true) {
         engine::Resources::SetBuiltRoot(TIVRA_GENERATED_ASSETS_DIR);
         engine::DeviceLocale::SetSystemLanguageOverride(TivraModule::DeviceLanguage::English);
-        TivraModule::LocalizationHelper::ResetForTests();
         TivraModule::RegisterLocalizationComponents();
         TivraModule::LocalizationHelper::Initialize();
         Flow::TutorialModule::RegisterTemplateTypes();
@@ -46,7 +45,6 @@ class TutorialBoardTest : public GameTable {
     ~TutorialBoardTest() override {
         if (canvas != nullptr) engine::DestroyImmediate(canvas);
         canvas = nullptr;
-        TivraModule::LocalizationHelper::ResetForTests();
         engine::DeviceLocale::SetSystemLanguageOverride(std::nullopt);
         engine::Resources::SetBuiltRoot({});
     }

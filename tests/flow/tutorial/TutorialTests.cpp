@@ -72,10 +72,7 @@ class TutorialTest : public GameTable {
   protected:
     TutorialTest() : GameTable(true), input(screen->pump()) {
         Flow::TutorialModule::RegisterTemplateTypes();
-        Flow::MessageManager::ResetForTests();
         Flow::MessageManager::Init();
-        Flow::CofferoCustomLogger::ResetForTests();
-        Analytics::CofferoLogger::ResetForTests();
         for (const char* name : {"TutorialPopup", "BombTutorialPopup", "TutorialClearPopup", "OtherPopup"})
             engine::TemplateRegistry::RegisterTemplate(name, std::string(R"({"name": ")") + name +
                                                                  R"(", "transform": {"type": "RectTransform"},
@@ -84,11 +81,7 @@ class TutorialTest : public GameTable {
             steps.push_back({std::string(step), Navlor::ScreenLock::IsLock()});
         });
     }
-    ~TutorialTest() override {
-        BaseTutorialManager::SetStepObserver({});
-        Flow::MessageManager::ResetForTests();
-        Analytics::CofferoLogger::ResetForTests();
-    }
+    ~TutorialTest() override { BaseTutorialManager::SetStepObserver({}); }
 
     engine::GameObject* Node(const char* name, engine::Transform* parent, engine::Vector2 at,
                              engine::Vector2 size) {
@@ -131,6 +124,7 @@ class TutorialTest : public GameTable {
         auto* manager = managerObject->AddComponent<Manager>();
         manager->board = board;
         manager->blockManager = blocks;
+        manager->BindViews();
         manager->finger = fingerImage;
         manager->tapText = tap;
         manager->desc = descText;

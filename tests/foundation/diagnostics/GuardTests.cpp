@@ -43,7 +43,6 @@ class GuardTest : public ::testing::Test {
         sandbox.InstallDoubles();
         TivraModule::TivraLogger::SetCurrentLogLevel(LogLevel::Log);
         TivraModule::Debugger::SetCurrentLogLevel(LogLevel::Verbose);
-        TivraTime::ResetForTests();
     }
     void TearDown() override { engine::Console::SetStackTraceProvider(nullptr); }
 

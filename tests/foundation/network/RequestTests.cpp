@@ -18,10 +18,7 @@ using TivraModule::TivraConstants;
 
 class RequestTest : public NetworkTest {
   protected:
-    void SetUp() override {
-        NetworkTest::SetUp();
-        Request::ResetForTests();
-    }
+    void SetUp() override { NetworkTest::SetUp(); }
     // Records what a callback receives.
     Request::TextCallback Into(std::vector<std::string>& texts) {
         return [&texts](const std::string& text) { texts.push_back(text); };

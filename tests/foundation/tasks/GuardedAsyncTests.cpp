@@ -28,7 +28,6 @@ class GuardedAsyncTest : public ::testing::Test {
     void SetUp() override {
         sandbox.RecordMainThread();
         sandbox.InstallDoubles();
-        TivraModule::TivraTime::ResetForTests();
     }
 
     testing_support::FramePump pump;

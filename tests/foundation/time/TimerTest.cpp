@@ -22,13 +22,9 @@ class TimerTest : public ::testing::Test {
         auto store = std::make_unique<engine::MemoryPrefsStore>();
         store_ = store.get();
         engine::PlayerPrefs::Install(std::move(store));
-        TimerManager::ResetForTests();
         sandbox_.InstallDoubles();
     }
-    void TearDown() override {
-        TimerManager::ResetForTests();
-        engine::PlayerPrefs::Install(nullptr);
-    }
+    void TearDown() override { engine::PlayerPrefs::Install(nullptr); }
 
     std::vector<std::string> Warnings() const {
         return sandbox_.reporter->Texts(TivraModule::LogLevel::Warning);

@@ -18,10 +18,7 @@ class UserUniqueIndexTest : public LogCaptureTest {
             [vid]() -> std::optional<std::string> { return vid; }));
         UserUniqueIndex::ResetForTests();
     }
-    void TearDown() override {
-        UserUniqueIndex::ResetForTests();
-        LogCaptureTest::TearDown();
-    }
+    void TearDown() override { LogCaptureTest::TearDown(); }
 };
 
 TEST_F(UserUniqueIndexTest, DigestIsMd5OfTheVendorId) {

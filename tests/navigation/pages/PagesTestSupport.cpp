@@ -104,14 +104,11 @@ JournalPage* MakePage(const std::string& name, bool drawn, engine::Color color) 
 
 PagesTest::PagesTest() {
     Navlor::PagesModule::Install();
-    Navlor::PagesModule::ResetForTests();
     engine::TemplateRegistry::RegisterComponent<JournalPage>("JournalPage");
     engine::TemplateRegistry::RegisterComponent<JournalOverlay>("JournalOverlay");
     Navlor::EscapeButtonHandler::Instance();
 }
 
-PagesTest::~PagesTest() {
-    Navlor::PagesModule::ResetForTests();
-}
+PagesTest::~PagesTest() = default;
 
 }  // namespace pages_test

@@ -17,12 +17,8 @@ class ConfigurationTest : public platform_testing::PlatformTest {
     void SetUp() override {
         PlatformTest::SetUp();
         TivraModule::Debugger::SetCurrentLogLevel(TivraModule::LogLevel::Verbose);
-        Configuration::ResetForTests();
     }
-    void TearDown() override {
-        Configuration::ResetForTests();
-        PlatformTest::TearDown();
-    }
+    void TearDown() override { PlatformTest::TearDown(); }
     // Resources keep what they loaded until unused assets are dropped.
     void WriteAsset(const std::string& text) {
         assets_.Write("tivramodule.configuration.json", text);

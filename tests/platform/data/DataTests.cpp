@@ -81,13 +81,7 @@ class DataContainerTest : public platform_testing::PlatformTest {
         ResetData();
         PlatformTest::TearDown();
     }
-    static void ResetData() {
-        TestRoot::ResetForTests();
-        TestTable::ResetForTests();
-        ContextPool::Reset();
-        JsonFileSystem::ResetForTests();
-        ResourceFileSystem::ResetForTests();
-    }
+    static void ResetData() { ContextPool::Reset(); }
 };
 
 TEST_F(DataContainerTest, AssetNamesWithAndWithoutPostfix) {

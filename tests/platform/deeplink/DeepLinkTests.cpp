@@ -36,7 +36,6 @@ class DeepLinkTest : public platform_testing::ScriptedNativeTest {
     void TearDown() override {
         ResetLinks();
         engine::ApplicationInfo::SetUrlLauncher({});
-        engine::ApplicationInfo::ResetForTests();
         ScriptedNativeTest::TearDown();
     }
     static void ResetLinks() {

@@ -32,8 +32,6 @@ class NativeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform_testing::InstallLoggersAndPrefs(sandbox_);
-        engine::ApplicationInfo::ResetForTests();
-        engine::Screen::ResetForTests();
         Reset();
         fake_ = std::make_shared<engine::FakeJavaSide>();
         engine::JavaBridge::Install(fake_);
@@ -51,7 +49,6 @@ class NativeTest : public ::testing::Test {
         Reset();
         TivraPlatform::NativeInterface::SetPlatformHooks({});
         engine::JavaBridge::Install(nullptr);
-        engine::ApplicationInfo::ResetForTests();
         engine::PlayerPrefs::Install(nullptr);
     }
 

@@ -223,6 +223,10 @@ TEST_F(NtpExchangeTest, UnresolvableHostFails) {
     engine::Task<TimeResult> task = getter.GetTime();
     ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); }));
     EXPECT_EQ(task.Result(), TimeResult{});
+    // The worker is detached and still logs its queued answer after the main thread took it:
+    // let it finish before the case (or the process) ends, or it writes into what is gone.
+    EXPECT_TRUE(RunUntil([&] { return CountLines("ExecuteOnMainThread Registered") > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 // ---- HTTP sources: one loopback exchange each, and cancellation ----

@@ -37,7 +37,6 @@ class InputTest : public ::testing::Test {
     void SetUp() override {
         TivraModule::Debugger::SetCurrentLogLevel(TivraModule::LogLevel::Verbose);
         engine::InputModule::Install();
-        InputManager::ResetForTests();
         engine::Screen::SetSize(600, 600);
         engine::GameObject::Create("Input")->AddComponent<InputManager>();
         InputManager::onMouseDown.Add([this](Vector3 p) { events_.push_back(Text("down", p)); });
@@ -51,7 +50,6 @@ class InputTest : public ::testing::Test {
             engine::DestroyImmediate(m->gameObject());
         for (auto* m : engine::FindObjectsOfType<InputPatternManager>(true))
             engine::DestroyImmediate(m->gameObject());
-        InputManager::ResetForTests();
         engine::Time::SetTimeScale(1.0);
     }
     // The back key goes down and is released `seconds` after the last frame.

@@ -21,12 +21,8 @@ using TivraModule::LocaleType;
 
 class LocaleTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        engine::Resources::SetRoot(folder_.root());
-        Locale::ResetForTests();
-    }
+    void SetUp() override { engine::Resources::SetRoot(folder_.root()); }
     void TearDown() override {
-        Locale::ResetForTests();
         engine::DeviceLocale::SetSystemLanguageOverride(std::nullopt);
         engine::Resources::SetRoot({});
     }

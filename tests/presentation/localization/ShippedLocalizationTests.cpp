@@ -84,7 +84,6 @@ class ShippedLocalizationTest : public ::testing::Test {
     }
     void TearDown() override {
         ResetAll();
-        TivraModule::Locale::ResetForTests();
         engine::DeviceLocale::SetSystemLanguageOverride(std::nullopt);
         engine::Resources::SetBuiltRoot({});
         engine::Resources::SetRoot({});

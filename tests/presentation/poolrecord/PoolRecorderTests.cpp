@@ -58,7 +58,6 @@ class PoolRecorderTest : public ::testing::Test {
     void SetUp() override {
         engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
         TivraModule::Debugger::SetCurrentLogLevel(TivraModule::LogLevel::Verbose);
-        Config::ResetForTests();
         TivraModule::Recycler::EnsureRegistered();
         engine::TemplateRegistry::RegisterTemplate(
             "Tile", R"({"name": "Tile", "components": [{"type": "KVRecycler"}]})");
@@ -77,7 +76,6 @@ class PoolRecorderTest : public ::testing::Test {
             engine::DestroyImmediate(manager->gameObject());
         PoolManager::SetSettingOverride(nullptr);
         PoolManager::SetRecorderFactory({});
-        Config::ResetForTests();
         RemoveRecords();
     }
     void RemoveRecords() const {

@@ -51,7 +51,6 @@ class PopupAnimationTest : public ::testing::Test {
     PopupAnimationTest() {
         engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
         Navlor::NavigationModule::Install();
-        Navlor::NavigationModule::ResetForTests();
         TivraModule::PopupAnimModule::Install();
         engine::TemplateRegistry::RegisterTemplate("SlidingPopup", kSliding);
         sandbox.RecordMainThread();
@@ -64,7 +63,6 @@ class PopupAnimationTest : public ::testing::Test {
     ~PopupAnimationTest() override {
         engine::Random::ClearScript();
         TivraModule::Debugger::SetEnableLocalLog(false);
-        Navlor::NavigationModule::ResetForTests();
     }
 
     PopupAnimationUi* Make() {

@@ -51,11 +51,7 @@ class SafeAreas : public ::testing::Test {
         Screen::SetSize(1000, 2000);
         Screen::SetSafeArea({0, 100, 1000, 1800});
     }
-    ~SafeAreas() override {
-        Screen::ResetForTests();
-        Ads::AdManager::ResetForTests();
-        Application::SetEditorForTests(false);
-    }
+    ~SafeAreas() override { Application::SetEditorForTests(false); }
 
     // An element not yet awake: components added to it wait for Activate.
     GameObject* MakeElement(Vector2 anchorMin = {0, 0}, Vector2 anchorMax = {1, 1},

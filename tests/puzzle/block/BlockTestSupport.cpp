@@ -63,10 +63,7 @@ void BlockTest::SetUpTestSuite() {
 void BlockTest::SetUp() {
     engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
     engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
     Navlor::NavigationModule::Install();
-    Navlor::NavigationModule::ResetForTests();
     engine::InputModule::Install();
     Block::RegisterTemplateTypes();
     port = std::make_shared<RecordingPort>();
@@ -87,15 +84,12 @@ void BlockTest::SetUp() {
 void BlockTest::TearDown() {
     engine::Tweens::KillAll();
     Flow::MessageManager::SetPort(nullptr);
-    Navlor::NavigationModule::ResetForTests();
     for (auto* manager : engine::FindObjectsOfType<TivraModule::PoolManager>(true)) {
         engine::DestroyImmediate(manager->gameObject());
     }
     if (controller != nullptr && controller->gameObject() != nullptr)
         engine::DestroyImmediate(controller->gameObject());
     if (canvas != nullptr) engine::DestroyImmediate(canvas);
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
     engine::Resources::SetRoot({});
 }
 

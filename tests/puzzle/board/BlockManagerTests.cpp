@@ -7,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "puzzle/data/GameData.h"
+#include "puzzle/data/SavedGameWriter.h"
 #include "tests/puzzle/board/BoardTestSupport.h"
 
 namespace board_test {
@@ -101,9 +102,7 @@ TEST_F(BlockManagerTest, ClassicDealsOneCurrentBlockInTheMiddle) {
     EXPECT_FALSE(views[0]->isLock);
 
     // Saved and continued: the same block comes back, the old view went back to the pool.
-    ASSERT_EQ(board->BoardSave(blockManager->GetOfferedBlocks(), blockManager->GetCanUseMaxType(), 0, 0, 0, 0,
-                               DIFFICULTY::MEDIUM, 0),
-              kSuccess);
+    ASSERT_EQ(Puzzle::SavedGameWriter::WriteTurn(*manager->state), kSuccess);
     std::vector<TYPE> before = views[0]->TileTypes();
     ASSERT_EQ(blockManager->TurnOnForSave(), kSuccess);
     ExpectViewsMatchOffers();

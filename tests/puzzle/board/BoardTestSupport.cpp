@@ -31,11 +31,8 @@ void BoardFixture::SetUp() {
     engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
     engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
     Navlor::NavigationModule::Install();
-    Navlor::NavigationModule::ResetForTests();
-    Navlor::ScreenLock::ResetForTests();
     Screens::ScreensModule::Install();
     Block::RegisterTemplateTypes();
-    Puzzle::GameData::ResetForTests();
     achievements = std::make_shared<Flow::AchievementRecorder>();
     Flow::AchievementHandler::SetPort(achievements);
 
@@ -59,6 +56,7 @@ void BoardFixture::SetUp() {
     manager->targetPopupCombo = combo->AddComponent<engine::RectTransform>();
     manager->board = board;
     manager->blockManager = blockManager;
+    manager->BindViews();
     blockManager->board = board;
     blockManager->gameManager = manager;
     pump.Frame();
@@ -66,14 +64,10 @@ void BoardFixture::SetUp() {
 
 void BoardFixture::TearDown() {
     engine::Tweens::KillAll();
-    Flow::AchievementHandler::ResetForTests();
     if (board != nullptr) board->AbandonAllTiles();
     for (auto* pool : engine::FindObjectsOfType<TivraModule::PoolManager>(true))
         engine::DestroyImmediate(pool->gameObject());
     if (canvas != nullptr) engine::DestroyImmediate(canvas);
-    Navlor::ScreenLock::ResetForTests();
-    Navlor::NavigationModule::ResetForTests();
-    Puzzle::GameData::ResetForTests();
     engine::Resources::SetRoot({});
 }
 

@@ -1,8 +1,10 @@
 // The board on screen: its hexagon layout and picking by position, where a dropped block
-// lands, the saved game it writes, and the merge clip's frames reaching the cell.
+// lands, the saved game written from the state it shows, and the merge clip's frames
+// reaching the cell.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ads/AdManager.h"
@@ -13,6 +15,7 @@
 #include "presentation/pool/Pool.h"
 #include "puzzle/board/MergeAnimationEventHandler.h"
 #include "puzzle/data/GameData.h"
+#include "puzzle/data/SavedGameWriter.h"
 #include "puzzle/rules/BoardModel.h"
 #include "puzzle/rules/TurnRules.h"
 #include "store/Coffero.h"
@@ -23,11 +26,34 @@ namespace {
 
 using Puzzle::BoardModel;
 using Puzzle::GameData;
+using Puzzle::SavedGameWriter;
 
 class BoardViewTest : public BoardFixture {
   protected:
     // The world point of a spot given in the container's own units.
     engine::Vector3 World(float x, float y) const { return board->container->TransformPoint({x, y, 0}); }
+    // The game's state (which the board follows) offering `offers`, `maxType` the highest
+    // number in use.
+    Puzzle::GameState& Offer(const std::vector<Puzzle::OfferedBlock>& offers, TYPE maxType) {
+        Puzzle::GameState& state = *manager->state;
+        state.supply.SetBlocksForTests(offers);
+        state.supply.AddCanUseType(maxType);
+        return state;
+    }
+    // One turn's saves as the controller makes them: the undo snapshot, then the board.
+    void SaveTurn(const std::vector<Puzzle::OfferedBlock>& offers, TYPE maxType, std::int32_t score,
+                  std::int32_t wastebasket, std::int32_t undo, std::int32_t hammer,
+                  Puzzle::DIFFICULTY difficulty, std::int32_t rotations) {
+        Puzzle::GameState& state = Offer(offers, maxType);
+        ASSERT_EQ(SavedGameWriter::WriteUndoSnapshot(state), kSuccess);
+        state.score = score;
+        state.useOfWastebasket = wastebasket;
+        state.useOfUndo = undo;
+        state.useOfHammer = hammer;
+        state.difficulty = difficulty;
+        state.rotationCount = rotations;
+        ASSERT_EQ(SavedGameWriter::WriteTurn(state), kSuccess);
+    }
 };
 
 struct LayoutCase {
@@ -198,13 +224,20 @@ TEST_F(BoardViewTest, SavesAndUndoSnapshotsRoundTripThroughTheModesData) {
         GameData::BlockData& data = *GameData::saveData;
 
         // The first undo snapshot of a game finds no saved board.
-        ASSERT_EQ(board->SavePrevBoard(offers), kSuccess);
+        Puzzle::GameState& state = Offer(offers, TYPE::NO5);
+        ASSERT_EQ(SavedGameWriter::WriteUndoSnapshot(state), kSuccess);
         EXPECT_FALSE(data.prevBoard.has_value());
         EXPECT_FALSE(data.prevBlockBomb.has_value());
         ASSERT_TRUE(data.prevBlock.has_value());
         EXPECT_EQ(data.prevBlock->size(), c.blockSize);
 
-        ASSERT_EQ(board->BoardSave(offers, TYPE::NO5, 321, 1, 2, 3, Puzzle::DIFFICULTY::HARD, 9), kSuccess);
+        state.score = 321;
+        state.useOfWastebasket = 1;
+        state.useOfUndo = 2;
+        state.useOfHammer = 3;
+        state.difficulty = Puzzle::DIFFICULTY::HARD;
+        state.rotationCount = 9;
+        ASSERT_EQ(SavedGameWriter::WriteTurn(state), kSuccess);
         ASSERT_TRUE(data.savedBoard.has_value());
         ASSERT_EQ(data.savedBoard->size(), c.boardSize);
         int w = c.mode == GAME_MODE::NORMAL ? 5 : 7;
@@ -235,7 +268,7 @@ TEST_F(BoardViewTest, SavesAndUndoSnapshotsRoundTripThroughTheModesData) {
         EXPECT_EQ(data.rotationCount, 9);
 
         // The next undo snapshot copies the board saved at the end of the turn before.
-        ASSERT_EQ(board->SavePrevBoard(offers), kSuccess);
+        ASSERT_EQ(SavedGameWriter::WriteUndoSnapshot(state), kSuccess);
         EXPECT_EQ(data.prevBoard, data.savedBoard);
         EXPECT_EQ(data.prevBlockBomb, data.currentBlockBomb);
         EXPECT_EQ(data.prevBlock, data.currentBlock);
@@ -263,11 +296,94 @@ TEST_F(BoardViewTest, SavesAndUndoSnapshotsRoundTripThroughTheModesData) {
     }
 }
 
+struct SavedTextCase {
+    GAME_MODE mode;
+    std::vector<std::pair<Point, TYPE>> cells;
+    bool bomb;
+    const char* arrays;  // the mode's saved text after two turns, from its arrays on
+};
+
+// The saved text's counters, the same in every case below.
+constexpr const char* kSavedCounters =
+    R"({"bestScore":0,"currentScore":345,"prevScore":0,"currentUseWastebasketCount":1,)"
+    R"("currentUseUndoCount":1,"currentUseHammerCount":2,"maxUseNumber":5,"tutorialCount":0,)"
+    R"("playCount":0,"explosion7Count":0,"lowerScoreCount":0,"upwardMediumScoreCount":0,)"
+    R"("downwardMediumScoreCount":0,"higherScoreCount":0,"currentDifficulty":2,)"
+    R"("maxUseNumberForUndo":0,"scoreForUndo":120,"rotationCount":3,"totalRemoveBombCount":0,)";
+
+// The saved game's text byte for byte: two turns, each an undo snapshot then the end-of-turn
+// save, on a few boards of each mode.
+TEST_F(BoardViewTest, TheSavedTextOfTwoTurnsIsTheKnownOne) {
+    const SavedTextCase cases[] = {
+        {GAME_MODE::NORMAL,
+         {{Point(2, 2), TYPE::NO3}, {Point(1, 2), TYPE::S}},
+         false,
+         R"("currentBlock":[1,2],"savedBoard":[-1,0,0,0,-1,0,0,0,0,-1,0,7,2,0,0,0,0,0,0,-1,-1,0,0,0,)"
+         R"(-1],"currentBlockRot":[1],"currentBlockId":[0],"currentBlockBomb":null,"makeCount":[0,0,)"
+         R"(0,0,0,0],"prevBoard":[-1,0,0,0,-1,0,0,0,0,-1,0,7,3,0,0,0,0,0,0,-1,-1,0,0,0,-1],)"
+         R"("prevBlock":[1,2],"prevBlockRot":[1],"prevBlockId":[0],"prevBlockBomb":null,)"
+         R"("undoNextBlock":null})"},
+        {GAME_MODE::NORMAL,
+         {{Point(3, 4), TYPE::S}, {Point(2, 0), TYPE::NO1}, {Point(4, 2), TYPE::NO2}},
+         false,
+         R"("currentBlock":[1,2],"savedBoard":[-1,0,1,0,-1,0,0,0,0,-1,0,0,0,0,2,0,0,0,0,-1,-1,0,0,2,)"
+         R"(-1],"currentBlockRot":[1],"currentBlockId":[0],"currentBlockBomb":null,"makeCount":[0,0,)"
+         R"(0,0,0,0],"prevBoard":[-1,0,1,0,-1,0,0,0,0,-1,0,0,0,0,2,0,0,0,0,-1,-1,0,0,7,-1],)"
+         R"("prevBlock":[1,2],"prevBlockRot":[1],"prevBlockId":[0],"prevBlockBomb":null,)"
+         R"("undoNextBlock":null})"},
+        {GAME_MODE::BLOCK3,
+         {{Point(3, 3), TYPE::NO5}, {Point(0, 3), TYPE::NO4}},
+         false,
+         R"("currentBlock":[0,0,1,3,1,4],"savedBoard":[-1,0,0,0,0,-1,-1,-1,0,0,0,0,0,-1,0,0,0,0,0,0,)"
+         R"(-1,4,0,0,2,0,0,0,0,0,0,0,0,0,-1,-1,0,0,0,0,0,-1,-1,0,0,0,0,-1,-1],"currentBlockRot":[0,)"
+         R"(1,1],"currentBlockId":[0,1,2],"currentBlockBomb":null,"makeCount":[0,0,0,0,0,0],)"
+         R"("prevBoard":[-1,0,0,0,0,-1,-1,-1,0,0,0,0,0,-1,0,0,0,0,0,0,-1,4,0,0,5,0,0,0,0,0,0,0,0,0,)"
+         R"(-1,-1,0,0,0,0,0,-1,-1,0,0,0,0,-1,-1],"prevBlock":[0,0,1,3,1,4],"prevBlockRot":[0,1,1],)"
+         R"("prevBlockId":[0,1,2],"prevBlockBomb":null,"undoNextBlock":null})"},
+        {GAME_MODE::BOMB,
+         {{Point(2, 1), TYPE::NO6}, {Point(5, 5), TYPE::NO2}},
+         true,
+         R"("currentBlock":[0,0,1,3,1,4],"savedBoard":[-1,0,0,0,0,-1,-1,-1,0,2,0,0,0,-1,0,0,0,0,0,0,)"
+         R"(-1,0,0,0,0,0,0,0,0,0,0,0,0,0,-1,-1,0,0,0,0,2,-1,-1,0,0,0,0,-1,-1],"currentBlockRot":[0,)"
+         R"(1,1],"currentBlockId":[0,1,2],"currentBlockBomb":[-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,)"
+         R"(-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,)"
+         R"(-1,-1,-1,-1,-1,-1,-1,-1],"makeCount":[0,0,0,0,0,0],"prevBoard":[-1,0,0,0,0,-1,-1,-1,0,6,)"
+         R"(0,0,0,-1,0,0,0,0,0,0,-1,0,0,0,0,0,0,0,0,0,0,0,0,0,-1,-1,0,0,0,0,2,-1,-1,0,0,0,0,-1,-1],)"
+         R"("prevBlock":[0,0,1,3,1,4],"prevBlockRot":[0,1,1],"prevBlockId":[0,1,2],)"
+         R"("prevBlockBomb":[-1,-1,-1,-1,-1,-1,-1,-1,-1,5,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,)"
+         R"(-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1],)"
+         R"("undoNextBlock":null})"},
+    };
+    for (const SavedTextCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << ToInt(c.mode) << " with " << c.cells.size() << " cells");
+        GameData::ResetForTests();
+        StartMode(c.mode);
+        for (const auto& [at, type] : c.cells) Put(at.x, at.y, type);
+        if (c.bomb) {
+            board->Model().SetBomb(CellAt(c.cells[0].first.x, c.cells[0].first.y), 5, true);
+            board->SyncCell(CellAt(c.cells[0].first.x, c.cells[0].first.y));
+        }
+        std::vector<Puzzle::OfferedBlock> offers(c.mode == GAME_MODE::NORMAL ? 1 : 3);
+        for (std::size_t i = 0; i < offers.size(); ++i) {
+            offers[i].Id = static_cast<std::int32_t>(i);
+            offers[i].tiles = {TYPE::NO1,
+                               static_cast<TYPE>(static_cast<int>(TYPE::NO2) + static_cast<int>(i))};
+            offers[i].rotation = Puzzle::Block::ROTATION::A60;
+        }
+        SaveTurn(offers, TYPE::NO4, 120, 0, 1, 0, Puzzle::DIFFICULTY::EASY, 2);
+        Put(c.cells[0].first.x, c.cells[0].first.y, TYPE::NO2);
+        if (offers.size() > 1) offers.erase(offers.begin());
+        SaveTurn(offers, TYPE::NO5, 345, 1, 1, 2, Puzzle::DIFFICULTY::HARD, 3);
+        EXPECT_EQ(GameData::ToJsonText(*GameData::saveData), std::string(kSavedCounters) + c.arrays);
+    }
+}
+
 TEST_F(BoardViewTest, SaveWithoutTheModesDataFailsAndWritesNothing) {
     StartMode(GAME_MODE::NORMAL);
     GameData::saveData.reset();
-    EXPECT_NE(board->BoardSave({}, TYPE::NO2, 0, 0, 0, 0, Puzzle::DIFFICULTY::EASY, 0), kSuccess);
-    EXPECT_NE(board->SavePrevBoard({}), kSuccess);
+    EXPECT_NE(SavedGameWriter::WriteTurn(*manager->state), kSuccess);
+    EXPECT_NE(SavedGameWriter::WriteUndoSnapshot(*manager->state), kSuccess);
     EXPECT_TRUE(console.Contains("no saved game"));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Random.h"
+#include "engine/core/TestResets.h"
 #include "engine/core/Time.h"
 #include "navigation/core/PopupManager.h"
 #include "navigation/core/ScreenLock.h"
@@ -273,6 +274,7 @@ TEST_P(TimeScaleTest, FastTimeScalePlaysTheSameGame) {
         OneTable table;
         slow = table.Play(GetParam(), kSeed, 1.0, 1.0 / 20.0);
     }
+    engine::TestResets::RunAll();  // the second table starts as a fresh process would
     {
         OneTable table;
         fast = table.Play(GetParam(), kSeed, 100.0, GameTable::kBigFrame);

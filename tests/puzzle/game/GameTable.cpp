@@ -112,13 +112,8 @@ GameTable::GameTable(bool withScreen) {
     sandbox.RecordMainThread();
     engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
     engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
-    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
     TivraModule::PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
     Navlor::NavigationModule::Install();
-    Navlor::NavigationModule::ResetForTests();
-    Navlor::ScreenLock::ResetForTests();
     engine::InputModule::Install();
     Puzzle::View::ViewModule::Install();
     Puzzle::View::MergeAnimationEventHandler::Install();
@@ -134,7 +129,6 @@ GameTable::GameTable(bool withScreen) {
     root->gameData = std::make_shared<Data::GameData>();
     root->gameData->key = "SaveData";
     Puzzle::Root::SetStaticInstance(root);
-    Puzzle::GameData::ResetForTests();
 
     achievements = std::make_shared<Flow::AchievementRecorder>();
     Flow::AchievementHandler::SetPort(achievements);
@@ -152,12 +146,9 @@ GameTable::GameTable(bool withScreen) {
         if (key == Flow::ActionEventLogger::CompleteLevelKey) ++completeLevelLogs;
     });
     Flow::DailyMissionHandler::SetPort([this] { return missionsAllRewarded; });
-    Flow::UIUX::ResetForTests();
-    Flow::Director::ResetForTests();
     Screens::PageUtility::SetPort(
         [this](const std::string& name, const std::any&) { pageChanges.push_back(name); });
     Screens::PlaySceneHandler::SetPort([this](bool) { ++levelQualityLogs; });
-    Store::Wallet::ResetForTests();
     Zentra::ClearEvents();
     RecordingZentra::Journal().clear();
     Zentra::SetStepObserver([](std::string_view step) {
@@ -171,32 +162,11 @@ GameTable::~GameTable() {
     Zentra::SetStepObserver({});
     Zentra::ClearEvents();
     if (canvas != nullptr) engine::DestroyImmediate(canvas);
-    Navlor::NavigationModule::ResetForTests();
-    Navlor::ScreenLock::ResetForTests();
     for (auto* manager : engine::FindObjectsOfType<TivraModule::PoolManager>(true))
         engine::DestroyImmediate(manager->gameObject());
     TivraModule::PoolManager::SetSettingOverride(nullptr);
-    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
-    Flow::AchievementHandler::ResetForTests();
-    Analytics::AnalyticsHelper::ResetForTests();
-    Flow::ClearInfoLogHelper::ResetForTests();
-    Ads::AdManager::ResetForTests();
-    Flow::EconomyLog::ResetForTests();
-    Flow::RandomBoxManager::ResetForTests();
-    Flow::ActionEventLogger::ResetForTests();
-    Flow::DailyMissionHandler::ResetForTests();
-    Flow::UIUX::ResetForTests();
-    Flow::Director::ResetForTests();
-    Screens::PageUtility::ResetForTests();
-    Screens::PlaySceneHandler::ResetForTests();
-    Store::Wallet::ResetForTests();
     ScriptedPopup::Reset();
-    Puzzle::Root::ResetForTests();
     TivraPlatform::ContextPool::Reset();
-    TivraPlatform::JsonFileSystem::ResetForTests();
-    Puzzle::GameData::ResetForTests();
     engine::Random::ClearScript();
     engine::Resources::SetRoot({});
 }
@@ -221,6 +191,7 @@ void GameTable::Build(GAME_MODE mode) {
     zentra = zentraObject->AddComponent<RecordingZentra>();
     zentra->board = board;
     zentra->blockManager = blocks;
+    zentra->BindViews();
     zentra->canvas = canvasComponent;
     zentra->normalWasteBasket = normalBasket;
     zentra->block3WasteBasket = block3Basket;

@@ -165,16 +165,11 @@ class HelpPopupTest : public platform_testing::PlatformTest {
         root->gameData->key = "SaveData";
         Puzzle::Root::SetStaticInstance(root);
         Navlor::NavigationModule::Install();
-        Navlor::NavigationModule::ResetForTests();
         puzzle_view_testing::InstallPackagedCell();
     }
     void TearDown() override {
-        Navlor::NavigationModule::ResetForTests();
         puzzle_view_testing::RemovePool();
-        Puzzle::Root::ResetForTests();
         TivraPlatform::ContextPool::Reset();
-        TivraPlatform::JsonFileSystem::ResetForTests();
-        Puzzle::GameData::ResetForTests();
         PlatformTest::TearDown();
     }
     // The test popups, registered over the game's own templates (whose handlers this test

@@ -44,10 +44,7 @@ class BoardTileTest : public platform_testing::PlatformTest {
     }
     void TearDown() override {
         Flow::MessageManager::SetPort(nullptr);
-        Puzzle::Root::ResetForTests();
         TivraPlatform::ContextPool::Reset();
-        TivraPlatform::JsonFileSystem::ResetForTests();
-        GameData::ResetForTests();
         PlatformTest::TearDown();
     }
     static void InstallRoot() {

@@ -43,7 +43,6 @@ class AccountPopupsTest : public ::testing::Test {
     ~AccountPopupsTest() override {
         engine::ScriptRunner::SetControlFinder({});
         engine::Display::ClearOrientation();
-        engine::Application::ResetForTests();
         settings_test::Release();
     }
 

@@ -122,10 +122,7 @@ class DailyRewardPopupTest : public kit_test::KitTest {
         eye->SetTag("MainCamera");
         eye->AddComponent<engine::Camera>();
         engine::PlayerPrefs::Install(std::make_unique<JournalPrefs>(journal));
-        Store::Wallet::ResetForTests();
         Store::Wallet::SetPort(std::make_shared<JournalWallet>(journal));
-        Analytics::CofferoLogger::ResetForTests();
-        Flow::CofferoCustomLogger::ResetForTests();
         Flow::EconomyLog::SetPort([this](Flow::LOG_FROM from, const std::string& item,
                                          std::int32_t quantity) {
             // The store-economy records already sent, to show the order of the two logs.
@@ -136,12 +133,7 @@ class DailyRewardPopupTest : public kit_test::KitTest {
         // 2026-03-10 10:00:00 local.
         driver.pump().clock().SetUtcNow(engine::UtcTime(std::chrono::seconds(1773136800)));
     }
-    ~DailyRewardPopupTest() override {
-        Flow::EconomyLog::ResetForTests();
-        Store::Wallet::ResetForTests();
-        Analytics::CofferoLogger::ResetForTests();
-        engine::PlayerPrefs::Install(nullptr);
-    }
+    ~DailyRewardPopupTest() override { engine::PlayerPrefs::Install(nullptr); }
 
     static std::string Ago(TimeSpan span) { return RewardWindow::Format(DateTime::Now() - span); }
     static std::string Get(const std::string& key) { return engine::PlayerPrefs::GetString(key, "NONE"); }

@@ -51,7 +51,6 @@ class PopupEffectTest : public ::testing::Test {
     void SetUp() override {
         engine::Resources::SetRoot(TIVRA_ASSETS_DIR);
         engine::PlayerPrefs::Install(std::make_unique<engine::MemoryPrefsStore>());
-        Config::ResetForTests();
         Screens::ScreensModule::Install();
         PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
     }
@@ -61,9 +60,7 @@ class PopupEffectTest : public ::testing::Test {
         for (PoolManager* manager : engine::FindObjectsOfType<PoolManager>(true))
             engine::DestroyImmediate(manager->gameObject());
         PoolManager::SetSettingOverride(nullptr);
-        TivraModule::SpriteCacheHelper::ResetForTests();
         engine::Time::SetTimeScale(1);
-        Config::ResetForTests();
     }
     // A sprite cache holding only the named sprites of the effects' art.
     static void CacheOnly(const std::vector<std::string>& names) {

@@ -65,17 +65,12 @@ HelpPopupWorld::HelpPopupWorld(int width, int height) : fixture(width, height) {
     engine::AudioSystem::Install();
     engine::AudioSystem::Initialize();
     sandbox.RecordMainThread();
-    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
     TivraModule::PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
     TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
     auto root = std::make_shared<Data::Root>();
     root->gameData = std::make_shared<Data::GameData>();
     root->gameData->key = "SaveData";
     Puzzle::Root::SetStaticInstance(root);
-    Puzzle::GameData::ResetForTests();
-    Flow::MessageManager::ResetForTests();
     TivraModule::TabSwiper::ResetRegistryForTests();
     Screens::Kit::ScreenKit::Register();
     Screens::HelpModule::Install();
@@ -94,14 +89,7 @@ HelpPopupWorld::~HelpPopupWorld() {
     for (auto* manager : engine::FindObjectsOfType<TivraModule::PoolManager>(true))
         engine::DestroyImmediate(manager->gameObject());
     TivraModule::PoolManager::SetSettingOverride(nullptr);
-    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
-    Flow::MessageManager::ResetForTests();
-    Puzzle::Root::ResetForTests();
     TivraPlatform::ContextPool::Reset();
-    TivraPlatform::JsonFileSystem::ResetForTests();
-    Puzzle::GameData::ResetForTests();
 }
 
 bool HelpPopupWorld::Open(const std::string& name) {

@@ -33,15 +33,12 @@ InGamePage::InGamePage(int width, int height) : play_test::PlayPage(width, heigh
     analytics = std::make_shared<Analytics::AnalyticsRecorder>();
     Analytics::AnalyticsHelper::SetPort(analytics);
     engine::Culture::SetDecimalSeparatorForTests('.');
-    Flow::UIUX::ResetForTests();
     context = std::make_unique<TivraPlatform::PlatformContext>();
     context->Initialize();
 }
 
 InGamePage::~InGamePage() {
-    Analytics::AnalyticsHelper::ResetForTests();
     engine::Culture::SetDecimalSeparatorForTests(std::nullopt);
-    Flow::UIUX::ResetForTests();
 }
 
 std::vector<std::vector<std::string>> InGamePage::LevelQualityEvents() const {

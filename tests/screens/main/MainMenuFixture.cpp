@@ -32,16 +32,11 @@ TivraModule::DateTime Noon() {
 MainMenu::MainMenu(int width, int height) : play(width, height), fixture(play.fixture) {
     Screens::MainModule::Install();
     for (const char* name : kMenuPopups) testing_support::RegisterTestPopup(name);
-    Store::StoreUpdateChecker::ResetForTests();
     // A fresh app run: an earlier case's games must not count towards this run's rate prompt.
-    Flow::Director::ResetForTests();
     SetNow(Noon());
 }
 
-MainMenu::~MainMenu() {
-    Store::StoreUpdateChecker::ResetForTests();
-    Flow::Director::ResetForTests();
-}
+MainMenu::~MainMenu() = default;
 
 void MainMenu::SetNow(const TivraModule::DateTime& local) {
     // Ticks from 0001-01-01; the fixture's zone has no offset.

@@ -41,7 +41,6 @@ class DailyMissionGameTest : public GameTable {
         Flow::ProgressionModule::InstallNow();  // over the table's recorders
         engine::WidgetsModule::Install();
         TivraModule::RegisterLocalizationComponents();
-        TivraModule::LocalizationHelper::ResetForTests();
         TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
         Screens::Kit::ScreenKit::Register();
         Screens::Missions::MissionsModule::Install();

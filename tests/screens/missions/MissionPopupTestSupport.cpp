@@ -41,8 +41,6 @@ MissionWorld::MissionWorld(testing_support::ScreenFixture& fixture) : f_(fixture
     TivraModule::Recycler::EnsureRegistered();
     Flow::ResetFacadesForTests();
     Flow::ProgressionModule::InstallNow();
-    Store::Wallet::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
     analytics = std::make_shared<Analytics::AnalyticsRecorder>();
     Analytics::AnalyticsHelper::SetPort(analytics);
     f_.pump().clock().SetLocalOffset(std::chrono::seconds(0));
@@ -57,8 +55,6 @@ MissionWorld::MissionWorld(testing_support::ScreenFixture& fixture) : f_(fixture
 MissionWorld::~MissionWorld() {
     Navlor::PopupEvent::OnWillEnter.Unsubscribe(this);
     Flow::ResetFacadesForTests();
-    Store::Wallet::ResetForTests();
-    Analytics::AnalyticsHelper::ResetForTests();
 }
 
 void MissionWorld::SetLocal(int year, int month, int day, int hour, int minute, int second) {

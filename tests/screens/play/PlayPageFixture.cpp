@@ -76,17 +76,11 @@ PlayPage::PlayPage(int width, int height) : fixture(width, height) {
     TivraModule::Debugger::SetEnableLocalLog(true);
     // Every pooled cell logs a line; its stack trace would cost more than the cell.
     engine::Console::SetStackTraceProvider([](bool, int) { return std::string(); });
-    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
     TivraModule::PoolManager::SetSettingOverride(std::make_shared<TivraModule::PoolSetting>());
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
-    Navlor::ScreenLock::ResetForTests();
     engine::InputModule::Install();
     Screens::PlayModule::Install();
     // The kit's setting: captions follow the language, font materials stay.
-    TivraModule::LocalizationHelper::ResetForTests();
     TivraModule::LocalizationHelper::Initialize(Screens::Kit::ScreenKit::LocalizationSetting());
-    Flow::MessageManager::ResetForTests();
     Puzzle::View::Zentra::ClearEvents();
 
     TivraPlatform::JsonFileSystem::SetFileSystem(std::make_shared<TivraPlatform::ResourceFileSystem>());
@@ -94,7 +88,6 @@ PlayPage::PlayPage(int width, int height) : fixture(width, height) {
     root->gameData = std::make_shared<Data::GameData>();
     root->gameData->key = "SaveData";
     Puzzle::Root::SetStaticInstance(root);
-    Puzzle::GameData::ResetForTests();
 
     box = std::make_shared<RecordingRandomBox>();
     Flow::RandomBoxManager::Install(box);
@@ -106,10 +99,8 @@ PlayPage::PlayPage(int width, int height) : fixture(width, height) {
     Flow::EconomyLog::SetPort([this](Flow::LOG_FROM from, const std::string& item, std::int32_t quantity) {
         economy.push_back(fmt::format("{} {} {}", Flow::ToString(from), item, quantity));
     });
-    Analytics::CofferoLogger::ResetForTests();
     Flow::CofferoCustomLogger::SetLogEnable(true);
     Flow::DailyMissionHandler::SetPort([] { return true; });
-    Store::Wallet::ResetForTests();
     PlaySceneHandler::SetCountPort([this](engine::Text& label, std::int32_t target, float seconds) {
         counts.push_back({label.gameObject()->GetName(), target, seconds});
         label.SetText(std::to_string(target));
@@ -120,32 +111,15 @@ PlayPage::PlayPage(int width, int height) : fixture(width, height) {
 
 PlayPage::~PlayPage() {
     engine::Tweens::KillAll();
-    Navlor::PopupManager::ResetForTests();
-    Navlor::PageManager::ResetForTests();
     Puzzle::View::Zentra::ClearEvents();
     for (auto* manager : engine::FindObjectsOfType<TivraModule::PoolManager>(true))
         engine::DestroyImmediate(manager->gameObject());
     TivraModule::PoolManager::SetSettingOverride(nullptr);
-    TivraModule::ConfigurationSystem::Configuration::ResetForTests();
-    TivraModule::KVSound::ResetForTests();
-    TivraModule::KVSoundHelper::ResetForTests();
-    Navlor::ScreenLock::ResetForTests();
-    Flow::RandomBoxManager::ResetForTests();
-    Ads::AdManager::ResetForTests();
     TivraPlatform::NativeInterface::SetImplementation(nullptr);
     engine::ApplicationInfo::SetReachabilityOverride(std::nullopt);
-    Flow::EconomyLog::ResetForTests();
-    Analytics::CofferoLogger::ResetForTests();
-    Flow::DailyMissionHandler::ResetForTests();
-    Flow::MessageManager::ResetForTests();
-    Store::Wallet::ResetForTests();
     PlaySceneHandler::SetCountPort({});
     PlaySceneHandler::SetScreenshotSource({});
-    TivraPlatform::PlatformContext::ResetForTests();
-    Puzzle::Root::ResetForTests();
     TivraPlatform::ContextPool::Reset();
-    TivraPlatform::JsonFileSystem::ResetForTests();
-    Puzzle::GameData::ResetForTests();
     engine::Random::ClearScript();
     engine::Console::SetStackTraceProvider({});
 }

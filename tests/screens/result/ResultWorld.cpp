@@ -70,7 +70,6 @@ ResultWorld::ResultWorld(int width, int height) : PlayPage(width, height) {
     testing_support::RegisterTestPage("MainScene", "[]");
     // The share icons come from the sprite cache.
     TivraModule::CacheListTypes::EnsureRegistered();
-    TivraModule::SpriteCacheHelper::ResetForTests();
     auto list = std::make_shared<TivraModule::SpriteCacheScriptable>();
     list->name = TivraModule::ResourcesCacheHelper::SpriteListName;
     std::vector<std::string> names = Screens::Kit::KitSprites::Names();
@@ -84,17 +83,13 @@ ResultWorld::ResultWorld(int width, int height) : PlayPage(width, height) {
     Flow::AchievementHandler::SetPort(achievements);
     device = std::make_shared<ScriptedDevice>();
     TivraPlatform::NativeInterface::SetImplementation(device);
-    Tools::Help::ResetForTests();
     TivraPlatform::Profile::SetInstallVersion("1.4.0");
     fixture.UseMouse(true);
 }
 
 ResultWorld::~ResultWorld() {
     ClearPopupHandler::SetScreenshotSource({});
-    Analytics::AnalyticsHelper::ResetForTests();
     Flow::AchievementHandler::SetPort(nullptr);
-    Tools::Help::ResetForTests();
-    TivraModule::SpriteCacheHelper::ResetForTests();
 }
 
 bool ResultWorld::OpenClear(const std::any& param) {

@@ -62,7 +62,6 @@ class SettingsTest : public ::testing::Test {
     ~SettingsTest() override {
         TivraModule::KVSoundHelper::StopAll();
         engine::ApplicationInfo::SetReachabilityOverride(std::nullopt);
-        engine::Application::ResetForTests();
         settings_test::Release();
     }
 

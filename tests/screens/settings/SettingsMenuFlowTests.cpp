@@ -87,8 +87,6 @@ class SettingsMenuFlow : public ::testing::Test {
     }
     ~SettingsMenuFlow() override {
         KVSoundHelper::StopAll();
-        engine::Application::ResetForTests();
-        TivraPlatform::ConfigurationTableStore::ResetForTests();
         settings_test::Release();
     }
 

@@ -33,7 +33,6 @@ class RecordingBus final : public Flow::IMessagePort {
 class StoreMainMenu : public ::testing::Test {
   protected:
     StoreMainMenu() : menu(360, 640), fixture(menu.fixture) {
-        Store::CofferoScriptable::ResetForTests();
         Screens::StorePopups::StoreModule::Install();
         for (const char* name : {"StorePopup", "Block3LockedPopup", "BombRotateLockedPopup"})
             main_test::MainMenu::UsePackaged(name);
@@ -47,11 +46,6 @@ class StoreMainMenu : public ::testing::Test {
         bus = std::make_shared<RecordingBus>();
         Flow::MessageManager::SetPort(bus);
         fixture.UseMouse(true);
-    }
-    ~StoreMainMenu() override {
-        Flow::MessageManager::ResetForTests();
-        Store::Coffero::ResetForTests();
-        Store::CofferoScriptable::ResetForTests();
     }
 
     bool IsOpen(const std::string& popup) const {

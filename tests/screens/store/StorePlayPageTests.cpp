@@ -40,7 +40,6 @@ void UseRealPopup(const std::string& name) {
 class StorePlayPage : public ::testing::Test {
   protected:
     StorePlayPage() : play(360, 640) {
-        Store::CofferoScriptable::ResetForTests();
         Screens::StorePopups::StoreModule::Install();
         for (const char* name : {"StorePopup", "RandomBoxSelectionPopup", "RandomBoxPopup"})
             UseRealPopup(name);
@@ -51,10 +50,6 @@ class StorePlayPage : public ::testing::Test {
             output.ok = true;
             return engine::Task<Store::PurchaseOutput>::FromResult(output);
         });
-    }
-    ~StorePlayPage() override {
-        Store::Coffero::ResetForTests();
-        Store::CofferoScriptable::ResetForTests();
     }
     bool Open(const std::string& popup) const {
         for (auto* handler : Navlor::PopupManager::GetOpenedPopups())

@@ -147,6 +147,8 @@ void JournalAds::ShowVideo(const std::string& zone, Ads::VideoCloseCallback onCl
     for (int i = 0; i < repeats; ++i) Ads::PlayStandInVideo(onClose, result);
 }
 
+// A case builds one world per row on one screen fixture: each puts back by hand what the last
+// one left (the test main resets only between cases).
 StoreWorld::StoreWorld(testing_support::ScreenFixture& fixture) : f(fixture) {
     // The gift's sound opens the mixer: straight on the dummy driver, without the warning of
     // a machine that has no sound device.
