@@ -54,9 +54,9 @@ TEST_F(ConsentWindowTest, TheEUWindowGatesItsStartOnTheTermsAndStoresBothFlags) 
     EXPECT_FALSE(eu->termsOfServiceToggle->isOn());
     EXPECT_FALSE(eu->targetingAdsToggle->isOn());
     EXPECT_EQ(eu->startButtonImage->sprite(), eu->buttonSprites[0]);
-    EXPECT_EQ(eu->termsOfServiceCompanyLabel->text(),
+    EXPECT_EQ(eu->termsOfServiceCompanyLabel->GetParsedText(),
               "I agree to the Terms of Service and the Privacy Policy of Korvane.");
-    EXPECT_NE(eu->personalCompanyLabel->text().find("Korvane and its partners"), std::string::npos);
+    EXPECT_NE(eu->personalCompanyLabel->GetParsedText().find("Korvane and its partners"), std::string::npos);
 
     int started = 0;
     eu->OnDidClickStartPlaying.Add([&] { ++started; });
@@ -152,6 +152,51 @@ TEST_F(ConsentWindowTest, MissingControlsAreAssertedAndTheOperationGoesOn) {
         EXPECT_TRUE(console_->Contains(engine::LogType::Error, message)) << message;
     for (const char* name : {"BareEU", "BareKR", "BareWorld", "BareAds"})
         engine::TemplateRegistry::UnregisterTemplate(name);
+}
+
+// The start-button check and the start press without their controls: asserted, nothing
+// stored, nothing raised, no crash.
+TEST_F(ConsentWindowTest, TheStartCheckAndPressWithoutControlsAreAsserted) {
+    engine::TemplateRegistry::RegisterTemplate(
+        "BareEU", R"({"name": "BareEU", "components": [{"type": "ConsentEU"}]})");
+    engine::TemplateRegistry::RegisterTemplate(
+        "BareKR", R"({"name": "BareKR", "components": [{"type": "ConsentKR"}]})");
+    engine::TemplateRegistry::RegisterTemplate(
+        "BareWorld", R"({"name": "BareWorld", "components": [{"type": "ConsentWorld"}]})");
+    int raised = 0;
+    auto* eu = Make<ConsentEU>("BareEU");
+    auto* kr = Make<ConsentKR>("BareKR");
+    auto* world = Make<WorldWindow>("BareWorld");
+    eu->OnDidClickStartPlaying.Add([&] { ++raised; });
+    kr->OnDidClickStartPlaying.Add([&] { ++raised; });
+    world->OnDidClickStartPlaying.Add([&] { ++raised; });
+    eu->OnValueChangeTermsOfServiceToggle();
+    eu->OnValueChangeTargetingAdsToggle();
+    eu->OnClickStartPlayingButton();
+    kr->OnClickTermsOfServiceToggle();
+    kr->OnClickProtectionPolicyToggle();
+    kr->OnClickStartPlayingButton();
+    world->OnValueChangeTermsOfServiceToggle();
+    world->OnClickStartPlayingButton();
+    EXPECT_EQ(raised, 0);
+    EXPECT_FALSE(Platform::IsTOSAgreed());
+    for (const char* message :
+         {"ConsentEU.CheckToggleStatus termsOfServiceToggle is null",
+          "ConsentEU.CheckToggleStatus buttonSprites is null or buttonSprites.Length > 0",
+          "ConsentEU.CheckToggleStatus startButtonImage is null", "ConsentEU.CheckToggleStatus strBtn is null",
+          "ConsentEU.OnClickStartPlayingButton termsOfServiceToggle is null",
+          "ConsentEU.OnClickStartPlayingButton targetingAdsToggle is null",
+          "ConsentKR.CheckToggleStatus tosToggle is null", "ConsentKR.CheckToggleStatus privacyPolicyToggle is null",
+          "ConsentKR.CheckToggleStatus btnSprites is null or btnSprites.Length > 0",
+          "ConsentKR.CheckToggleStatus startBtnImage is null", "ConsentKR.CheckToggleStatus strBtn is null",
+          "ConsentKR.OnClickStartPlayingButton tosToggle is null",
+          "ConsentKR.OnClickStartPlayingButton privacyPolicyToggle is null",
+          "ConsentWorld.CheckToggleStatus termsOfServiceToggle is null",
+          "ConsentWorld.CheckToggleStatus buttonSprites is null or buttonSprites.Length > 0",
+          "ConsentWorld.CheckToggleStatus startBtnImage is null", "ConsentWorld.CheckToggleStatus strBtn is null",
+          "ConsentWorld.OnClickStartPlayingButton termsOfServiceToggle is null"})
+        EXPECT_TRUE(console_->Contains(engine::LogType::Error, message)) << message;
+    for (const char* name : {"BareEU", "BareKR", "BareWorld"}) engine::TemplateRegistry::UnregisterTemplate(name);
 }
 
 TEST_F(ConsentWindowTest, ALabelWithoutThePlaceholderKeepsItsTextAndABadFormatThrows) {
