@@ -15,6 +15,7 @@
 #include "foundation/diagnostics/Assertion.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "foundation/diagnostics/TivraLogger.h"
+#include "presentation/localization/LocalizationComponents.h"
 
 namespace Consent {
 
@@ -111,6 +112,9 @@ void KVConsentFontLoader::Dispose() {
 
 void FindAndLocalizeAllText::Awake() {
     customLocalizationManager_ = std::make_unique<CustomLocalizationManager>();
+    // The kit's parts bring the game's text localizer; this window's texts and fonts are its own.
+    for (auto* game : gameObject()->GetComponentsInChildren<TivraModule::LocalizationText>(true))
+        game->SetEnabled(false);
 }
 
 void FindAndLocalizeAllText::OnEnable() {
