@@ -380,3 +380,29 @@ TEST_F(TextTest, LinksAreDrawnAsTheirContentAndFoundUnderAPoint) {
     label->SetRichText(false);
     EXPECT_EQ(label->textInfo().linkCount, 0);
 }
+
+// An outline material draws the glyphs in its colour around them; the plain one draws none.
+TEST_F(TextTest, AnOutlineMaterialDrawsARingAroundTheGlyphs) {
+    label->SetText("H");
+    label->SetAlignment(TextAlignmentOptions::Center);
+    auto countReds = [&] {
+        driver.Frame();
+        auto frame = driver.Capture();
+        const TextCharacterInfo& c = label->textInfo().characterInfo.at(0);
+        Vector3 bl = rect->TransformPoint(c.bottomLeft), tr = rect->TransformPoint(c.topRight);
+        int reds = 0;
+        const int y = static_cast<int>((bl.y + tr.y) * 0.5f);
+        for (int x = static_cast<int>(bl.x) - 4; x < static_cast<int>(bl.x); ++x) {
+            Color32 p = frame->GetPixel32(x, y);
+            if (p.r > 150 && p.g < 60 && p.b < 60) ++reds;
+        }
+        return reds;
+    };
+    EXPECT_EQ(countReds(), 0);
+    auto outline = std::make_shared<Material>("GUI/Text Shader");
+    outline->SetName("Title Outline");
+    outline->SetFloat("_OutlineWidth", 0.1f);
+    outline->SetColor("_OutlineColor", Color{1, 0, 0, 1});
+    label->SetFontSharedMaterial(outline);
+    EXPECT_GT(countReds(), 0);
+}
