@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
 #include "engine/ui/widgets/WidgetsModule.h"
+#include "presentation/localization/LocalizationComponents.h"
 #include "screens/kit/ScreenKit.h"
 #include "tests/consent/ConsentFlowWorld.h"
 
@@ -96,6 +97,16 @@ TEST_F(ConsentTextsTest, AWindowShowsTheDeviceLanguageAndStoresIt) {
     // The stored language already the device's: shown without a change.
     engine::GameObject* again = Window("ConsentWorld");
     EXPECT_EQ(TextNamed(again, "ConsentWorld_StartLabel")->text(), "Starten");
+}
+
+// The kit parts' game localizer is off in a window: the game's tables and fonts never touch it.
+TEST_F(ConsentTextsTest, TheGameLocalizerOfTheKitPartsIsOff) {
+    TivraModule::RegisterLocalizationComponents();
+    engine::GameObject* world = Window("ConsentWorld");
+    const auto game = world->GetComponentsInChildren<TivraModule::LocalizationText>(true);
+    ASSERT_FALSE(game.empty());
+    for (auto* component : game) EXPECT_FALSE(component->enabled()) << component->gameObject()->GetName();
+    EXPECT_FALSE(console_->Contains(engine::LogType::Error, "CANNOT FIND FONT ASSET"));
 }
 
 TEST_F(ConsentTextsTest, FallbacksBlankTextsAndTheCompanyName) {
