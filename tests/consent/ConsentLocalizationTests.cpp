@@ -12,14 +12,10 @@
 #include "engine/core/TextAsset.h"
 #include "engine/core/Transform.h"
 #include "engine/input/ExecuteEvents.h"
-#include "engine/input/InputModule.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UiModule.h"
-#include "engine/ui/widgets/WidgetsModule.h"
 #include "presentation/localization/LocalizationComponents.h"
-#include "screens/kit/ScreenKit.h"
 #include "tests/consent/ConsentFlowWorld.h"
 
 namespace {
@@ -33,11 +29,7 @@ class ConsentTextsTest : public consent_test::ConsentFlowWorld {
   protected:
     void SetUp() override {
         ConsentFlowWorld::SetUp();
-        engine::UiModule::Install();
-        engine::WidgetsModule::Install();
-        engine::InputModule::Install();
-        Screens::Kit::ScreenKit::Register();
-        Consent::ConsentModule::Install();
+        InstallWindowModules();
         company_ = Consent::KVConsentBehaviour::Instance()->Setting().companyDisplayName;
         engine::ApplicationInfo::SetUrlLauncher([this](const std::string& url) {
             opened_.push_back(url);

@@ -28,12 +28,21 @@ class ConsentWindowTest : public consent_test::ConsentFlowWorld {
   protected:
     void SetUp() override {
         ConsentFlowWorld::SetUp();
-        engine::UiModule::Install();
-        engine::WidgetsModule::Install();
-        engine::InputModule::Install();
-        Screens::Kit::ScreenKit::Register();
-        Consent::ConsentModule::Install();
+        InstallWindowModules();
         setting_ = Consent::KVConsentSetting{"Korvane", "tos", "pp", "ads", "crm@k", "tos-kr", "pp-kr"};
+    }
+    // Templates holding only a window's component, none of its controls.
+    static constexpr const char* kBare[][2] = {{"BareEU", "ConsentEU"},
+                                                {"BareKR", "ConsentKR"},
+                                                {"BareWorld", "ConsentWorld"},
+                                                {"BareAds", "ConsentTargetingAds"}};
+    static void RegisterBareWindows() {
+        for (const auto& [name, type] : kBare)
+            engine::TemplateRegistry::RegisterTemplate(
+                name, std::string(R"({"name": ")") + name + R"(", "components": [{"type": ")" + type + R"("}]})");
+    }
+    static void UnregisterBareWindows() {
+        for (const auto& bare : kBare) engine::TemplateRegistry::UnregisterTemplate(bare[0]);
     }
     template <typename W>
     W* Make(const std::string& name) {
@@ -121,14 +130,7 @@ TEST_F(ConsentWindowTest, TheWorldWindowStoresTheTermsOnly) {
 }
 
 TEST_F(ConsentWindowTest, MissingControlsAreAssertedAndTheOperationGoesOn) {
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareEU", R"({"name": "BareEU", "components": [{"type": "ConsentEU"}]})");
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareKR", R"({"name": "BareKR", "components": [{"type": "ConsentKR"}]})");
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareWorld", R"({"name": "BareWorld", "components": [{"type": "ConsentWorld"}]})");
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareAds", R"({"name": "BareAds", "components": [{"type": "ConsentTargetingAds"}]})");
+    RegisterBareWindows();
     Make<ConsentEU>("BareEU")->Initialize(nullptr);
     Make<ConsentKR>("BareKR")->Initialize(nullptr);
     Make<WorldWindow>("BareWorld")->Initialize(nullptr);
@@ -150,19 +152,13 @@ TEST_F(ConsentWindowTest, MissingControlsAreAssertedAndTheOperationGoesOn) {
           "ConsentTargetingAds.Initialize setting is null",
           "ConsentTargetingAds.OnClickTargetingAdsToggle toggle is null"})
         EXPECT_TRUE(console_->Contains(engine::LogType::Error, message)) << message;
-    for (const char* name : {"BareEU", "BareKR", "BareWorld", "BareAds"})
-        engine::TemplateRegistry::UnregisterTemplate(name);
+    UnregisterBareWindows();
 }
 
 // The start-button check and the start press without their controls: asserted, nothing
 // stored, nothing raised, no crash.
 TEST_F(ConsentWindowTest, TheStartCheckAndPressWithoutControlsAreAsserted) {
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareEU", R"({"name": "BareEU", "components": [{"type": "ConsentEU"}]})");
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareKR", R"({"name": "BareKR", "components": [{"type": "ConsentKR"}]})");
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareWorld", R"({"name": "BareWorld", "components": [{"type": "ConsentWorld"}]})");
+    RegisterBareWindows();
     int raised = 0;
     auto* eu = Make<ConsentEU>("BareEU");
     auto* kr = Make<ConsentKR>("BareKR");
@@ -196,7 +192,7 @@ TEST_F(ConsentWindowTest, TheStartCheckAndPressWithoutControlsAreAsserted) {
           "ConsentWorld.CheckToggleStatus startBtnImage is null", "ConsentWorld.CheckToggleStatus strBtn is null",
           "ConsentWorld.OnClickStartPlayingButton termsOfServiceToggle is null"})
         EXPECT_TRUE(console_->Contains(engine::LogType::Error, message)) << message;
-    for (const char* name : {"BareEU", "BareKR", "BareWorld"}) engine::TemplateRegistry::UnregisterTemplate(name);
+    UnregisterBareWindows();
 }
 
 TEST_F(ConsentWindowTest, ALabelWithoutThePlaceholderKeepsItsTextAndABadFormatThrows) {
