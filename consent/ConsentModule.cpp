@@ -1,5 +1,6 @@
 #include "consent/ConsentModule.h"
 
+#include "consent/ConsentLocalization.h"
 #include "consent/ConsentWindows.h"
 #include "consent/KVConsentBehaviour.h"
 #include "engine/core/Template.h"
@@ -12,6 +13,8 @@ void ConsentModule::Install() {
     engine::TemplateRegistry::RegisterComponent<ConsentKR>("ConsentKR");
     engine::TemplateRegistry::RegisterComponent<ConsentWorld>("ConsentWorld");
     engine::TemplateRegistry::RegisterComponent<ConsentTargetingAds>("ConsentTargetingAds");
+    engine::TemplateRegistry::RegisterComponent<FindAndLocalizeAllText>("FindAndLocalizeAllText");
+    engine::TemplateRegistry::RegisterComponent<RichTextLinker>("RichTextLinker");
 }
 
 }  // namespace Consent

@@ -36,6 +36,11 @@ bool Check(bool condition, const std::string& message) {
     return Assertion::Check(condition, message) == TivraConstants::Success;
 }
 
+// A missing toggle (already asserted) counts as off: no consent is read from it.
+bool IsOn(const engine::Toggle* toggle) {
+    return toggle != nullptr && toggle->isOn();
+}
+
 engine::Button* ButtonOn(engine::Image* image) {
     return image != nullptr ? image->gameObject()->GetComponent<engine::Button>() : nullptr;
 }
@@ -168,7 +173,8 @@ void ConsentEU::Initialize(const KVConsentSetting* setting) {
 
 void ConsentEU::CheckToggleStatus() {
     Check(termsOfServiceToggle.Get() != nullptr, "ConsentEU.CheckToggleStatus termsOfServiceToggle is null");
-    const bool enabled = termsOfServiceToggle->isOn();
+    // A missing toggle counts as off: the start stays closed.
+    const bool enabled = IsOn(termsOfServiceToggle.Get());
     SetStartEnabled("ConsentEU", buttonSprites, startButtonImage.Get(), enabled, "buttonSprites",
                     "startButtonImage");
 }
@@ -188,9 +194,9 @@ void ConsentEU::OnClickStartPlayingButton() {
                   "ConsentEU.OnClickStartPlayingButton termsOfServiceToggle is null");
             Check(targetingAdsToggle.Get() != nullptr,
                   "ConsentEU.OnClickStartPlayingButton targetingAdsToggle is null");
-            if (!termsOfServiceToggle->isOn()) return;
+            if (!IsOn(termsOfServiceToggle.Get())) return;
             Platform::SetTOSAgreed(true);
-            Platform::SetTargetingAdsAgreed(targetingAdsToggle->isOn());
+            Platform::SetTargetingAdsAgreed(IsOn(targetingAdsToggle.Get()));
             OnDidClickStartPlaying.Raise();
         },
         "OnClickStartPlayingButton");
@@ -231,7 +237,7 @@ void ConsentKR::Initialize(const KVConsentSetting*) {
 void ConsentKR::CheckToggleStatus() {
     Check(tosToggle.Get() != nullptr, "ConsentKR.CheckToggleStatus tosToggle is null");
     Check(privacyPolicyToggle.Get() != nullptr, "ConsentKR.CheckToggleStatus privacyPolicyToggle is null");
-    const bool enabled = tosToggle->isOn() && privacyPolicyToggle->isOn();
+    const bool enabled = IsOn(tosToggle.Get()) && IsOn(privacyPolicyToggle.Get());
     SetStartEnabled("ConsentKR", btnSprites, startBtnImage.Get(), enabled, "btnSprites", "startBtnImage");
 }
 
@@ -249,11 +255,11 @@ void ConsentKR::OnClickStartPlayingButton() {
             Check(tosToggle.Get() != nullptr, "ConsentKR.OnClickStartPlayingButton tosToggle is null");
             Check(privacyPolicyToggle.Get() != nullptr,
                   "ConsentKR.OnClickStartPlayingButton privacyPolicyToggle is null");
-            if (!tosToggle->isOn() || !privacyPolicyToggle->isOn()) return;
+            if (!IsOn(tosToggle.Get()) || !IsOn(privacyPolicyToggle.Get())) return;
             Check(targetingAdsToggle.Get() != nullptr,
                   "ConsentKR.OnClickStartPlayingButton targetingAdsToggle is null");
             Platform::SetTOSAgreed(true);
-            Platform::SetTargetingAdsAgreed(targetingAdsToggle->isOn());
+            Platform::SetTargetingAdsAgreed(IsOn(targetingAdsToggle.Get()));
             OnDidClickStartPlaying.Raise();
         },
         "OnClickStartPlayingButton");
@@ -285,7 +291,7 @@ void ConsentWorld::Initialize(const KVConsentSetting* setting) {
 void ConsentWorld::CheckToggleStatus() {
     Check(termsOfServiceToggle.Get() != nullptr,
           "ConsentWorld.CheckToggleStatus termsOfServiceToggle is null");
-    const bool enabled = termsOfServiceToggle->isOn();
+    const bool enabled = IsOn(termsOfServiceToggle.Get());
     SetStartEnabled("ConsentWorld", buttonSprites, startButtonImage.Get(), enabled, "buttonSprites",
                     "startBtnImage");
 }
@@ -299,7 +305,7 @@ void ConsentWorld::OnClickStartPlayingButton() {
         [&] {
             Check(termsOfServiceToggle.Get() != nullptr,
                   "ConsentWorld.OnClickStartPlayingButton termsOfServiceToggle is null");
-            if (!termsOfServiceToggle->isOn()) return;
+            if (!IsOn(termsOfServiceToggle.Get())) return;
             Platform::SetTOSAgreed(true);
             OnDidClickStartPlaying.Raise();
         },

@@ -176,7 +176,8 @@ GameObject* TemplateBuilder::BuildNode(const TemplateJson& node, Transform* pare
 //  "components": [...], "children": [...]}: the other template's tree in place of the node.
 // Name, activity, layer and tag replace the included root's; transform keys are merged
 // into its transform; "overrides" maps a path inside the included tree to component
-// types and the properties to replace ({"Label": {"Text": {"text": "OK"}}}). References
+// types and the properties to replace ({"Label": {"Text": {"text": "OK"}}}; "active" and
+// "name" in place of a type set the target's activity and name). References
 // written in the included template resolve from its own root, those written here from
 // this template's; the node's own components go on the included root and its children
 // under the object "into" names (the root unless given).
@@ -282,6 +283,12 @@ bool TemplateBuilder::ApplyOverrides(TemplateJson& copy, const TemplateJson& ove
             }
             if (type == "active") {
                 (*at)["active"] = properties;
+                continue;
+            }
+            // Renames the object (paths below it in this override list use the old name:
+            // the keys are applied in name order, "name" after the component types).
+            if (type == "name") {
+                if (properties.is_string()) (*at)["name"] = properties;
                 continue;
             }
             if (auto list = at->find("components"); list != at->end() && list->is_array()) {

@@ -67,8 +67,18 @@ bool IsFont(const std::string& name, const void* data, std::size_t size) {
 constexpr int kPadding = 1;
 
 std::vector<std::string>& DefaultFallbacks() {
-    static auto* names = new std::vector<std::string>{"NanumGothic", "NanumGothicBold"};
+    static auto* names = new std::vector<std::string>{"NanumGothic", "NanumGothicBold", "DroidSansFallbackFull"};
     return *names;
+}
+
+std::optional<std::filesystem::path> SystemFile(std::string_view name) {
+    for (const char* folder : {FontAsset::kSystemFolder, FontAsset::kFallbackSystemFolder,
+                               FontAsset::kDisplaySystemFolder, FontAsset::kCjkSystemFolder}) {
+        std::filesystem::path system = std::filesystem::path(folder) / (std::string(name) + ".ttf");
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(system, ec)) return system;
+    }
+    return std::nullopt;
 }
 
 bool Provides(TTF_Font* font, char32_t cp) {
@@ -284,17 +294,23 @@ std::shared_ptr<FontAsset> FontAsset::Find(std::string_view name) {
             if (auto font = Resources::Load<FontAsset>(path)) return font;
         }
     }
-    for (const char* folder : {kSystemFolder, kFallbackSystemFolder, kDisplaySystemFolder}) {
-        std::filesystem::path system = std::filesystem::path(folder) / (std::string(name) + ".ttf");
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(system, ec)) {
-            if (auto font = FromFile(system.string(), std::string(name))) {
-                Register(font);
-                return font;
-            }
+    if (auto system = SystemFile(name)) {
+        if (auto font = FromFile(system->string(), std::string(name))) {
+            Register(font);
+            return font;
         }
     }
     return nullptr;
+}
+
+std::optional<std::filesystem::path> FontAsset::FileFor(std::string_view name) {
+    RenderAssets::EnsureRegistered();
+    if (name.empty()) return std::nullopt;
+    for (const std::string& path : {"Fonts/" + std::string(name), std::string(name)}) {
+        if (auto file = Resources::FindFile(typeid(FontAsset), path); file && file->extension() != ".fontasset")
+            return file;
+    }
+    return SystemFile(name);
 }
 
 std::shared_ptr<FontAsset> FontAsset::Default() {

@@ -5,6 +5,8 @@
 // drawn as one textured quad per glyph. A glyph the font lacks is drawn from the first font
 // of its fallback list that has it, into the same atlas, so one text stays one material.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,7 +96,13 @@ class FontAsset : public Object {
     // Where the Korean fallback faces are installed, when the packaged copies are missing.
     static constexpr const char* kFallbackSystemFolder = "/usr/share/fonts/truetype/nanum";
     static constexpr const char* kDisplaySystemFolder = "/usr/share/fonts/truetype/comfortaa";
-    // The fallbacks of every font that sets none: NanumGothic regular and bold.
+    // Where the Japanese and Chinese fallback face is installed, when the packaged copy is missing.
+    static constexpr const char* kCjkSystemFolder = "/usr/share/fonts/truetype/droid";
+    // The file of a font by name: "Fonts/<name>" or "<name>" from Resources, else the
+    // system's folders above; none when no file has the name.
+    static std::optional<std::filesystem::path> FileFor(std::string_view name);
+    // The fallbacks of every font that sets none: NanumGothic regular and bold (Korean),
+    // then DroidSansFallbackFull (Japanese and Chinese).
     static const std::vector<std::string>& DefaultFallbackNames();
     static void SetDefaultFallbackNames(std::vector<std::string> names);
 

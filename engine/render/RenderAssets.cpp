@@ -100,10 +100,24 @@ void RenderAssets::EnsureRegistered() {
                                                    text << in.rdbuf();
                                                    return SpriteAtlas::FromJson(name, text.str());
                                                });
-        Resources::RegisterLoader<FontAsset>({".ttf", ".otf"},
-                                             [](const fs::path& file, const std::string& name) {
-                                                 return FontAsset::FromFile(file.string(), name);
-                                             });
+        // A ".fontasset" is a font under its own name drawn from another font's file:
+        // {"font": "<font name>"}.
+        Resources::RegisterLoader<FontAsset>(
+            {".ttf", ".otf", ".fontasset"}, [](const fs::path& file, const std::string& name) {
+                if (file.extension() != ".fontasset") return FontAsset::FromFile(file.string(), name);
+                std::ifstream in(file, std::ios::binary);
+                std::stringstream text;
+                text << in.rdbuf();
+                auto json = nlohmann::json::parse(text.str(), nullptr, false);
+                const std::string source =
+                    json.is_object() && json.contains("font") && json["font"].is_string() ? json["font"].get<std::string>() : "";
+                auto found = FontAsset::FileFor(source);
+                if (!found) {
+                    Console::LogError("FontAsset '" + name + "': no font file for '" + source + "'");
+                    return std::shared_ptr<FontAsset>();
+                }
+                return FontAsset::FromFile(found->string(), name);
+            });
         Resources::RegisterLoader<Material>({".mat"}, &LoadMaterial);
         return true;
     }();

@@ -40,13 +40,14 @@ char32_t Decode(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-enum class TagKind { None, Color, CloseColor, Alpha, CloseAlpha, Break, Style, Sprite };
+enum class TagKind { None, Color, CloseColor, Alpha, CloseAlpha, Break, Style, Sprite, Link, CloseLink };
 
 struct Tag {
     TagKind kind = TagKind::None;
     Color32 color;
     std::uint8_t alpha = 255;
     int sprite = -1;
+    std::string link;
 };
 
 // A sprite index: decimal digits only, at most four of them (a sheet is small).
@@ -95,6 +96,19 @@ Tag ReadTag(std::string_view body) {
     }
     if (lower == "/alpha") {
         tag.kind = TagKind::CloseAlpha;
+        return tag;
+    }
+    if (lower.rfind("link=", 0) == 0) {
+        std::string_view value = body.substr(5);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        tag.kind = TagKind::Link;
+        tag.link = std::string(value);
+        return tag;
+    }
+    if (lower == "/link") {
+        tag.kind = TagKind::CloseLink;
         return tag;
     }
     if (lower == "br") {
@@ -162,6 +176,14 @@ std::optional<Color32> RichText::ParseColor(std::string_view v) {
 }
 
 std::vector<RichCharacter> RichText::Parse(std::string_view text, bool richText) {
+    std::vector<std::string> linkIds;
+    return Parse(text, richText, linkIds);
+}
+
+std::vector<RichCharacter> RichText::Parse(std::string_view text, bool richText,
+                                           std::vector<std::string>& linkIds) {
+    linkIds.clear();
+    int link = -1;
     std::vector<RichCharacter> out;
     std::vector<Color32> colors;
     std::vector<std::uint8_t> alphas;
@@ -186,10 +208,19 @@ std::vector<RichCharacter> RichText::Parse(std::string_view text, bool richText)
                         case TagKind::CloseAlpha:
                             if (!alphas.empty()) alphas.pop_back();
                             break;
+                        case TagKind::Link:
+                            // Links do not nest: a new one ends the open one.
+                            linkIds.push_back(tag.link);
+                            link = static_cast<int>(linkIds.size()) - 1;
+                            break;
+                        case TagKind::CloseLink:
+                            link = -1;
+                            break;
                         case TagKind::Break: {
                             RichCharacter c;
                             c.codePoint = U'\n';
                             c.sourceIndex = static_cast<int>(i);
+                            c.link = link;
                             out.push_back(c);
                             break;
                         }
@@ -198,6 +229,7 @@ std::vector<RichCharacter> RichText::Parse(std::string_view text, bool richText)
                             c.codePoint = SpriteCharacter;
                             c.sourceIndex = static_cast<int>(i);
                             c.sprite = tag.sprite;
+                            c.link = link;
                             if (!alphas.empty()) c.alpha = alphas.back();
                             out.push_back(c);
                             break;
@@ -212,6 +244,7 @@ std::vector<RichCharacter> RichText::Parse(std::string_view text, bool richText)
         }
         RichCharacter c;
         c.sourceIndex = static_cast<int>(i);
+        c.link = link;
         c.codePoint = Decode(text, i);
         if (!colors.empty()) {
             c.tinted = true;

@@ -188,7 +188,38 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
     vh.indices() = mesh.triangles;
 }
 
+void Text::DrawOutline(DrawContext& context, const Matrix4x4& localToWorld, float groupAlpha) {
+    std::shared_ptr<Material> mat = materialForRendering();
+    if (groupAlpha <= 0 || !mat || !mat->HasProperty("_OutlineWidth")) return;
+    const float width = mat->GetFloat("_OutlineWidth") * fontSize_;
+    if (!std::isfinite(width) || width <= 0) return;
+    EnsureLayout();
+    if (face_ == nullptr || info_.meshInfo.empty()) return;
+    face_->atlas();
+    TextLayout::ApplyUVs(info_, *face_);
+    const TextMeshInfo& mesh = info_.meshInfo[0];
+    if (mesh.triangles.empty()) return;
+    Color outline = mat->GetColor("_OutlineColor");
+    outline.a *= color().a * groupAlpha;
+    const Color32 c = Color32::FromColor(outline);
+    if (c.a == 0) return;
+    const std::vector<Color32> colors(mesh.vertices.size(), c);
+    std::vector<Vector3> moved(mesh.vertices.size());
+    Vector4 clip;
+    const bool clipped = mat->ClipRect(clip);
+    if (clipped) context.PushClip(context.WorldRectToScreen(clip.x, clip.y, clip.z, clip.w));
+    // The glyphs drawn in the outline colour around their place, under the glyphs themselves.
+    static const float kRing[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+    for (const auto& d : kRing) {
+        for (std::size_t i = 0; i < moved.size(); ++i)
+            moved[i] = {mesh.vertices[i].x + d[0] * width, mesh.vertices[i].y + d[1] * width, mesh.vertices[i].z};
+        context.DrawWorld(face_->atlas().get(), moved, colors, mesh.uvs0, mesh.triangles, &localToWorld);
+    }
+    if (clipped) context.PopClip();
+}
+
 void Text::Draw(DrawContext& context, const Matrix4x4& localToWorld, float groupAlpha) {
+    DrawOutline(context, localToWorld, groupAlpha);
     Graphic::Draw(context, localToWorld, groupAlpha);
     if (groupAlpha <= 0 || spriteSheet_.empty()) return;
     EnsureLayout();

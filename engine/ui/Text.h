@@ -74,6 +74,9 @@ class Text : public Graphic {
     void ReadProperties(const TemplateProperties& properties) override;
 
   private:
+    // A material with "_OutlineWidth" (a fraction of the font size) and "_OutlineColor"
+    // draws the glyphs in that colour around them first.
+    void DrawOutline(DrawContext& context, const Matrix4x4& localToWorld, float groupAlpha);
     float PixelsPerUnit() const;
     void EnsureLayout();
     void Invalidate() {

@@ -5,6 +5,7 @@
 // colour and texture-coordinate arrays that are drawn. Effects move the vertices and
 // call UpdateVertexData; a new layout (text, font, size or rect change, ForceMeshUpdate)
 // puts them back.
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -55,6 +56,8 @@ struct TextCharacterInfo {
     int alphaTag = -1;
     // An inline sprite's index in the text's sheet (its box is the corners), -1 for a glyph.
     int spriteIndex = -1;
+    // The link it belongs to (an index into TextInfo::linkInfo), -1 for none.
+    int linkIndex = -1;
 };
 
 struct TextMeshInfo {
@@ -75,12 +78,22 @@ struct TextLineInfo {
     float descender = 0;
 };
 
+// A "<link="id">" run of the text: its id and its characters in characterInfo.
+struct TextLinkInfo {
+    std::string linkId;
+    int linkTextfirstCharacterIndex = 0;
+    int linkTextLength = 0;
+    const std::string& GetLinkID() const { return linkId; }
+};
+
 struct TextInfo {
     int characterCount = 0;
     std::vector<TextCharacterInfo> characterInfo;
     std::vector<TextMeshInfo> meshInfo;
     int lineCount = 0;
     std::vector<TextLineInfo> lineInfo;
+    int linkCount = 0;
+    std::vector<TextLinkInfo> linkInfo;
     // The widest line and the block's height, before wrapping cuts lines.
     float preferredWidth = 0;
     float preferredHeight = 0;

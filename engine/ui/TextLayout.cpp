@@ -96,7 +96,8 @@ FontFace* TextLayout::Build(const TextLayoutSettings& s, TextInfo& info) {
     if (face == nullptr) return nullptr;
     float k = size / static_cast<float>(facePixels);  // layout units per face pixel
     float spacing = s.characterSpacing * size / 100.0f;
-    std::vector<RichCharacter> chars = RichText::Parse(s.text, s.richText);
+    std::vector<std::string> linkIds;
+    std::vector<RichCharacter> chars = RichText::Parse(s.text, s.richText, linkIds);
     const float spriteHeight = size * SpriteScale;
     // The sprite a character stands for, or null (a glyph, or an index the sheet lacks).
     auto spriteOf = [&](const RichCharacter& rc) -> const Sprite* {
@@ -213,6 +214,7 @@ FontFace* TextLayout::Build(const TextLayoutSettings& s, TextInfo& info) {
             ci.tinted = rc.tinted;
             ci.tint = rc.tint;
             ci.alphaTag = rc.alpha ? *rc.alpha : -1;
+            ci.linkIndex = rc.link;
             ci.baseLine = baseline;
             // Kerning moves this glyph's pen; it is part of its advance.
             float kern = advances[j] - ownAdvance(rc);
@@ -269,6 +271,16 @@ FontFace* TextLayout::Build(const TextLayoutSettings& s, TextInfo& info) {
     mesh.vertexCount = static_cast<int>(mesh.vertices.size());
     info.characterCount = static_cast<int>(info.characterInfo.size());
     info.lineCount = n;
+    info.linkInfo.resize(linkIds.size());
+    for (std::size_t k = 0; k < linkIds.size(); ++k) info.linkInfo[k].linkId = linkIds[k];
+    for (int c = 0; c < info.characterCount; ++c) {
+        int k = info.characterInfo[static_cast<std::size_t>(c)].linkIndex;
+        if (k < 0) continue;
+        TextLinkInfo& link = info.linkInfo[static_cast<std::size_t>(k)];
+        if (link.linkTextLength == 0) link.linkTextfirstCharacterIndex = c;
+        ++link.linkTextLength;
+    }
+    info.linkCount = static_cast<int>(info.linkInfo.size());
     // Preferred size: every explicit line unwrapped.
     float unwrapped = 0, run = 0;
     for (std::size_t i = 0; i < chars.size(); ++i) {

@@ -15,8 +15,11 @@
 #include "consent/KVConsentHelper.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SystemLanguage.h"
+#include "engine/input/InputModule.h"
 #include "engine/prefs/MemoryPrefsStore.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/UiModule.h"
+#include "engine/ui/widgets/WidgetsModule.h"
 #include "engine/tasks/Awaitables.h"
 #include "foundation/diagnostics/TivraConstants.h"
 #include "navigation/core/NavigationModule.h"
@@ -25,6 +28,7 @@
 #include "platform/native/AndroidRuntime.h"
 #include "platform/native/NativeInterface.h"
 #include "platform/native/NativeInterfaceBase.h"
+#include "screens/kit/ScreenKit.h"
 #include "sdk/att/TrackingTransparency.h"
 #include "tests/consent/ConsentTestWorld.h"
 
@@ -105,6 +109,14 @@ class ConsentFlowWorld : public ConsentWorld {
         engine::PlayerPrefs::Install(nullptr);
     }
 
+    // What the consent windows' templates need: the UI, widgets, input, the screen kit's parts.
+    static void InstallWindowModules() {
+        engine::UiModule::Install();
+        engine::WidgetsModule::Install();
+        engine::InputModule::Install();
+        Screens::Kit::ScreenKit::Register();
+        Consent::ConsentModule::Install();
+    }
     static int Components() {
         return static_cast<int>(engine::FindObjectsOfType<Consent::KVConsentBehaviour>().size());
     }

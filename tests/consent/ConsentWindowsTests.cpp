@@ -28,12 +28,21 @@ class ConsentWindowTest : public consent_test::ConsentFlowWorld {
   protected:
     void SetUp() override {
         ConsentFlowWorld::SetUp();
-        engine::UiModule::Install();
-        engine::WidgetsModule::Install();
-        engine::InputModule::Install();
-        Screens::Kit::ScreenKit::Register();
-        Consent::ConsentModule::Install();
+        InstallWindowModules();
         setting_ = Consent::KVConsentSetting{"Korvane", "tos", "pp", "ads", "crm@k", "tos-kr", "pp-kr"};
+    }
+    // Templates holding only a window's component, none of its controls.
+    static constexpr const char* kBare[][2] = {{"BareEU", "ConsentEU"},
+                                                {"BareKR", "ConsentKR"},
+                                                {"BareWorld", "ConsentWorld"},
+                                                {"BareAds", "ConsentTargetingAds"}};
+    static void RegisterBareWindows() {
+        for (const auto& [name, type] : kBare)
+            engine::TemplateRegistry::RegisterTemplate(
+                name, std::string(R"({"name": ")") + name + R"(", "components": [{"type": ")" + type + R"("}]})");
+    }
+    static void UnregisterBareWindows() {
+        for (const auto& bare : kBare) engine::TemplateRegistry::UnregisterTemplate(bare[0]);
     }
     template <typename W>
     W* Make(const std::string& name) {
@@ -54,9 +63,9 @@ TEST_F(ConsentWindowTest, TheEUWindowGatesItsStartOnTheTermsAndStoresBothFlags) 
     EXPECT_FALSE(eu->termsOfServiceToggle->isOn());
     EXPECT_FALSE(eu->targetingAdsToggle->isOn());
     EXPECT_EQ(eu->startButtonImage->sprite(), eu->buttonSprites[0]);
-    EXPECT_EQ(eu->termsOfServiceCompanyLabel->text(),
+    EXPECT_EQ(eu->termsOfServiceCompanyLabel->GetParsedText(),
               "I agree to the Terms of Service and the Privacy Policy of Korvane.");
-    EXPECT_NE(eu->personalCompanyLabel->text().find("Korvane and its partners"), std::string::npos);
+    EXPECT_NE(eu->personalCompanyLabel->GetParsedText().find("Korvane and its partners"), std::string::npos);
 
     int started = 0;
     eu->OnDidClickStartPlaying.Add([&] { ++started; });
@@ -121,14 +130,7 @@ TEST_F(ConsentWindowTest, TheWorldWindowStoresTheTermsOnly) {
 }
 
 TEST_F(ConsentWindowTest, MissingControlsAreAssertedAndTheOperationGoesOn) {
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareEU", R"({"name": "BareEU", "components": [{"type": "ConsentEU"}]})");
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareKR", R"({"name": "BareKR", "components": [{"type": "ConsentKR"}]})");
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareWorld", R"({"name": "BareWorld", "components": [{"type": "ConsentWorld"}]})");
-    engine::TemplateRegistry::RegisterTemplate(
-        "BareAds", R"({"name": "BareAds", "components": [{"type": "ConsentTargetingAds"}]})");
+    RegisterBareWindows();
     Make<ConsentEU>("BareEU")->Initialize(nullptr);
     Make<ConsentKR>("BareKR")->Initialize(nullptr);
     Make<WorldWindow>("BareWorld")->Initialize(nullptr);
@@ -150,8 +152,47 @@ TEST_F(ConsentWindowTest, MissingControlsAreAssertedAndTheOperationGoesOn) {
           "ConsentTargetingAds.Initialize setting is null",
           "ConsentTargetingAds.OnClickTargetingAdsToggle toggle is null"})
         EXPECT_TRUE(console_->Contains(engine::LogType::Error, message)) << message;
-    for (const char* name : {"BareEU", "BareKR", "BareWorld", "BareAds"})
-        engine::TemplateRegistry::UnregisterTemplate(name);
+    UnregisterBareWindows();
+}
+
+// The start-button check and the start press without their controls: asserted, nothing
+// stored, nothing raised, no crash.
+TEST_F(ConsentWindowTest, TheStartCheckAndPressWithoutControlsAreAsserted) {
+    RegisterBareWindows();
+    int raised = 0;
+    auto* eu = Make<ConsentEU>("BareEU");
+    auto* kr = Make<ConsentKR>("BareKR");
+    auto* world = Make<WorldWindow>("BareWorld");
+    eu->OnDidClickStartPlaying.Add([&] { ++raised; });
+    kr->OnDidClickStartPlaying.Add([&] { ++raised; });
+    world->OnDidClickStartPlaying.Add([&] { ++raised; });
+    eu->OnValueChangeTermsOfServiceToggle();
+    eu->OnValueChangeTargetingAdsToggle();
+    eu->OnClickStartPlayingButton();
+    kr->OnClickTermsOfServiceToggle();
+    kr->OnClickProtectionPolicyToggle();
+    kr->OnClickStartPlayingButton();
+    world->OnValueChangeTermsOfServiceToggle();
+    world->OnClickStartPlayingButton();
+    EXPECT_EQ(raised, 0);
+    EXPECT_FALSE(Platform::IsTOSAgreed());
+    for (const char* message :
+         {"ConsentEU.CheckToggleStatus termsOfServiceToggle is null",
+          "ConsentEU.CheckToggleStatus buttonSprites is null or buttonSprites.Length > 0",
+          "ConsentEU.CheckToggleStatus startButtonImage is null", "ConsentEU.CheckToggleStatus strBtn is null",
+          "ConsentEU.OnClickStartPlayingButton termsOfServiceToggle is null",
+          "ConsentEU.OnClickStartPlayingButton targetingAdsToggle is null",
+          "ConsentKR.CheckToggleStatus tosToggle is null", "ConsentKR.CheckToggleStatus privacyPolicyToggle is null",
+          "ConsentKR.CheckToggleStatus btnSprites is null or btnSprites.Length > 0",
+          "ConsentKR.CheckToggleStatus startBtnImage is null", "ConsentKR.CheckToggleStatus strBtn is null",
+          "ConsentKR.OnClickStartPlayingButton tosToggle is null",
+          "ConsentKR.OnClickStartPlayingButton privacyPolicyToggle is null",
+          "ConsentWorld.CheckToggleStatus termsOfServiceToggle is null",
+          "ConsentWorld.CheckToggleStatus buttonSprites is null or buttonSprites.Length > 0",
+          "ConsentWorld.CheckToggleStatus startBtnImage is null", "ConsentWorld.CheckToggleStatus strBtn is null",
+          "ConsentWorld.OnClickStartPlayingButton termsOfServiceToggle is null"})
+        EXPECT_TRUE(console_->Contains(engine::LogType::Error, message)) << message;
+    UnregisterBareWindows();
 }
 
 TEST_F(ConsentWindowTest, ALabelWithoutThePlaceholderKeepsItsTextAndABadFormatThrows) {

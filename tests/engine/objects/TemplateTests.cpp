@@ -220,6 +220,24 @@ TEST_F(TemplateTest, IncludedTemplatesAreOverriddenPerUseAndBoundAfterExpansion)
     EXPECT_EQ(console.Count(engine::LogType::Error), 0u);
 }
 
+// An override may rename an object of the included tree; references use the new name.
+TEST_F(TemplateTest, AnOverrideRenamesAnIncludedObject) {
+    testing_support::CapturingConsole console;
+    TemplateRegistry::RegisterTemplate("RenamedPart", R"({"name": "Part",
+        "children": [{"name": "Face", "components": [{"type": "IconView"}]}]})");
+    TemplateRegistry::RegisterTemplate("RenamedPanel", R"({"name": "Panel",
+        "components": [{"type": "CellView", "properties": {"body": {"$ref": "One/Badge"}}}],
+        "children": [{"include": "RenamedPart", "name": "One", "overrides": {"Face": {"name": "Badge"}}},
+                     {"include": "RenamedPart", "name": "Two"}]})");
+    GameObject* panel = engine::Instantiate("RenamedPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(engine::ResolveTemplatePath(panel, "One/Badge"), nullptr);
+    EXPECT_EQ(engine::ResolveTemplatePath(panel, "One/Face"), nullptr);
+    EXPECT_NE(engine::ResolveTemplatePath(panel, "Two/Face"), nullptr) << "only its own use is renamed";
+    EXPECT_EQ(panel->GetComponent<CellView>()->body.Get(), engine::ResolveTemplatePath(panel, "One/Badge"));
+    EXPECT_EQ(console.Count(engine::LogType::Error), 0u);
+}
+
 TEST_F(TemplateTest, AnIncludeCycleOrAMissingTemplateIsLoggedAndNotExpanded) {
     struct Case {
         const char* name;

@@ -145,12 +145,16 @@ TEST_F(RenderAssetTest, AGlyphAFontLacksIsDrawnFromItsFallbacks) {
     ASSERT_TRUE(nanum) << "NanumGothic from the built assets or the system folder";
     EXPECT_TRUE(nanum->fallbackFontAssets().empty());  // the defaults end the chain
 
-    // By default every font falls back to NanumGothic, then its bold face.
+    // By default every font falls back to NanumGothic, then its bold face, then the
+    // Japanese and Chinese face.
     auto plain = FontAsset::FromFile(dejavu, "Plain");
     ASSERT_TRUE(plain);
-    ASSERT_EQ(plain->fallbackFontAssets().size(), 2u);
+    ASSERT_EQ(plain->fallbackFontAssets().size(), 3u);
     EXPECT_EQ(plain->fallbackFontAssets()[0], nanum);
     EXPECT_EQ(plain->fallbackFontAssets()[1]->GetName(), "NanumGothicBold");
+    EXPECT_EQ(plain->fallbackFontAssets()[2]->GetName(), "DroidSansFallbackFull");
+    EXPECT_TRUE(plain->HasCharacter(U'这'));  // simplified Chinese, in neither DejaVu nor Nanum
+    EXPECT_TRUE(plain->HasCharacter(U'ひ'));
     FontFace* face = plain->Face(24);
     ASSERT_NE(face, nullptr);
     const Glyph& hangul = face->GetGlyph(U'한');
@@ -176,3 +180,18 @@ TEST_F(RenderAssetTest, AGlyphAFontLacksIsDrawnFromItsFallbacks) {
 }
 
 }  // namespace
+
+// A ".fontasset" names a font under its own name drawn from another font's file; one whose
+// font is unknown gives nothing.
+TEST_F(RenderAssetTest, AFontAssetFileDrawsFromItsNamedFont) {
+    fs::create_directories(root / "FontAssets");
+    Write("FontAssets/NotoSans-Regular SDF.fontasset", R"({"font": "DejaVuSans"})");
+    Write("FontAssets/Nowhere.fontasset", R"({"font": "NoSuchFont"})");
+    EXPECT_FALSE(Resources::Load<FontAsset>("FontAssets/Nowhere"));
+    auto regular = Resources::Load<FontAsset>("FontAssets/NotoSans-Regular SDF");
+    ASSERT_TRUE(regular);
+    EXPECT_EQ(regular->GetName(), "NotoSans-Regular SDF");
+    EXPECT_TRUE(regular->HasCharacter(U'A'));
+    EXPECT_EQ(FontAsset::FileFor("DejaVuSans")->filename(), "DejaVuSans.ttf");
+    EXPECT_FALSE(FontAsset::FileFor("NoSuchFont").has_value());
+}

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/TextUtilities.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
@@ -344,3 +345,64 @@ TEST(RichTextTest, ASpriteTagIsOneObjectCharacterWithItsIndex) {
 }
 
 }  // namespace
+
+// Link tags stay in the text, are drawn as their content, and the link under a point is found
+// from the characters' boxes.
+TEST_F(TextTest, LinksAreDrawnAsTheirContentAndFoundUnderAPoint) {
+    const std::string tagged = "go <link=\"A\">here</link> or <link='B'>there</link>";
+    label->SetText(tagged);
+    label->SetFontSize(30);
+    EXPECT_EQ(label->text(), tagged);
+    EXPECT_EQ(label->GetParsedText(), "go here or there");
+    const TextInfo& info = label->textInfo();
+    ASSERT_EQ(info.linkCount, 2);
+    EXPECT_EQ(info.linkInfo[0].GetLinkID(), "A");
+    EXPECT_EQ(info.linkInfo[0].linkTextfirstCharacterIndex, 3);
+    EXPECT_EQ(info.linkInfo[0].linkTextLength, 4);
+    EXPECT_EQ(info.linkInfo[1].GetLinkID(), "B");
+    EXPECT_EQ(info.linkInfo[1].linkTextfirstCharacterIndex, 11);
+    EXPECT_EQ(info.linkInfo[1].linkTextLength, 5);
+    auto pointAt = [&](int index) {
+        const TextCharacterInfo& c = info.characterInfo[static_cast<std::size_t>(index)];
+        const TextLineInfo& line = info.lineInfo[static_cast<std::size_t>(c.lineNumber)];
+        Vector3 p = rect->TransformPoint({(c.origin + c.xAdvance) * 0.5f, (line.ascender + line.descender) * 0.5f, 0});
+        return Vector2{p.x, p.y};
+    };
+    struct Case {
+        int character;
+        int link;
+    };
+    for (Case c : {Case{0, -1}, Case{4, 0}, Case{7, -1}, Case{12, 1}, Case{15, 1}})
+        EXPECT_EQ(TextUtilities::FindIntersectingLink(label, pointAt(c.character), nullptr), c.link) << c.character;
+    EXPECT_EQ(TextUtilities::FindIntersectingLink(label, {-100, -100}, nullptr), -1);
+    EXPECT_EQ(TextUtilities::FindIntersectingLink(nullptr, {0, 0}, nullptr), -1);
+    // Plain text keeps the tag as text and has no links.
+    label->SetRichText(false);
+    EXPECT_EQ(label->textInfo().linkCount, 0);
+}
+
+// An outline material draws the glyphs in its colour around them; the plain one draws none.
+TEST_F(TextTest, AnOutlineMaterialDrawsARingAroundTheGlyphs) {
+    label->SetText("H");
+    label->SetAlignment(TextAlignmentOptions::Center);
+    auto countReds = [&] {
+        driver.Frame();
+        auto frame = driver.Capture();
+        const TextCharacterInfo& c = label->textInfo().characterInfo.at(0);
+        Vector3 bl = rect->TransformPoint(c.bottomLeft), tr = rect->TransformPoint(c.topRight);
+        int reds = 0;
+        const int y = static_cast<int>((bl.y + tr.y) * 0.5f);
+        for (int x = static_cast<int>(bl.x) - 4; x < static_cast<int>(bl.x); ++x) {
+            Color32 p = frame->GetPixel32(x, y);
+            if (p.r > 150 && p.g < 60 && p.b < 60) ++reds;
+        }
+        return reds;
+    };
+    EXPECT_EQ(countReds(), 0);
+    auto outline = std::make_shared<Material>("GUI/Text Shader");
+    outline->SetName("Title Outline");
+    outline->SetFloat("_OutlineWidth", 0.1f);
+    outline->SetColor("_OutlineColor", Color{1, 0, 0, 1});
+    label->SetFontSharedMaterial(outline);
+    EXPECT_GT(countReds(), 0);
+}

@@ -138,6 +138,7 @@ TEST_F(ShippedLocalizationTest, EveryTableHasTheSixLanguagesAndEveryKeyOnceWithR
 
 TEST_F(ShippedLocalizationTest, EveryCharacterHasAGlyphInEveryFontAssetOrItsFallbacks) {
     ASSERT_TRUE(fs::is_regular_file(fs::path(TIVRA_GENERATED_ASSETS_DIR) / "Fonts/NanumGothic.ttf"));
+    ASSERT_TRUE(fs::is_regular_file(fs::path(TIVRA_GENERATED_ASSETS_DIR) / "Fonts/DroidSansFallbackFull.ttf"));
     auto list = TivraModule::FontAssetCacheScriptable::Load("FontAssetCacheScriptable");
     ASSERT_NE(list, nullptr);
     ASSERT_FALSE(list->fontAssets.empty());
@@ -146,7 +147,8 @@ TEST_F(ShippedLocalizationTest, EveryCharacterHasAGlyphInEveryFontAssetOrItsFall
         ASSERT_NE(font, nullptr);
         std::vector<std::string> names;
         for (const auto& fallback : font->fallbackFontAssets()) names.push_back(fallback->GetName());
-        EXPECT_EQ(names, (std::vector<std::string>{"NanumGothic", "NanumGothicBold"})) << font->GetName();
+        EXPECT_EQ(names, (std::vector<std::string>{"NanumGothic", "NanumGothicBold", "DroidSansFallbackFull"}))
+            << font->GetName();
         for (const auto& [key, values] : texts) {
             for (std::size_t c = 0; c < values.size(); ++c) {
                 for (char32_t cp : CodePoints(TivraModule::ReplaceLineBreakMarkers(values[c]))) {

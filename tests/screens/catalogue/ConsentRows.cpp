@@ -43,20 +43,33 @@ const bool kRowsAdded = [] {
              // The dialog covers the backdrop: only its texts are read.
              SetReachableScope(engine::GameObject::Find(TivraPlatform::DesktopAlertDialog::RootName));
          }});
-    // The consent windows, as the consent component opens them (in English: their texts in
-    // other languages are still to come).
+    // The consent windows, as the consent component opens them, in the device's language
+    // (their own table and fonts, whatever the game's language): the four in English, the EU
+    // and Korean ones in Korean too.
     using WindowType = Consent::KVConsentBehaviour::WindowType;
-    for (auto [name, type] :
-         {std::pair{"ConsentEU", WindowType::ConsentEU}, std::pair{"ConsentKR", WindowType::ConsentKR},
-          std::pair{"ConsentWorld", WindowType::ConsentWorld},
-          std::pair{"ConsentTargetingAds", WindowType::TargetingAds}}) {
-        CatalogueRows().push_back({name, "portrait", [type](ScreenFixture& f) {
+    using engine::SystemLanguage;
+    struct WindowRow {
+        const char* name;
+        WindowType type;
+        SystemLanguage language;
+        const char* variant;
+    };
+    for (WindowRow w : {WindowRow{"ConsentEU", WindowType::ConsentEU, SystemLanguage::English, "portrait"},
+                        WindowRow{"ConsentEU", WindowType::ConsentEU, SystemLanguage::Korean, "korean_portrait"},
+                        WindowRow{"ConsentKR", WindowType::ConsentKR, SystemLanguage::English, "portrait"},
+                        WindowRow{"ConsentKR", WindowType::ConsentKR, SystemLanguage::Korean, "korean_portrait"},
+                        WindowRow{"ConsentWorld", WindowType::ConsentWorld, SystemLanguage::English, "portrait"},
+                        WindowRow{"ConsentTargetingAds", WindowType::TargetingAds, SystemLanguage::English,
+                                  "portrait"}}) {
+        CatalogueRows().push_back({w.name, w.variant, [w](ScreenFixture& f) {
                                        small_popups_test::ShowBackdrop(f);
                                        Consent::ConsentModule::Install();
+                                       engine::DeviceLocale::SetSystemLanguageOverride(w.language);
                                        Consent::KVConsentBehaviour* consent =
                                            Consent::KVConsentBehaviour::Instance();
-                                       consent->ShowWindow(type);
+                                       consent->ShowWindow(w.type);
                                        f.pump().Frames(3);
+                                       engine::DeviceLocale::SetSystemLanguageOverride(std::nullopt);
                                        SetReachableScope(consent->gameObject());
                                    }});
     }
