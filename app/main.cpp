@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "analytics/AnalyticsModule.h"
 #include "analytics/strell/StrellModule.h"
@@ -15,6 +16,7 @@
 #include "backend/varnok/VarnokConfig.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Application.h"
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -71,6 +73,7 @@
 #include "store/connection/StoreContext.h"
 #include "tools/Help.h"
 #include "tools/devtools/DeveloperTools.h"
+#include "tools/solver/ZentraSolverHandler.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -83,7 +86,7 @@ namespace {
 
 // Every module's start-up registration, in one place: static libraries drop
 // registrars nobody references, so nothing relies on them.
-void RegisterModules() {
+void RegisterModules(bool solverRun) {
     engine::AudioSystem::Install();
     engine::Animator::Install();
     engine::ParticleSystem::Install();
@@ -174,8 +177,11 @@ void RegisterModules() {
     Flow::Director::RegisterPlayScene();
     // The screens ship no per-language font materials: their setting leaves materials alone.
     Flow::Director::SetLocalizationSetting(Screens::Kit::ScreenKit::LocalizationSetting());
-    engine::Runtime::SetFirstSceneLoader(
-        [] { engine::SceneManager::LoadFirstScene(Screens::BootScenes::kFirstScene); });
+    // A solver run's first scene plays the levels instead of "Loading".
+    engine::Runtime::SetFirstSceneLoader([solverRun] {
+        engine::SceneManager::LoadFirstScene(solverRun ? Tools::Solver::ZentraSolverStartup::kSceneName
+                                                       : Screens::BootScenes::kFirstScene);
+    });
 }
 
 // --script names controls as a player sees them: under the top popup, else the current page
@@ -249,7 +255,11 @@ int main(int argc, char** argv) {
     }
     options.builtAssetsRoot = TIVRA_GENERATED_ASSETS_DIR;
     TivraApp::BackendOrigin::Install();
-    RegisterModules();
+    // Launch arguments (RunGroup=... Levels=...): the unattended solver, registered before
+    // every other hook so its in-memory preferences come first.
+    const bool solverRun =
+        Tools::Solver::ZentraSolverStartup::Register(std::vector<std::string>(argv + 1, argv + argc));
+    RegisterModules(solverRun);
 #ifdef TIVRA_DEV_TOOLS
     options.devTools = true;
 #endif
@@ -257,5 +267,11 @@ int main(int argc, char** argv) {
     Tools::DeveloperTools::RegisterStartupHooks(options.devTools);
     ApplyLogLevel(options.logLevel);
     engine::ScriptRunner::SetControlFinder(FindScriptControl);
-    return engine::Runtime::Run(options);
+    const int status = engine::Runtime::Run(options);
+    // A solver run quits by itself after its last report; the frame cap coming first is a failure.
+    if (solverRun && !engine::Application::HasQuit()) {
+        std::fprintf(stderr, "tivra-game: the solver run reached the --frames cap before it ended\n");
+        return status != 0 ? status : 3;
+    }
+    return status;
 }
