@@ -178,8 +178,14 @@ std::string ZentraSolverHandler::GetGoogleSheetId() {
     return ToolServices::Text("solver_sheet_id");
 }
 
+void ZentraSolverHandler::UseController(Zentra& zentra) {
+    DestroyTable();
+    zentra_ = &zentra;
+    zentra.gameObject()->AddComponent<SolverDriver>()->handler = weak_from_this();
+}
+
 void ZentraSolverHandler::EnsureTable(GAME_MODE mode) {
-    if (!table_) {
+    if (!zentra_) {
         // The play page's parts, without the page: board, tray, baskets and the controller.
         engine::GameObject* canvas = engine::GameObject::Create("SolverTable");
         canvas->AddComponent<engine::RectTransform>();
@@ -350,17 +356,20 @@ void ZentraSolverHandler::Tick() {
             }
             return;
         }
-        waitFrames_ = 0;
         if (zentra->CurrentMoveCount() >= allowance_) {
             Finish(Match3GameEndReason::WIN);
             return;
         }
         const auto placements = zentra->LegalPlacements();
         if (placements.empty()) {
-            engine::Console::LogWarning("Solver: no legal placement while the game goes on");
-            Finish(Match3GameEndReason::INVALID_SOLVER);
+            // A closed end-of-game popup ends the game a frame or so later.
+            if (++waitFrames_ > settings_.frameLimit) {
+                engine::Console::LogWarning("Solver: no legal placement while the game goes on");
+                Finish(Match3GameEndReason::INVALID_SOLVER);
+            }
             return;
         }
+        waitFrames_ = 0;
         const auto& offers = zentra->blockManager->GetOfferedBlocks();
         const std::size_t pick = policy_ == Policy::Greedy ? PickGreedy(zentra->board->Model(), offers, placements)
                                                            : Draw(placements.size());

@@ -100,6 +100,8 @@ class ZentraSolverHandler : public ISolverHandler, public std::enable_shared_fro
     // One frame of the bot and the popup answers; its driver component calls it.
     void Tick();
 
+    // Plays on this controller (a play page's table) instead of a table of its own.
+    void UseController(Puzzle::View::Zentra& zentra);
     void SetPolicy(Policy policy) { policy_ = policy; }
     // `unattended`: each play applies the settings' time scale.
     void SetSettings(const ZentraSolverSettings& settings, bool unattended) {
