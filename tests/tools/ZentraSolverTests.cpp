@@ -3,6 +3,9 @@
 // or page change behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +36,11 @@ class Collector : public Tools::Solver::ISolverLogHandler {
   public:
     void OnEndGame(std::shared_ptr<const Tools::Solver::IBaseSheetData> result) override {
         results.push_back(std::dynamic_pointer_cast<const ZentraSolverResult>(result));
+        if (onEnd) onEnd(*results.back());
     }
     std::vector<std::shared_ptr<const ZentraSolverResult>> results;
+    // Called as each play is reported, while the controller still holds its game.
+    std::function<void(const ZentraSolverResult&)> onEnd;
 };
 
 class ZentraSolverTest : public GameTable {
@@ -226,5 +232,42 @@ TEST_F(ZentraSolverTest, GreedyTakesTheBestImmediateScoreWithTiesToTheFirst) {
     EXPECT_EQ(ZentraSolverHandler::ParsePolicy(""), ZentraSolverHandler::Policy::Greedy);
     EXPECT_FALSE(ZentraSolverHandler::ParsePolicy("policy=greedy").has_value());
 }
+
+// Whole plays per mode through the handler, each checked as it ends; scripts/soak.sh runs
+// many (TIVRA_SOAK_GAMES) in an optimised sanitizer build.
+class ZentraSolverSoakTest : public ZentraSolverTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZentraSolverSoakTest, EveryPlayEndsOnceAndAddsUp) {
+    const int level = GetParam();
+    int plays = 2;
+    if (const char* text = std::getenv("TIVRA_SOAK_GAMES"); text != nullptr && *text != 0) plays = std::atoi(text);
+    ASSERT_GT(plays, 0);
+    int faults = 0;
+    int turns = 0;
+    collector->onEnd = [&](const ZentraSolverResult& result) {
+        turns += result.usedMoveCount;
+        const bool sound = result.EndReason != Match3GameEndReason::INVALID_SOLVER &&
+                           result.Score == handler->TurnScoreSum() &&
+                           result.Coins == Puzzle::PriceRules::GetClearRewardCoin(result.Score) &&
+                           result.usedMoveCount == zentra->CurrentMoveCount();
+        if (!sound) ++faults;
+        EXPECT_TRUE(sound) << "level " << result.levelIndex << " play " << result.TryNumber << ": "
+                           << result.EndResult() << ", score " << result.Score << " of turns "
+                           << handler->TurnScoreSum() << ", moves " << result.usedMoveCount << " of "
+                           << zentra->CurrentMoveCount();
+    };
+    handler->SetPolicy(ZentraSolverHandler::Policy::Random);
+    const auto& results = Play(std::to_string(level), plays, 0.3f);
+    EXPECT_EQ(static_cast<int>(results.size()), plays) << "each play ends once";
+    std::printf("soak solver %s: %d games, %d turns, %d faults\n", results.empty() ? "?" : results[0]->Mode.c_str(),
+                static_cast<int>(results.size()), turns, faults);
+    std::fflush(stdout);
+}
+
+std::string ModeOfLevel(const ::testing::TestParamInfo<int>& info) {
+    return info.param == 1 ? "classic" : info.param == 2 ? "threeBlocks" : "bombs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ZentraSolverSoakTest, ::testing::Values(1, 2, 3), ModeOfLevel);
 
 }  // namespace
