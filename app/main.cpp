@@ -100,7 +100,8 @@ void RegisterModules(bool solverRun) {
     Screens::HelpModule::Install();
     // First: a deleted account's preferences go before any module reads one; the account's
     // start-up login starts before the first scene.
-    Backend::VarnokHelper::RegisterStartupHooks();
+    // A solver run plays offline: no account, no analytics senders, no update check.
+    if (!solverRun) Backend::VarnokHelper::RegisterStartupHooks();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",
@@ -115,11 +116,13 @@ void RegisterModules(bool solverRun) {
     TivraPlatform::Quibel::QuibelConfig::RegisterStartupHooks();
     // The game's own registration: the loggers' gates, the counters, bridges, senders and
     // module contexts, the update-check sources, each in its load phase.
-    Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();
+    if (!solverRun) Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();
     // The analytics hub: its application events and quit-time backup, and the replay of the
     // events kept at the last quit.
-    Analytics::AnalyticsModule::RegisterStartupHooks();
-    Analytics::StrellModule::RegisterStartupHooks();
+    if (!solverRun) {
+        Analytics::AnalyticsModule::RegisterStartupHooks();
+        Analytics::StrellModule::RegisterStartupHooks();
+    }
     // The director's own: the gift-inbox step on the end of the account start-up.
     Flow::Director::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,7 @@ TEST_F(SolverGameRunTest, AnUnattendedRunPlaysReportsAndQuitsByItselfLeavingTheP
     auto stores = Files(work.root() / "data", "prefs.sqlite");
     ASSERT_EQ(stores.size(), 1u);
     const std::string before = ReadAll(stores[0]);
+    const std::size_t earlier = server.Requests().size();
 
     ASSERT_EQ(Game("--frames 1000000 RunGroup=ci Levels=1-3 PlayCount=2 MoveMultiplier=0.2"), 0)
         << ReadAll(work.root() / "err.txt");
@@ -112,6 +114,13 @@ TEST_F(SolverGameRunTest, AnUnattendedRunPlaysReportsAndQuitsByItselfLeavingTheP
     EXPECT_EQ(plays, 6);
     EXPECT_EQ(totals, 1);
 
+    // Only the solver's own reports and the sheet: no login, analytics or update check.
+    std::set<std::string> paths;
+    auto all = server.Requests();
+    for (std::size_t i = earlier; i < all.size(); ++i) paths.insert(all[i].path);
+    for (const auto& path : paths)
+        EXPECT_TRUE(path == "/log.xlg" || path.rfind(TivraBackend::SheetWebAppPrefix, 0) == 0) << path;
+    EXPECT_TRUE(paths.count("/log.xlg"));
     GoogleSheetManager sheet("local-qa-solver-results");
     auto header = Run(sheet.GetRow("ci", 1, 1, static_cast<std::int32_t>(titles.size())));
     ASSERT_TRUE(header.has_value());
