@@ -215,6 +215,20 @@ TEST_F(ZentraSolverTest, TheRandomBotDrawsOnlyFromItsOwnSourceAndPlacesLegalBloc
     EXPECT_EQ(draws, turns) << "one draw a turn";
 }
 
+TEST_F(ZentraSolverTest, APlacementTheControllerRefusesEndsThePlayAsAFailedBot) {
+    int turns = 0;
+    handler->SetPlacementHook([&turns](Puzzle::View::Zentra::Placement& placement) {
+        // The third drop goes onto no cell at all.
+        if (++turns == 3) placement.cells.clear();
+    });
+    const auto& results = Play("2", 1, 1.0f);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->EndReason, Match3GameEndReason::INVALID_SOLVER);
+    EXPECT_EQ(results[0]->usedMoveCount, 2);
+    EXPECT_EQ(Navlor::PopupManager::CurrentPopup(), nullptr);
+    EXPECT_FALSE(ScreenLock::IsLock());
+}
+
 TEST_F(ZentraSolverTest, GreedyTakesTheBestImmediateScoreWithTiesToTheFirst) {
     zentra->NewGame(false);
     Settle();

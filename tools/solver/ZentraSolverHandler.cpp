@@ -373,24 +373,29 @@ void ZentraSolverHandler::Tick() {
         const auto& offers = zentra->blockManager->GetOfferedBlocks();
         const std::size_t pick = policy_ == Policy::Greedy ? PickGreedy(zentra->board->Model(), offers, placements)
                                                            : Draw(placements.size());
-        const auto& placement = placements[pick];
-        if (placement.block >= 0 && static_cast<std::size_t>(placement.block) < offers.size()) {
+        Zentra::Placement placement = placements[pick];
+        if (placementHook_) placementHook_(placement);
+        // The turn's figures from a copy before the drop; counted once the controller takes it.
+        std::optional<Puzzle::TurnResult> turn;
+        if (!placement.cells.empty() && placement.block >= 0 &&
+            static_cast<std::size_t>(placement.block) < offers.size()) {
             Puzzle::BoardModel copy = zentra->board->Model();
-            Puzzle::TurnResult turn;
+            turn.emplace();
             Puzzle::TurnRules::PlayTurn(copy, placement.cells, offers[static_cast<std::size_t>(placement.block)],
-                                        nullptr, turn);
-            if (current_) {
-                current_->Merges += static_cast<std::int32_t>(turn.merges.size());
-                current_->MaxCombo = std::max(current_->MaxCombo, static_cast<std::int32_t>(turn.merges.size()));
-                for (const auto& merged : turn.mergedInfos)
-                    if (merged.type == Puzzle::Tile::TYPE::S) ++current_->Sevens;
-                current_->BombsRemoved += turn.RemovedBombTotalIncrement();
-            }
-            turnScoreSum_ += turn.turnScore + turn.explosionScore;
+                                        nullptr, *turn);
         }
         if (zentra->PlaceOfferedBlock(placement.block, placement.cells) != Zentra::Success) {
             engine::Console::LogWarning("Solver: the controller refused the bot's placement");
             Finish(Match3GameEndReason::INVALID_SOLVER);
+            return;
+        }
+        if (turn && current_) {
+            current_->Merges += static_cast<std::int32_t>(turn->merges.size());
+            current_->MaxCombo = std::max(current_->MaxCombo, static_cast<std::int32_t>(turn->merges.size()));
+            for (const auto& merged : turn->mergedInfos)
+                if (merged.type == Puzzle::Tile::TYPE::S) ++current_->Sevens;
+            current_->BombsRemoved += turn->RemovedBombTotalIncrement();
+            turnScoreSum_ += turn->turnScore + turn->explosionScore;
         }
     } catch (const std::exception& error) {
         engine::Console::LogError(std::string("Solver: the play failed: ") + error.what());

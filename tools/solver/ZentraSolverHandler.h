@@ -111,6 +111,10 @@ class ZentraSolverHandler : public ISolverHandler, public std::enable_shared_fro
     void SetMoveMultiplier(std::optional<float> multiplier) { multiplierOverride_ = multiplier; }
     // Tests: the bot's draws go through here when set (a value below the bound).
     void SetBotSource(std::function<std::size_t(std::size_t bound)> source) { botSource_ = std::move(source); }
+    // Tests: sees (and may change) each placement the bot is about to drop.
+    void SetPlacementHook(std::function<void(Puzzle::View::Zentra::Placement&)> hook) {
+        placementHook_ = std::move(hook);
+    }
     // Tests: called once a play's game exists, before the bot starts.
     void SetPrepareBoard(std::function<void(Puzzle::View::Zentra&)> prepare) { prepare_ = std::move(prepare); }
 
@@ -134,6 +138,7 @@ class ZentraSolverHandler : public ISolverHandler, public std::enable_shared_fro
     std::optional<float> multiplierOverride_;
     std::function<std::size_t(std::size_t)> botSource_;
     std::function<void(Puzzle::View::Zentra&)> prepare_;
+    std::function<void(Puzzle::View::Zentra::Placement&)> placementHook_;
     std::mt19937 bot_;
     engine::Ref<engine::GameObject> table_;
     engine::Ref<Puzzle::View::Zentra> zentra_;
