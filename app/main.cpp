@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "analytics/AnalyticsModule.h"
 #include "analytics/strell/StrellModule.h"
@@ -18,6 +19,7 @@
 #include "consent/ConsentModule.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Application.h"
 #include "engine/core/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -76,6 +78,7 @@
 #include "store/yulen/YulenModule.h"
 #include "tools/Help.h"
 #include "tools/devtools/DeveloperTools.h"
+#include "tools/solver/ZentraSolverHandler.h"
 
 #ifndef TIVRA_ASSETS_DIR
 #define TIVRA_ASSETS_DIR "assets"
@@ -88,7 +91,7 @@ namespace {
 
 // Every module's start-up registration, in one place: static libraries drop
 // registrars nobody references, so nothing relies on them.
-void RegisterModules(bool headless) {
+void RegisterModules(bool headless, bool solverRun) {
     engine::AudioSystem::Install();
     engine::Animator::Install();
     engine::ParticleSystem::Install();
@@ -102,7 +105,8 @@ void RegisterModules(bool headless) {
     Screens::HelpModule::Install();
     // First: a deleted account's preferences go before any module reads one; the account's
     // start-up login starts before the first scene.
-    Backend::VarnokHelper::RegisterStartupHooks();
+    // A solver run plays offline: no account, no analytics senders, no update check.
+    if (!solverRun) Backend::VarnokHelper::RegisterStartupHooks();
     TivraModule::Thornet::RuntimeGeneratedInitializer::RegisterStartupHooks();
     engine::Startup::Register(engine::LoadPhase::SubsystemRegistration,
                               "Encryptor.InstallRequestKeyFromAssets",
@@ -118,16 +122,18 @@ void RegisterModules(bool headless) {
     Backend::QuibelHelper::RegisterStartupHooks();
     // The game's own registration: the loggers' gates, the counters, bridges, senders and
     // module contexts, the update-check sources, each in its load phase.
-    Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();
+    if (!solverRun) Screens::RuntimeGeneratedInitializer::RegisterStartupHooks();
     // The analytics hub: its application events and quit-time backup, and the replay of the
     // events kept at the last quit.
-    Analytics::AnalyticsModule::RegisterStartupHooks();
-    Analytics::StrellModule::RegisterStartupHooks();
-    // The server message centre: the launch link, then its fetch at the end of start-up and
-    // on each resume, and the pushes.
-    Backend::ControlCenter::RegisterStartupHooks();
-    // The gift inbox client behind YulenHelper.
-    Store::Yulen::YulenModule::RegisterStartupHooks();
+    if (!solverRun) {
+        Analytics::AnalyticsModule::RegisterStartupHooks();
+        Analytics::StrellModule::RegisterStartupHooks();
+        // The server message centre: the launch link, then its fetch at the end of start-up and
+        // on each resume, and the pushes.
+        Backend::ControlCenter::RegisterStartupHooks();
+        // The gift inbox client behind YulenHelper.
+        Store::Yulen::YulenModule::RegisterStartupHooks();
+    }
     // The director's own: the gift-inbox step on the end of the account start-up.
     Flow::Director::RegisterStartupHooks();
     // The game's loggers and the free-continue rule behind the flow facades.
@@ -189,8 +195,11 @@ void RegisterModules(bool headless) {
     Flow::Director::RegisterPlayScene();
     // The screens ship no per-language font materials: their setting leaves materials alone.
     Flow::Director::SetLocalizationSetting(Screens::Kit::ScreenKit::LocalizationSetting());
-    engine::Runtime::SetFirstSceneLoader(
-        [] { engine::SceneManager::LoadFirstScene(Screens::BootScenes::kFirstScene); });
+    // A solver run's first scene plays the levels instead of "Loading".
+    engine::Runtime::SetFirstSceneLoader([solverRun] {
+        engine::SceneManager::LoadFirstScene(solverRun ? Tools::Solver::ZentraSolverStartup::kSceneName
+                                                       : Screens::BootScenes::kFirstScene);
+    });
 }
 
 // --script names controls as a player sees them: under the top popup, else the current page
@@ -268,7 +277,11 @@ int main(int argc, char** argv) {
     }
     options.builtAssetsRoot = TIVRA_GENERATED_ASSETS_DIR;
     TivraApp::BackendOrigin::Install();
-    RegisterModules(options.headless);
+    // Launch arguments (RunGroup=... Levels=...): the unattended solver, registered before
+    // every other hook so its in-memory preferences come first.
+    const bool solverRun =
+        Tools::Solver::ZentraSolverStartup::Register(std::vector<std::string>(argv + 1, argv + argc));
+    RegisterModules(options.headless, solverRun);
 #ifdef TIVRA_DEV_TOOLS
     options.devTools = true;
 #endif
@@ -276,5 +289,11 @@ int main(int argc, char** argv) {
     Tools::DeveloperTools::RegisterStartupHooks(options.devTools);
     ApplyLogLevel(options.logLevel);
     engine::ScriptRunner::SetControlFinder(FindScriptControl);
-    return engine::Runtime::Run(options);
+    const int status = engine::Runtime::Run(options);
+    // A solver run quits by itself after its last report; the frame cap coming first is a failure.
+    if (solverRun && !engine::Application::HasQuit()) {
+        std::fprintf(stderr, "tivra-game: the solver run reached the --frames cap before it ended\n");
+        return status != 0 ? status : 3;
+    }
+    return status;
 }
