@@ -4,6 +4,9 @@
 
 #include "ads/AdManager.h"
 #include "ads/StandInNetwork.h"
+#include "ads/admob/AdMobBannerImpl.h"
+#include "ads/admob/AdMobMediationHelper.h"
+#include "ads/admob/AdSettingSender.h"
 #include "analytics/ActionEventManager.h"
 #include "analytics/ActionEvents.h"
 #include "analytics/AnalyticsHelper.h"
@@ -79,8 +82,11 @@ void RuntimeGeneratedInitializer::BeforeSceneLoad() {
     Analytics::AnalyticsHelper::AddSender(make_shared<Analytics::AnalyticsFirebaseSender>());
     TivraPlatform::Module::AddModuleContext(make_shared<Analytics::AppsFlyerManager>());
     TivraPlatform::Module::AddModuleContext(make_shared<TivraPlatform::PlatformContext>());
-    // Local play's ad network until the AdMob units land.
+    // AdMob's helper and banner over the AdMob stand-in; the full-screen units are still
+    // local play's (the banner factory added last is the one asked).
+    Ads::AdMobMediationHelper::Install();
     Ads::StandInNetwork::Install();
+    Ads::AdMobBannerImpl::Register();
     TivraPlatform::Module::AddModuleContext(make_shared<Ads::AdManager>());
     TivraPlatform::Module::AddModuleContext(make_shared<Store::CofferoInstance>());
 }
@@ -118,6 +124,8 @@ void RuntimeGeneratedInitializer::RegisterStartupHooks() {
                       &BeforeSplashScreen);
     Startup::Register(LoadPhase::BeforeSceneLoad, "RuntimeGeneratedInitializer.BeforeSceneLoad",
                       &BeforeSceneLoad);
+    Startup::Register(LoadPhase::BeforeSceneLoad, "AdSettingSender.BeforeSceneLoad",
+                      [] { Ads::AudienceNetwork::AdSettingSender::BeforeSceneLoad(); });
     Startup::Register(LoadPhase::AfterSceneLoad, "RuntimeGeneratedInitializer.AfterSceneLoad",
                       &AfterSceneLoad);
 }

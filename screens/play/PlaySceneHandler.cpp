@@ -4,13 +4,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "ads/AdManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Template.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/core/TemplateProperties.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -449,6 +452,28 @@ void PlaySceneHandler::ChangeHammerButtonState(bool state) {
 
 void PlaySceneHandler::OnAchievementCompleted() {}
 
+namespace {
+
+// The bottom bars and the free-coin button rise by the banner's reserved height, as the board
+// does: anchors at that fraction of the screen, so calling again changes nothing.
+void KeepBottomClearOfBanner(std::initializer_list<engine::GameObject*> stretched, engine::GameObject* anchored) {
+    const int screenHeight = engine::Screen::height();
+    if (screenHeight <= 0) return;
+    const float banner = Puzzle::View::Board::IsBannerActive()
+                             ? static_cast<float>(Ads::AdManager::GetBannerHeightInPixel())
+                             : 0.0f;
+    const float y = banner / static_cast<float>(screenHeight);
+    for (engine::GameObject* ui : stretched) {
+        auto* rect = ui != nullptr ? dynamic_cast<engine::RectTransform*>(ui->transform()) : nullptr;
+        if (rect == nullptr) continue;
+        rect->SetAnchors({rect->anchorMin().x, y}, rect->anchorMax());
+    }
+    auto* rect = anchored != nullptr ? dynamic_cast<engine::RectTransform*>(anchored->transform()) : nullptr;
+    if (rect != nullptr) rect->SetAnchors({rect->anchorMin().x, y}, {rect->anchorMax().x, y});
+}
+
+}  // namespace
+
 void PlaySceneHandler::InitGame() {
     OnUpdateCoin(false, false, false);
     OnUpdateBestScore(false);
@@ -459,13 +484,14 @@ void PlaySceneHandler::UpdateGameUI(GAME_MODE mode) {
         case GAME_MODE::NORMAL:
             SetShown(normalModeUI, true);
             SetShown(block3ModeUI, false);
-            return;
+            break;
         case GAME_MODE::BLOCK3:
         case GAME_MODE::BOMB:
             SetShown(normalModeUI, false);
             SetShown(block3ModeUI, true);
-            return;
+            break;
     }
+    KeepBottomClearOfBanner({normalModeUI.Get(), block3ModeUI.Get()}, freeCoin.Get());
 }
 
 void PlaySceneHandler::BlinkCoin() {

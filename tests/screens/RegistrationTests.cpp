@@ -8,6 +8,10 @@
 
 #include "ads/AdManager.h"
 #include "ads/StandInNetwork.h"
+#include "ads/admob/AdMobBannerImpl.h"
+#include "ads/admob/AdMobMediationHelper.h"
+#include "ads/admob/AdSettingSender.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "analytics/ActionEventManager.h"
 #include "analytics/AnalyticsSenders.h"
 #include "backend/VarnokHelper.h"
@@ -49,6 +53,8 @@ class RegistrationTest : public platform_testing::ScriptedNativeTest {
         Store::Coffero::ResetForTests();
         TivraPlatform::Module::ResetForTests();
         Ads::StandInNetwork::ResetForTests();
+        Ads::AdMobMediationHelper::ResetForTests();
+        Ads::AdMobBannerImpl::ResetForTests();
         Ads::AdManager::ResetForTests();
     }
     static std::vector<std::string> CounterKeys() {
@@ -149,7 +155,10 @@ TEST_F(RegistrationTest, BeforeTheFirstSceneTheSendersAndTheContextsThatInitAsyn
     EXPECT_TRUE(TivraPlatform::Platform::IsInitialized());
     ASSERT_NE(Ads::AdManager::Manager(), nullptr);
     EXPECT_NE(Ads::AdManager::Instance(), nullptr);
-    EXPECT_NE(Ads::AdManager::MediationHelper(), nullptr) << "the stand-in network of local play";
+    EXPECT_NE(dynamic_cast<Ads::AdMobMediationHelper*>(Ads::AdManager::MediationHelper()), nullptr)
+        << "AdMob's helper, not the stand-in network's";
+    auto banner = Ads::Banner::CreateInstance().Last()("admob", true, "banner-key", Ads::AdSize::Banner);
+    EXPECT_NE(std::dynamic_pointer_cast<Ads::AdMobBannerImpl>(banner), nullptr) << "the AdMob banner is asked";
     EXPECT_EQ(Ads::Video::CreateInstance().Count(), 1u);
 }
 
@@ -184,6 +193,8 @@ TEST_F(RegistrationTest, TheHooksRunOncePerProcessEachInItsPhase) {
     engine::Startup::RunPhase(engine::LoadPhase::BeforeSceneLoad);
     EXPECT_EQ(Analytics::AnalyticsSenders::Senders().size(), 3u);
     EXPECT_EQ(TivraPlatform::Module::Count(), 4u);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt(Ads::AudienceNetwork::AdSettingSender::AudienceNetworkLduFlagEnabledKey), 1)
+        << "Audience Network's limited-data-use option before the first scene";
     EXPECT_EQ(Store::StoreUpdateChecker::StoreVersionGetter(), nullptr);
     engine::Startup::RunPhase(engine::LoadPhase::AfterSceneLoad);
     EXPECT_NE(Store::StoreUpdateChecker::StoreVersionGetter(), nullptr);
