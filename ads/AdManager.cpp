@@ -811,8 +811,10 @@ std::int32_t AdManager::ShowVideoInner(const std::string& zone, VideoCloseCallba
     // Whether the unit reported this show on screen: only such a show pays.
     auto opened = std::make_shared<bool>(false);
     std::shared_ptr<bool> alive = alive_;
-    auto closed = [this, alive, shownAt, unit, zone, showTime, opened, onClose](Video::Result result) {
-        if (*alive) OnVideoClosed(shownAt, unit, zone, showTime, *opened, result, onClose);
+    // The unit keeps this callback until it closes, so the callback must not keep the unit.
+    std::weak_ptr<Video> weakUnit = unit;
+    auto closed = [this, alive, shownAt, weakUnit, zone, showTime, opened, onClose](Video::Result result) {
+        if (*alive) OnVideoClosed(shownAt, weakUnit.lock(), zone, showTime, *opened, result, onClose);
     };
     AdStopper::AdStopperAndroid::PrepareForAdShow();
     AdStopper::AdStopperAndroid::StopAds(60, [closed] {
@@ -846,12 +848,14 @@ void AdManager::OnVideoClosed(std::int32_t shownAt, const std::shared_ptr<Video>
     if (result == Video::Result::COMPLETE_SHOW && !opened) result = Video::Result::SHOW_FAILED;
     auto count = [&] {
         Analytics::ActionEventManager::AddValue("AEO_RVADS", 1);
+        if (!unit || !unit->videoLimitManager) return;  // a unit destroyed while it showed
         unit->videoLimitManager->IncrementVideoExposureCount();
         unit->videoLimitManager->RaiseOnVideoShowSuccess();
     };
     if (result == Video::Result::USER_CANCELED && opened && Now() - showTime >= 30.0f) {
         Analytics::AnalyticsHelper::LogEvent("UserCanceledRewardAds", std::string("USER_CANCELED"),
-                                             std::string(ToString(unit->adType)), zone, unit->GetNetworkAdapterName());
+                                             std::string(unit ? ToString(unit->adType) : "VIDEO"), zone,
+                                             unit ? unit->GetNetworkAdapterName() : std::string());
         count();
         result = Video::Result::COMPLETE_SHOW;
     } else if (result == Video::Result::COMPLETE_SHOW) {

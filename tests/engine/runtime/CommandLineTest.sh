@@ -60,8 +60,10 @@ fi
 # as a run that asks for software.
 grep -q "^Drawing offscreen with the software renderer$" "$out/capture.log" ||
   fail "the default capture was not drawn in software: $(cat "$out/capture.log")"
-timeout 60 "$game" --headless --frames 5 --size 180x320 --renderer software --capture "$out/s.png" \
-  >"$out/software.log" 2>&1 || fail "the software capture failed: $(cat "$out/software.log")"
+# (On a fresh data folder of its own, as the first run had: a first start takes other steps.)
+mkdir -p "$out/data-software"
+XDG_DATA_HOME="$out/data-software" timeout 60 "$game" --headless --frames 5 --size 180x320 --renderer software \
+  --capture "$out/s.png" >"$out/software.log" 2>&1 || fail "the software capture failed: $(cat "$out/software.log")"
 cmp -s "$out/f.png" "$out/s.png" || fail "the default capture differs from the software one"
 
 # A capture that cannot be written: status 1 and the reason, after the run.

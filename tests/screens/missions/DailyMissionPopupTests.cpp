@@ -436,14 +436,14 @@ TEST_F(DailyMissionPopupTest, WithoutCoinArtTheBalanceAndButtonsComeBackAtOnce) 
     EXPECT_EQ(ScaleOf(p->buttonClaim.Get()), 0.0f);
 }
 
-// The balance leaves out the coins the game already paid, written "{0:#,###}".
+// The balance leaves out the coins the game already paid, grouped; nothing left reads "0".
 TEST_F(DailyMissionPopupTest, TheBalanceLeavesOutTheGamesCoins) {
     struct Case {
         std::int64_t wallet;
         std::int32_t paid;
         const char* shown;
     };
-    const std::vector<Case> cases = {{500, 500, ""}, {1234, 0, "1,234"}, {1300, 66, "1,234"}, {7, 0, "7"}};
+    const std::vector<Case> cases = {{500, 500, "0"}, {1234, 0, "1,234"}, {1300, 66, "1,234"}, {7, 0, "7"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         Store::Wallet::ResetForTests();
