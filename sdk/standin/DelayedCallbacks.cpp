@@ -32,7 +32,9 @@ struct DelayedCallbacks::Impl {
             }
             auto first = due.begin();
             if (SteadyClock::now() < first->first) {
-                changed.wait_until(lock, first->first);
+                // A copy: a cancel may free the entry while this waits.
+                const auto when = first->first;
+                changed.wait_until(lock, when);
                 continue;
             }
             auto work = std::move(first->second);

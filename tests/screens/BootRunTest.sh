@@ -77,7 +77,10 @@ def px(x, y):
 # decides; the loading screen's navy is blue-dominant at any brightness.
 def warm(p):
     return p[0] > 50 and p[0] > 1.8 * p[2] and p[1] > p[2]
-gold = any(warm(px(x, y)) for y in range(int(height * 0.85), height) for x in range(int(width * 0.7), width))
+# The free-coins plate (bottom right) or, with the ad banner over the bottom, the coin count's
+# icon in the top bar.
+gold = any(warm(px(x, y)) for y in range(int(height * 0.85), height) for x in range(int(width * 0.7), width)) or \
+    any(warm(px(x, y)) for y in range(0, int(height * 0.12)) for x in range(int(width * 0.5), width))
 red, green, blue = px(4, 0)
 print("page" if gold else ("clear" if blue <= red else "navy %d %d %d" % (red, green, blue)))
 PY
