@@ -175,20 +175,100 @@ cheat_view = {
          "components": [text("The pages and popups on screen\ndeclare no cheats.", 28, color="Caption")]}],
 }
 
-def stub_view(name, title):
-    return {
-        "name": name,
-        "transform": stretch(),
-        "components": [{"type": "KVRecycler"}],
-        "children": [
-            {"name": "Title", "transform": rect(sizeDelta=[560, 64], anchoredPosition=[0, 48]),
-             "components": [text(title, 36, font="Comfortaa-Bold"), shadow()]},
-            {"name": "Note", "transform": rect(sizeDelta=[560, 56], anchoredPosition=[0, -20]),
-             "components": [text("Not in this build yet.", 28, color="Caption")]}],
-    }
+# The Solver tab: the sheet name over its four parts, the run's options, the time scale and the
+# start and stop buttons. The options keep their values under their "Solver." keys.
+def caption(name, value, x, y, w=280):
+    return {"name": name, "transform": rect(sizeDelta=[w, 44], anchoredPosition=[x, y]),
+            "components": [text(value, 24, color="Caption", align="MiddleLeft")]}
 
-for template in [hot_key_view, pad, tab, cheat_button, cheat_view, stub_view("SolverView", "Level solver"),
-                 stub_view("PlayRecordView", "Play records")]:
+def solver_field(name, title, x, y, w, key=None, value="", placeholder=""):
+    components = [image("BackdropDeep", "Kit/Panel", raycast=True, sliced=True),
+                  {"type": "InputField", "properties": {
+                      "contentType": "Standard", "characterLimit": 40, "transition": "None", "text": value,
+                      "textComponent": ref(name + "/Text", "Text"), "placeholder": ref(name + "/Placeholder", "Text"),
+                      "caret": ref(name + "/Caret", "Image")}}]
+    if key is not None:
+        components.append({"type": "CheatPadInputField", "properties": {"key": key, "text": ref(name + "/Text", "Text")}})
+    inner = dict(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-32, -8], anchoredPosition=[0, 0])
+    t = text(value, 28, font="Comfortaa-Bold")
+    t["properties"]["wordWrap"] = False
+    return [caption(name + "Caption", title, x, y + 54, w), {
+        "name": name, "transform": rect(sizeDelta=[w, 64], anchoredPosition=[x, y]), "components": components,
+        "children": [
+            {"name": "Placeholder", "transform": rect(**inner), "components": [text(placeholder, 26, color="Caption")]},
+            {"name": "Text", "transform": rect(**inner), "components": [t]},
+            {"name": "Caret", "active": False, "transform": rect(sizeDelta=[4, 40]),
+             "components": [image("Teal")]}]}]
+
+def solver_slider(name, x, y, w, lo, hi, value, whole, key):
+    return {"name": name, "transform": rect(sizeDelta=[w, 56], anchoredPosition=[x, y]),
+            "components": [image("BackdropDeep", "Kit/Pill", raycast=True, sliced=True),
+                           {"type": "Slider", "properties": {"minValue": lo, "maxValue": hi, "value": value,
+                                                             "wholeNumbers": whole, "fillRect": ref(name + "/Fill", "RectTransform")}},
+                           {"type": "CheatPadSliderField", "properties": {
+                               "key": key, "isInteger": whole, "slider": ref(name, "Slider"),
+                               "sliderText": ref(name + "/Label", "Text")}}],
+            "children": [
+                {"name": "Fill", "transform": rect(anchorMin=[0, 0], anchorMax=[0.5, 1], sizeDelta=[-8, -8]),
+                 "components": [image("Teal", "Kit/ProgressFill", sliced=True)]},
+                {"name": "Label", "transform": stretch(), "components": [text("", 26, font="Comfortaa-Bold"), shadow()]}]}
+
+def solver_toggle(name, x, y, key):
+    return {"include": "KitToggle", "name": name,
+            "transform": {"anchoredPosition": [x, y], "sizeDelta": [120, 64]},
+            "overrides": {"": {"Toggle": {"isOn": False}}},
+            "components": [{"type": "CheatPadToggle", "properties": {"key": key, "toggle": ref(name, "Toggle")}}]}
+
+def kit_button(kind, name, label, x, y):
+    return {"include": kind, "name": name,
+            "transform": {"type": "RectTransform", "sizeDelta": [250, 96], "anchoredPosition": [x, y]},
+            "overrides": {"Label": {"Text": {"text": label}, "LocalizationText": {"textKey": "__NONE__"}}}}
+
+solver_view = {
+    "name": "SolverView",
+    "transform": stretch(),
+    "components": [
+        {"type": "KVRecycler"},
+        {"type": "SolverView", "properties": {
+            "sheetNameHandler": ref("SheetName", "SheetNameHandler"),
+            "customLabel": ref("Label", "CheatPadInputField"), "operatorName": ref("Operator", "CheatPadInputField"),
+            "levels": ref("Levels", "CheatPadInputField"), "randomMode": ref("RandomMode", "CheatPadToggle"),
+            "randomModeCount": ref("RandomCount", "CheatPadSliderField"),
+            "advanceAfterWinning": ref("AdvanceAfterWinning", "CheatPadToggle"),
+            "playCountText": ref("PlayCount", "CheatPadInputField"),
+            "allowedMoveMultiplier": ref("MoveMultiplier", "CheatPadSliderField"),
+            "solveButton": ref("StartButton", "Button"), "stopButton": ref("StopButton", "Button"),
+            "timeScale": ref("TimeScale", "Slider")}}],
+    "children": [
+        {"name": "Title", "transform": rect(sizeDelta=[560, 56], anchoredPosition=[0, 406]),
+         "components": [text("Level solver", 34, font="Comfortaa-Bold"), shadow()]},
+        {"name": "SheetName", "transform": rect(sizeDelta=[600, 44], anchoredPosition=[0, 356]),
+         "components": [text("", 26, color="TealBright"),
+                        {"type": "SheetNameHandler", "properties": {
+                            "sheetName": ref("SheetName", "Text"), "date": ref("Date", "InputField"),
+                            "jobNumber": ref("Job", "InputField"),
+                            "customLabel": ref("Label", "CheatPadInputField"),
+                            "operatorName": ref("Operator", "CheatPadInputField")}}]},
+    ] + solver_field("Date", "Date", -150, 250, 284, placeholder="yyyyMMdd")
+      + solver_field("Job", "Job number", 150, 250, 284, placeholder="1")
+      + solver_field("Label", "Label", -150, 140, 284, key="Solver.CustomLabel", placeholder="label")
+      + solver_field("Operator", "Operator", 150, 140, 284, key="Solver.OperatorName", placeholder="name")
+      + solver_field("Levels", "Levels", -150, 30, 284, key="Solver.Levels", placeholder="1-10")
+      + solver_field("PlayCount", "Plays per level", 150, 30, 284, key="Solver.PlayCount", value="1") + [
+        caption("RandomModeCaption", "Random pick", -150, -56),
+        solver_toggle("RandomMode", 22, -56, "Solver.RandomMode"),
+        solver_slider("RandomCount", 186, -56, 220, 1, 50, 10, True, "Solver.RandomModeCount"),
+        caption("AdvanceCaption", "Next level after a win", -150, -136),
+        solver_toggle("AdvanceAfterWinning", 22, -136, "Solver.AdvanceAfterWinning"),
+        caption("MoveMultiplierCaption", "Move multiplier", -150, -216),
+        solver_slider("MoveMultiplier", 130, -216, 330, 1, 5, 3, False, "Solver.MoveMultiplier"),
+        caption("TimeScaleCaption", "Time scale", -150, -292),
+        solver_slider("TimeScale", 130, -292, 330, 1, 10, 1, True, ""),
+        kit_button("KitPrimaryButton", "StartButton", "Start", -135, -384),
+        kit_button("KitSecondaryButton", "StopButton", "Stop", 135, -384)],
+}
+
+for template in [hot_key_view, pad, tab, cheat_button, cheat_view, solver_view]:
     with open("assets/Templates/%s.json" % template["name"], "w") as out:
         json.dump(template, out, indent=1, ensure_ascii=False)
         out.write("\n")
