@@ -17,6 +17,7 @@
 #include "foundation/time/DateTime.h"
 #include "platform/native/NativeInterface.h"
 #include "platform/native/NativeInterfaceBase.h"
+#include "tests/tools/AlertRecorder.h"
 #include "tests/tools/DevToolsTestSupport.h"
 #include "tools/devtools/CheatPadElements.h"
 #include "tools/devtools/SolverView.h"
@@ -27,15 +28,7 @@ namespace {
 using Tools::Solver::SolverManager;
 using Tools::Solver::SolverView;
 
-struct AlertRecorder : TivraPlatform::NativeInterfaceBase {
-    std::vector<std::string> alerts;
-    using NativeInterfaceBase::ShowAlert;
-    std::int32_t ShowAlert(const std::string& title, const std::string& message, const std::string& button,
-                           AlertCallback) override {
-        alerts.push_back(title + "|" + message + "|" + button);
-        return 0;
-    }
-};
+using tools_test::AlertRecorder;
 
 class RecordingHandler : public Tools::Solver::ISolverHandler {
   public:

@@ -151,6 +151,8 @@ void SolverView::Awake() {
     for (CheatPadInputField* element : {customLabel.Get(), operatorName.Get(), levels.Get(), playCountText.Get()}) {
         engine::InputField* input = TypingFieldOf(element);
         if (input == nullptr) continue;
+        // The element may not have read its stored value yet: read it before showing it.
+        element->Load();
         input->SetTextWithoutNotify(element->Text());
         const bool namesSheet = element == customLabel.Get() || element == operatorName.Get();
         engine::Ref<CheatPadInputField> target(element);

@@ -176,12 +176,18 @@ cheat_view = {
 }
 
 # The Solver tab: the sheet name over its four parts, the run's options, the time scale and the
-# start and stop buttons. The options keep their values under their "Solver." keys.
-def caption(name, value, x, y, w=280):
-    return {"name": name, "transform": rect(sizeDelta=[w, 44], anchoredPosition=[x, y]),
+# start and stop buttons, in six rows that fit the shortest pad. Each field names itself in
+# its top corner. The options keep their values under their "Solver." keys.
+def caption(name, value, x, y, w=150, size=24):
+    return {"name": name, "transform": rect(sizeDelta=[w, 72], anchoredPosition=[x, y]),
+            "components": [text(value, size, color="Caption", align="MiddleLeft")]}
+
+def corner_caption(value):
+    return {"name": "Caption", "transform": rect(anchorMin=[0, 1], anchorMax=[1, 1], sizeDelta=[-28, 32],
+                                                 anchoredPosition=[0, -19]),
             "components": [text(value, 24, color="Caption", align="MiddleLeft")]}
 
-def solver_field(name, title, x, y, w, key=None, value="", placeholder=""):
+def solver_field(name, title, x, y, key=None, value="", placeholder=""):
     components = [image("BackdropDeep", "Kit/Panel", raycast=True, sliced=True),
                   {"type": "InputField", "properties": {
                       "contentType": "Standard", "characterLimit": 40, "transition": "None", "text": value,
@@ -189,41 +195,55 @@ def solver_field(name, title, x, y, w, key=None, value="", placeholder=""):
                       "caret": ref(name + "/Caret", "Image")}}]
     if key is not None:
         components.append({"type": "CheatPadInputField", "properties": {"key": key, "text": ref(name + "/Text", "Text")}})
-    inner = dict(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-32, -8], anchoredPosition=[0, 0])
-    t = text(value, 28, font="Comfortaa-Bold")
+    inner = dict(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-28, -36], anchoredPosition=[0, -16])
+    t = text(value, 27, font="Comfortaa-Bold", align="MiddleLeft")
     t["properties"]["wordWrap"] = False
-    return [caption(name + "Caption", title, x, y + 54, w), {
-        "name": name, "transform": rect(sizeDelta=[w, 64], anchoredPosition=[x, y]), "components": components,
+    return {
+        "name": name, "transform": rect(sizeDelta=[300, 80], anchoredPosition=[x, y]), "components": components,
         "children": [
-            {"name": "Placeholder", "transform": rect(**inner), "components": [text(placeholder, 26, color="Caption")]},
+            corner_caption(title),
+            {"name": "Placeholder", "transform": rect(**inner),
+             "components": [text(placeholder, 25, color="Caption@0.6", align="MiddleLeft")]},
             {"name": "Text", "transform": rect(**inner), "components": [t]},
-            {"name": "Caret", "active": False, "transform": rect(sizeDelta=[4, 40]),
-             "components": [image("Teal")]}]}]
+            {"name": "Caret", "active": False, "transform": rect(sizeDelta=[4, 36]),
+             "components": [image("Teal")]}]}
 
-def solver_slider(name, x, y, w, lo, hi, value, whole, key):
-    return {"name": name, "transform": rect(sizeDelta=[w, 56], anchoredPosition=[x, y]),
-            "components": [image("BackdropDeep", "Kit/Pill", raycast=True, sliced=True),
+def solver_slider(name, title, x, y, lo, hi, value, whole, key):
+    return {"name": name, "transform": rect(sizeDelta=[300, 80], anchoredPosition=[x, y]),
+            "components": [image("BackdropDeep", "Kit/Panel", raycast=True, sliced=True),
                            {"type": "Slider", "properties": {"minValue": lo, "maxValue": hi, "value": value,
-                                                             "wholeNumbers": whole, "fillRect": ref(name + "/Fill", "RectTransform")}},
+                                                             "wholeNumbers": whole,
+                                                             "fillRect": ref(name + "/Track/Fill", "RectTransform")}},
                            {"type": "CheatPadSliderField", "properties": {
                                "key": key, "isInteger": whole, "slider": ref(name, "Slider"),
                                "sliderText": ref(name + "/Label", "Text")}}],
             "children": [
-                {"name": "Fill", "transform": rect(anchorMin=[0, 0], anchorMax=[0.5, 1], sizeDelta=[-8, -8]),
-                 "components": [image("Teal", "Kit/ProgressFill", sliced=True)]},
-                {"name": "Label", "transform": stretch(), "components": [text("", 26, font="Comfortaa-Bold"), shadow()]}]}
+                # The value's bar runs along the bottom edge, clear of the texts.
+                {"name": "Track", "transform": rect(anchorMin=[0, 0], anchorMax=[1, 0], sizeDelta=[-28, 6],
+                                                    anchoredPosition=[0, 7]),
+                 "components": [image("Caption@0.3", "Kit/Pill", sliced=True)],
+                 "children": [{"name": "Fill", "transform": rect(anchorMin=[0, 0], anchorMax=[0.5, 1], sizeDelta=[0, 0]),
+                               "components": [image("Teal", "Kit/Pill", sliced=True)]}]},
+                corner_caption(title),
+                {"name": "Label", "transform": rect(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-28, -38],
+                                                    anchoredPosition=[0, -10]),
+                 "components": [text("", 27, font="Comfortaa-Bold", align="MiddleLeft")]}]}
 
-def solver_toggle(name, x, y, key):
-    return {"include": "KitToggle", "name": name,
-            "transform": {"anchoredPosition": [x, y], "sizeDelta": [120, 64]},
-            "overrides": {"": {"Toggle": {"isOn": False}}},
-            "components": [{"type": "CheatPadToggle", "properties": {"key": key, "toggle": ref(name, "Toggle")}}]}
+def solver_toggle(name, title, x, y, key):
+    return [caption(name + "Caption", title, x - 68, y, w=136),
+            {"include": "KitToggle", "name": name,
+             "transform": {"anchoredPosition": [x + 78, y], "sizeDelta": [144, 80]},
+             "overrides": {"": {"Toggle": {"isOn": False}}},
+             "components": [{"type": "CheatPadToggle", "properties": {"key": key, "toggle": ref(name, "Toggle")}}]}]
 
 def kit_button(kind, name, label, x, y):
     return {"include": kind, "name": name,
-            "transform": {"type": "RectTransform", "sizeDelta": [250, 96], "anchoredPosition": [x, y]},
-            "overrides": {"Label": {"Text": {"text": label}, "LocalizationText": {"textKey": "__NONE__"}}}}
+            "transform": {"type": "RectTransform", "sizeDelta": [140, 80], "anchoredPosition": [x, y]},
+            "overrides": {"Label": {"Text": {"text": label, "fontSize": 30},
+                                    "LocalizationText": {"textKey": "__NONE__"}}}}
 
+L, R = -156, 156
+ROWS = [198 - 88 * i for i in range(6)]
 solver_view = {
     "name": "SolverView",
     "transform": stretch(),
@@ -240,32 +260,26 @@ solver_view = {
             "solveButton": ref("StartButton", "Button"), "stopButton": ref("StopButton", "Button"),
             "timeScale": ref("TimeScale", "Slider")}}],
     "children": [
-        {"name": "Title", "transform": rect(sizeDelta=[560, 56], anchoredPosition=[0, 406]),
-         "components": [text("Level solver", 34, font="Comfortaa-Bold"), shadow()]},
-        {"name": "SheetName", "transform": rect(sizeDelta=[600, 44], anchoredPosition=[0, 356]),
+        {"name": "SheetName", "transform": rect(sizeDelta=[612, 36], anchoredPosition=[0, 264]),
          "components": [text("", 26, color="TealBright"),
                         {"type": "SheetNameHandler", "properties": {
                             "sheetName": ref("SheetName", "Text"), "date": ref("Date", "InputField"),
                             "jobNumber": ref("Job", "InputField"),
                             "customLabel": ref("Label", "CheatPadInputField"),
                             "operatorName": ref("Operator", "CheatPadInputField")}}]},
-    ] + solver_field("Date", "Date", -150, 250, 284, placeholder="yyyyMMdd")
-      + solver_field("Job", "Job number", 150, 250, 284, placeholder="1")
-      + solver_field("Label", "Label", -150, 140, 284, key="Solver.CustomLabel", placeholder="label")
-      + solver_field("Operator", "Operator", 150, 140, 284, key="Solver.OperatorName", placeholder="name")
-      + solver_field("Levels", "Levels", -150, 30, 284, key="Solver.Levels", placeholder="1-10")
-      + solver_field("PlayCount", "Plays per level", 150, 30, 284, key="Solver.PlayCount", value="1") + [
-        caption("RandomModeCaption", "Random pick", -150, -56),
-        solver_toggle("RandomMode", 22, -56, "Solver.RandomMode"),
-        solver_slider("RandomCount", 186, -56, 220, 1, 50, 10, True, "Solver.RandomModeCount"),
-        caption("AdvanceCaption", "Next level after a win", -150, -136),
-        solver_toggle("AdvanceAfterWinning", 22, -136, "Solver.AdvanceAfterWinning"),
-        caption("MoveMultiplierCaption", "Move multiplier", -150, -216),
-        solver_slider("MoveMultiplier", 130, -216, 330, 1, 5, 3, False, "Solver.MoveMultiplier"),
-        caption("TimeScaleCaption", "Time scale", -150, -292),
-        solver_slider("TimeScale", 130, -292, 330, 1, 10, 1, True, ""),
-        kit_button("KitPrimaryButton", "StartButton", "Start", -135, -384),
-        kit_button("KitSecondaryButton", "StopButton", "Stop", 135, -384)],
+        solver_field("Date", "Date", L, ROWS[0], placeholder="yyyyMMdd"),
+        solver_field("Job", "Job number", R, ROWS[0], placeholder="1"),
+        solver_field("Label", "Label", L, ROWS[1], key="Solver.CustomLabel", placeholder="smoke"),
+        solver_field("Operator", "Operator", R, ROWS[1], key="Solver.OperatorName", placeholder="name"),
+        solver_field("Levels", "Levels", L, ROWS[2], key="Solver.Levels", placeholder="1-10"),
+        solver_field("PlayCount", "Plays per level", R, ROWS[2], key="Solver.PlayCount", value="1"),
+    ] + solver_toggle("RandomMode", "Random pick", L, ROWS[3], "Solver.RandomMode") + [
+        solver_slider("RandomCount", "Levels picked", R, ROWS[3], 1, 50, 10, True, "Solver.RandomModeCount"),
+    ] + solver_toggle("AdvanceAfterWinning", "Next level\nafter a win", L, ROWS[4], "Solver.AdvanceAfterWinning") + [
+        solver_slider("MoveMultiplier", "Move multiplier", R, ROWS[4], 1, 5, 3, False, "Solver.MoveMultiplier"),
+        solver_slider("TimeScale", "Time scale", L, ROWS[5], 1, 10, 1, True, ""),
+        kit_button("KitPrimaryButton", "StartButton", "Start", R - 76, ROWS[5]),
+        kit_button("KitSecondaryButton", "StopButton", "Stop", R + 76, ROWS[5])],
 }
 
 for template in [hot_key_view, pad, tab, cheat_button, cheat_view, solver_view]:
