@@ -20,6 +20,7 @@
 #include "platform/core/PlatformContext.h"
 #include "platform/native/NativeInterface.h"
 #include "platform/native/NativeInterfaceBase.h"
+#include "tests/tools/AlertRecorder.h"
 #include "server/SolverLog.h"
 #include "tests/support/CapturingConsole.h"
 #include "tests/support/TempFolder.h"
@@ -35,15 +36,7 @@ using namespace Tools::Solver;
 using sheet_testing::SheetTest;
 using TivraModule::GoogleSpreadSheet::GoogleSheetManager;
 
-struct AlertRecorder : TivraPlatform::NativeInterfaceBase {
-    std::vector<std::string> alerts;
-    using NativeInterfaceBase::ShowAlert;
-    std::int32_t ShowAlert(const std::string& title, const std::string& message, const std::string& button,
-                           AlertCallback) override {
-        alerts.push_back(title + "|" + message + "|" + button);
-        return 0;
-    }
-};
+using tools_test::AlertRecorder;
 
 // The game's side, scripted: it records what it is asked; with autoFinish each started play
 // ends on the next frame (cleared when `clears` says so).

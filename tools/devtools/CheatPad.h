@@ -50,12 +50,12 @@ class CheatViewCreator : public NamedCheatPadViewCreator {
   public:
     CheatViewCreator() : NamedCheatPadViewCreator("Cheat", "CheatView") {}
 };
-// The level solver's tab; its view is a stub until the solver arrives.
+// The level solver's tab (SolverView).
 class SolverViewCreator : public NamedCheatPadViewCreator {
   public:
     SolverViewCreator() : NamedCheatPadViewCreator("Solver", "SolverView") {}
 };
-// The play-record logger's tab; its view is a stub until the logger arrives.
+// The play-record logger's tab (PlayRecordView).
 class PlayRecordViewCreator : public NamedCheatPadViewCreator {
   public:
     PlayRecordViewCreator() : NamedCheatPadViewCreator("PlayRecord", "PlayRecordView") {}

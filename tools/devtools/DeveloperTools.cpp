@@ -9,6 +9,7 @@
 #include "tools/devtools/CheatPad.h"
 #include "tools/devtools/CheatPadElements.h"
 #include "tools/devtools/HotKeyHelper.h"
+#include "tools/devtools/SolverView.h"
 #include "tools/sheets/PlayRecordView.h"
 
 namespace Tools {
@@ -41,7 +42,8 @@ void DeveloperTools::RegisterTemplateTypes() {
     TemplateRegistry::RegisterComponent<MultiTouchGestureDetector>("MultiTouchGestureDetector");
     TemplateRegistry::RegisterComponent<RightClickGestureDetector>("RightClickGestureDetector");
     TemplateRegistry::RegisterComponent<PreserveSceneObject>("PreserveSceneObject");
-    // The PlayRecord tab's view.
+    // The Solver and PlayRecord tabs' views.
+    Solver::SolverView::RegisterTemplateTypes();
     TivraModule::GoogleSpreadSheet::PlayRecordView::RegisterTemplateType();
 }
 

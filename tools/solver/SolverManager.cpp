@@ -189,6 +189,10 @@ void SolverManager::FlushBuffer() {
     logDataList_.clear();
 }
 
+std::optional<std::int32_t> SolverManager::ParseInteger(std::string_view text) {
+    return ParseInt(text);
+}
+
 void SolverManager::ResetForTests() {
     const std::uint64_t run = runId_ + 1;
     *this = SolverManager();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/tasks/Singleton.h"
@@ -64,6 +65,8 @@ class SolverManager : public TivraModule::Singleton<SolverManager> {
     // The level list of a text: "3,1-2,3", "-3", "2-"; none when a range ends below its start - 1.
     static std::optional<std::vector<std::int32_t>> ParseLevels(const std::string& text,
                                                                 std::int32_t lastLevelIndex);
+    // A whole number as the level list reads one: blanks around it and a sign allowed.
+    static std::optional<std::int32_t> ParseInteger(std::string_view text);
 
     const SolverSetting& solverSetting() const { return setting_; }
     std::shared_ptr<const IBaseSheetData> SheetHeader;

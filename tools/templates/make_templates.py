@@ -175,20 +175,114 @@ cheat_view = {
          "components": [text("The pages and popups on screen\ndeclare no cheats.", 28, color="Caption")]}],
 }
 
-def stub_view(name, title):
-    return {
-        "name": name,
-        "transform": stretch(),
-        "components": [{"type": "KVRecycler"}],
-        "children": [
-            {"name": "Title", "transform": rect(sizeDelta=[560, 64], anchoredPosition=[0, 48]),
-             "components": [text(title, 36, font="Comfortaa-Bold"), shadow()]},
-            {"name": "Note", "transform": rect(sizeDelta=[560, 56], anchoredPosition=[0, -20]),
-             "components": [text("Not in this build yet.", 28, color="Caption")]}],
-    }
+# The Solver tab: the sheet name over its four parts, the run's options, the time scale and the
+# start and stop buttons, in six rows that fit the shortest pad. Each field names itself in
+# its top corner. The options keep their values under their "Solver." keys.
+def caption(name, value, x, y, w=150, size=24):
+    return {"name": name, "transform": rect(sizeDelta=[w, 72], anchoredPosition=[x, y]),
+            "components": [text(value, size, color="Caption", align="MiddleLeft")]}
 
-for template in [hot_key_view, pad, tab, cheat_button, cheat_view, stub_view("SolverView", "Level solver"),
-                 stub_view("PlayRecordView", "Play records")]:
+def corner_caption(value):
+    return {"name": "Caption", "transform": rect(anchorMin=[0, 1], anchorMax=[1, 1], sizeDelta=[-28, 32],
+                                                 anchoredPosition=[0, -19]),
+            "components": [text(value, 24, color="Caption", align="MiddleLeft")]}
+
+def solver_field(name, title, x, y, key=None, value="", placeholder=""):
+    components = [image("BackdropDeep", "Kit/Panel", raycast=True, sliced=True),
+                  {"type": "InputField", "properties": {
+                      "contentType": "Standard", "characterLimit": 40, "transition": "None", "text": value,
+                      "textComponent": ref(name + "/Text", "Text"), "placeholder": ref(name + "/Placeholder", "Text"),
+                      "caret": ref(name + "/Caret", "Image")}}]
+    if key is not None:
+        components.append({"type": "CheatPadInputField", "properties": {"key": key, "text": ref(name + "/Text", "Text")}})
+    inner = dict(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-28, -36], anchoredPosition=[0, -16])
+    t = text(value, 27, font="Comfortaa-Bold", align="MiddleLeft")
+    t["properties"]["wordWrap"] = False
+    return {
+        "name": name, "transform": rect(sizeDelta=[300, 80], anchoredPosition=[x, y]), "components": components,
+        "children": [
+            corner_caption(title),
+            {"name": "Placeholder", "transform": rect(**inner),
+             "components": [text(placeholder, 25, color="Caption@0.6", align="MiddleLeft")]},
+            {"name": "Text", "transform": rect(**inner), "components": [t]},
+            {"name": "Caret", "active": False, "transform": rect(sizeDelta=[4, 36]),
+             "components": [image("Teal")]}]}
+
+def solver_slider(name, title, x, y, lo, hi, value, whole, key):
+    return {"name": name, "transform": rect(sizeDelta=[300, 80], anchoredPosition=[x, y]),
+            "components": [image("BackdropDeep", "Kit/Panel", raycast=True, sliced=True),
+                           {"type": "Slider", "properties": {"minValue": lo, "maxValue": hi, "value": value,
+                                                             "wholeNumbers": whole,
+                                                             "fillRect": ref(name + "/Track/Fill", "RectTransform")}},
+                           {"type": "CheatPadSliderField", "properties": {
+                               "key": key, "isInteger": whole, "slider": ref(name, "Slider"),
+                               "sliderText": ref(name + "/Label", "Text")}}],
+            "children": [
+                # The value's bar runs along the bottom edge, clear of the texts.
+                {"name": "Track", "transform": rect(anchorMin=[0, 0], anchorMax=[1, 0], sizeDelta=[-28, 6],
+                                                    anchoredPosition=[0, 7]),
+                 "components": [image("Caption@0.3", "Kit/Pill", sliced=True)],
+                 "children": [{"name": "Fill", "transform": rect(anchorMin=[0, 0], anchorMax=[0.5, 1], sizeDelta=[0, 0]),
+                               "components": [image("Teal", "Kit/Pill", sliced=True)]}]},
+                corner_caption(title),
+                {"name": "Label", "transform": rect(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-28, -38],
+                                                    anchoredPosition=[0, -10]),
+                 "components": [text("", 27, font="Comfortaa-Bold", align="MiddleLeft")]}]}
+
+def solver_toggle(name, title, x, y, key):
+    return [caption(name + "Caption", title, x - 68, y, w=136),
+            {"include": "KitToggle", "name": name,
+             "transform": {"anchoredPosition": [x + 78, y], "sizeDelta": [144, 80]},
+             "overrides": {"": {"Toggle": {"isOn": False}}},
+             "components": [{"type": "CheatPadToggle", "properties": {"key": key, "toggle": ref(name, "Toggle")}}]}]
+
+def kit_button(kind, name, label, x, y):
+    return {"include": kind, "name": name,
+            "transform": {"type": "RectTransform", "sizeDelta": [140, 80], "anchoredPosition": [x, y]},
+            "overrides": {"Label": {"Text": {"text": label, "fontSize": 30},
+                                    "LocalizationText": {"textKey": "__NONE__"}}}}
+
+L, R = -156, 156
+ROWS = [198 - 88 * i for i in range(6)]
+solver_view = {
+    "name": "SolverView",
+    "transform": stretch(),
+    "components": [
+        {"type": "KVRecycler"},
+        {"type": "SolverView", "properties": {
+            "sheetNameHandler": ref("SheetName", "SheetNameHandler"),
+            "customLabel": ref("Label", "CheatPadInputField"), "operatorName": ref("Operator", "CheatPadInputField"),
+            "levels": ref("Levels", "CheatPadInputField"), "randomMode": ref("RandomMode", "CheatPadToggle"),
+            "randomModeCount": ref("RandomCount", "CheatPadSliderField"),
+            "advanceAfterWinning": ref("AdvanceAfterWinning", "CheatPadToggle"),
+            "playCountText": ref("PlayCount", "CheatPadInputField"),
+            "allowedMoveMultiplier": ref("MoveMultiplier", "CheatPadSliderField"),
+            "solveButton": ref("StartButton", "Button"), "stopButton": ref("StopButton", "Button"),
+            "timeScale": ref("TimeScale", "Slider")}}],
+    "children": [
+        {"name": "SheetName", "transform": rect(sizeDelta=[612, 36], anchoredPosition=[0, 264]),
+         "components": [text("", 26, color="TealBright"),
+                        {"type": "SheetNameHandler", "properties": {
+                            "sheetName": ref("SheetName", "Text"), "date": ref("Date", "InputField"),
+                            "jobNumber": ref("Job", "InputField"),
+                            "customLabel": ref("Label", "CheatPadInputField"),
+                            "operatorName": ref("Operator", "CheatPadInputField")}}]},
+        solver_field("Date", "Date", L, ROWS[0], placeholder="yyyyMMdd"),
+        solver_field("Job", "Job number", R, ROWS[0], placeholder="1"),
+        solver_field("Label", "Label", L, ROWS[1], key="Solver.CustomLabel", placeholder="smoke"),
+        solver_field("Operator", "Operator", R, ROWS[1], key="Solver.OperatorName", placeholder="name"),
+        solver_field("Levels", "Levels", L, ROWS[2], key="Solver.Levels", placeholder="1-10"),
+        solver_field("PlayCount", "Plays per level", R, ROWS[2], key="Solver.PlayCount", value="1"),
+    ] + solver_toggle("RandomMode", "Random pick", L, ROWS[3], "Solver.RandomMode") + [
+        solver_slider("RandomCount", "Levels picked", R, ROWS[3], 1, 50, 10, True, "Solver.RandomModeCount"),
+    ] + solver_toggle("AdvanceAfterWinning", "Next level\nafter a win", L, ROWS[4], "Solver.AdvanceAfterWinning") + [
+        solver_slider("MoveMultiplier", "Move multiplier", R, ROWS[4], 1, 5, 3, False, "Solver.MoveMultiplier"),
+        solver_slider("TimeScale", "Time scale", L, ROWS[5], 1, 10, 1, True, ""),
+        kit_button("KitPrimaryButton", "StartButton", "Start", R - 76, ROWS[5]),
+        kit_button("KitSecondaryButton", "StopButton", "Stop", R + 76, ROWS[5])],
+}
+
+for template in [hot_key_view, pad, tab, cheat_button, cheat_view, solver_view]:
     with open("assets/Templates/%s.json" % template["name"], "w") as out:
         json.dump(template, out, indent=1, ensure_ascii=False)
         out.write("\n")

@@ -110,17 +110,30 @@ void PadOpen(ScreenFixture& f) {
     if (Tools::CheatPadObject* pad = manager.GetCheatPadObject()) SetReachableScope(pad->canvas());
 }
 
-// The pad on its PlayRecord tab: the tab-name field and the start and stop buttons.
-void PadPlayRecord(ScreenFixture& f) {
+// The pad on the tab of that title.
+void PadOnTab(ScreenFixture& f, const std::string& title) {
     PadOpen(f);
     Tools::CheatPadObject* pad = Tools::CheatPadManager::Instance().GetCheatPadObject();
     if (pad == nullptr) return;
     for (const auto& info : pad->cheatViewInfos()) {
-        if (info.tab && info.tab->titleText() && info.tab->titleText()->text() == "PlayRecord" &&
-            info.tab->toggle())
+        if (info.tab && info.tab->titleText() && info.tab->titleText()->text() == title && info.tab->toggle())
             info.tab->toggle()->SetIsOn(true);
     }
     f.pump().Frames(3, 0.1);
+}
+
+// The pad on its PlayRecord tab: the tab-name field and the start and stop buttons.
+void PadPlayRecord(ScreenFixture& f) {
+    PadOnTab(f, "PlayRecord");
+}
+
+// The pad on its Solver tab as a tester fills it in: the sheet name over its parts, the run's
+// options, the time scale, and the start and stop buttons.
+void PadSolver(ScreenFixture& f) {
+    engine::PlayerPrefs::SetString("Solver.CustomLabel", "smoke");
+    engine::PlayerPrefs::SetString("Solver.OperatorName", "qa");
+    engine::PlayerPrefs::SetString("Solver.Levels", "1-30");
+    PadOnTab(f, "Solver");
 }
 
 void HotKeyList(ScreenFixture& f) {
@@ -136,6 +149,7 @@ const bool kRowsAdded = [] {
     auto& rows = CatalogueRows();
     rows.push_back({"CheatPadObject", "open", PadOpen});
     rows.push_back({"CheatPadObject", "play_record", PadPlayRecord});
+    rows.push_back({"CheatPadObject", "solver", PadSolver});
     rows.push_back({"HotKeyView", "list", HotKeyList});
     return true;
 }();
