@@ -16,6 +16,19 @@ using TivraModule::GuardStyle;
 using TivraModule::TivraConstants;
 using TivraModule::TivraLogger;
 
+namespace {
+// The full-screen units' creation checks, each failure asserted by name.
+bool CheckUnitArguments(const std::string& stype, const std::string& key1,
+                        const std::optional<std::vector<std::string>>& pID) {
+    const char* missing = stype.empty()  ? "stype is null"
+                          : key1.empty() ? "key1 is null"
+                          : !pID         ? "pID is null"
+                                         : nullptr;
+    if (missing != nullptr) Assertion::Check(false, missing);
+    return missing == nullptr;
+}
+}  // namespace
+
 CreationEvent<Banner::Factory>& Banner::CreateInstance() {
     static auto* event = new CreationEvent<Factory>();  // factories outlive static destructors
     return *event;
@@ -57,18 +70,7 @@ std::shared_ptr<Interstitial> Interstitial::Create(const std::string& stype, con
                                                    const std::optional<std::vector<std::string>>& pID) {
     return GuardRun(GuardStyle::Game, "Interstitial.Create", std::shared_ptr<Interstitial>(),
                     [&]() -> std::shared_ptr<Interstitial> {
-                        if (stype.empty()) {
-                            Assertion::Check(false, "stype is null");
-                            return nullptr;
-                        }
-                        if (key1.empty()) {
-                            Assertion::Check(false, "key1 is null");
-                            return nullptr;
-                        }
-                        if (!pID) {
-                            Assertion::Check(false, "pID is null");
-                            return nullptr;
-                        }
+                        if (!CheckUnitArguments(stype, key1, pID)) return nullptr;
                         Factory factory = CreateInstance().Last();
                         std::shared_ptr<Interstitial> unit = factory ? factory(stype, key1, *pID) : nullptr;
                         if (!unit) {
@@ -118,18 +120,7 @@ std::shared_ptr<Video> Video::Create(const std::string& stype, const std::string
                                      const std::optional<std::vector<std::string>>& pID) {
     return GuardRun(
         GuardStyle::Game, "Video.Create", std::shared_ptr<Video>(), [&]() -> std::shared_ptr<Video> {
-            if (stype.empty()) {
-                Assertion::Check(false, "stype is null");
-                return nullptr;
-            }
-            if (key1.empty()) {
-                Assertion::Check(false, "key1 is null");
-                return nullptr;
-            }
-            if (!pID) {
-                Assertion::Check(false, "pID is null");
-                return nullptr;
-            }
+            if (!CheckUnitArguments(stype, key1, pID)) return nullptr;
             Factory factory = CreateInstance().Last();
             std::shared_ptr<Video> unit = factory ? factory(stype, key1, *pID) : nullptr;
             if (!unit) {
